@@ -1,0 +1,72 @@
+#include "nuvmediatypes/Time.h"
+
+#include <limits>
+#include <ostream>
+
+#include "nuvmediatypes/VideoTypes.h"
+
+namespace nuvmediatypes {
+namespace {
+
+std::int64_t Saturate(__int128 v) {
+  if (v > std::numeric_limits<std::int64_t>::max()) return std::numeric_limits<std::int64_t>::max();
+  if (v < std::numeric_limits<std::int64_t>::min()) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(v);
+}
+
+// Rounds n / d to the nearest integer, halves away from zero; d > 0.
+__int128 RoundDiv(__int128 n, __int128 d) { return n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d); }
+
+__int128 FloorDiv(__int128 n, __int128 d) {
+  __int128 q = n / d;
+  if ((n % d != 0) && ((n < 0) != (d < 0))) --q;
+  return q;
+}
+
+}  // namespace
+
+FrameRate FrameRate::FromRate(RatioTime perSecond) {
+  if (perSecond <= 0) return FrameRate{};
+  return FrameRate(Saturate(RoundDiv(__int128(kTicksPerSecond) * perSecond.denominator(), perSecond.numerator())));
+}
+
+RatioTime FrameRate::PerSecond() const {
+  if (ticksPerFrame <= 0) return RatioTime(0);
+  return RatioTime(kTicksPerSecond, ticksPerFrame);
+}
+
+double FrameRate::ToDouble() const {
+  return ticksPerFrame <= 0 ? 0.0 : double(kTicksPerSecond) / double(ticksPerFrame);
+}
+
+std::int64_t TickTime::ToFrame64(FrameRate rate) const {
+  if (!rate.IsValid()) return 0;
+  return Saturate(FloorDiv(ticks, rate.ticksPerFrame));
+}
+
+std::int32_t TickTime::ToFrame32(FrameRate rate) const {
+  const std::int64_t f = ToFrame64(rate);
+  if (f > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (f < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(f);
+}
+
+TickTime RatioTimeToTime(const RatioTime& seconds) {
+  return TickTime(Saturate(RoundDiv(__int128(seconds.numerator()) * kTicksPerSecond, seconds.denominator())));
+}
+
+RatioTime TimeToRatioTime(TickTime time) { return RatioTime(time.ticks, kTicksPerSecond); }
+
+TickTime FrameToTime(std::int64_t frame, FrameRate rate) {
+  return TickTime(Saturate(__int128(frame) * rate.ticksPerFrame));
+}
+
+std::ostream& operator<<(std::ostream& os, TickTime time) { return os << time.ticks << 't'; }
+
+std::uint32_t BytesPerPixel(PixelFormat format) {
+  if (format.fourcc == kPixelFormat_BGRA_8u.fourcc || format.fourcc == kPixelFormat_ARGB_8u.fourcc) return 4;
+  if (format.fourcc == kPixelFormat_BGRA_32f.fourcc) return 16;
+  return 0;
+}
+
+}  // namespace nuvmediatypes
