@@ -1,0 +1,1 @@
+target_sources(linkclient PRIVATE src/Placeholder.cpp)

@@ -1,0 +1,1 @@
+# target_sources(platform_media PRIVATE ...) for media types, frames, audio.

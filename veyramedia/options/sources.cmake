@@ -1,0 +1,1 @@
+# target_sources(veyramedia_core PRIVATE ...) for this room.
