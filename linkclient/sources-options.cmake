@@ -1,0 +1,1 @@
+# target_sources(linkclient PRIVATE ...) for the render options value types.
