@@ -1,1 +1,2 @@
-# target_sources(linkclient PRIVATE ...) for the render options value types.
+# The compositing application's render options value types and their writer.
+target_sources(linkclient PRIVATE src/VitrelRenderOptions.cpp)

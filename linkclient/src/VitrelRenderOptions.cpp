@@ -1,0 +1,80 @@
+#include "veyra/VitrelRenderOptions.h"
+
+#include <cmath>
+
+#include "nuvcore/serialization/Variant.h"
+
+namespace veyra {
+namespace {
+
+namespace ser = nuvcore::serialization;
+using nuvcore::utility::UTF16String;
+
+bool SameCapsuleValues(const boost::shared_ptr<CapsuleParamValues>& a, const boost::shared_ptr<CapsuleParamValues>& b) {
+  const bool aEmpty = !a || a->IsEmpty();
+  const bool bEmpty = !b || b->IsEmpty();
+  if (aEmpty || bEmpty) return aEmpty == bEmpty;
+  return *a == *b;
+}
+
+ser::Variant CapsuleValueObject(const CapsuleParamValue& value) {
+  auto object = ser::MakeObject();
+  ser::AddToObject(object, u8"capValueType", ser::MakeUInt(value.type));
+  if (const auto* text = std::get_if<UTF16String>(&value.value)) {
+    ser::AddToObject(object, u8"capValueValue", ser::MakeText(nuvcore::utility::View(nuvcore::utility::UTF16to8(*text))));
+  } else {
+    const double number = std::get<float>(value.value);
+    ser::AddToObject(object, u8"capValueValue", std::isfinite(number) ? ser::MakeDouble(number) : ser::Variant{});
+  }
+  return object;
+}
+
+ser::Variant CapsuleValuesObject(const boost::shared_ptr<CapsuleParamValues>& values) {
+  auto pairs = ser::MakeArray();
+  if (values) {
+    for (const auto& [name, value] : values->GetValues()) {
+      auto pair = ser::MakeArray();
+      ser::AppendToArray(pair, ser::MakeText(name.ToStdString()));
+      ser::AppendToArray(pair, CapsuleValueObject(value));
+      ser::AppendToArray(pairs, pair);
+    }
+  }
+  auto object = ser::MakeObject();
+  ser::AddToObject(object, u8"capParamValues", pairs);
+  return object;
+}
+
+}  // namespace
+
+bool CapsuleParamValues::Add(const nuvcore::utility::ImmutableString& name, CapsuleParamValue value) {
+  return mValues.emplace(name, std::move(value)).second;
+}
+
+const CapsuleParamValue* CapsuleParamValues::Find(const nuvcore::utility::ImmutableString& name) const {
+  const auto it = mValues.find(name);
+  return it == mValues.end() ? nullptr : &it->second;
+}
+
+UTF16String VitrelRenderOptions::AsString() const {
+  auto artisan = ser::MakeArray();
+  for (const std::uint8_t byte : mFlatArtisanOptions) ser::AppendToArray(artisan, ser::MakeUInt(byte));
+
+  auto options = ser::MakeObject();
+  ser::AddToObject(options, u8"applicationID", ser::MakeText(std::string_view(kApplicationID)));
+  ser::AddToObject(options, u8"version", ser::MakeUInt(kVersion));
+  ser::AddToObject(options, u8"renderguidelayers", ser::MakeBool(renderGuideLayers));
+  ser::AddToObject(options, u8"flatArtisanOptions", artisan);
+  ser::AddToObject(options, u8"artisanQuality", ser::MakeUInt(artisanQuality));
+  ser::AddToObject(options, u8"capsuleparamvalues", CapsuleValuesObject(mCapsuleParamValues));
+
+  auto document = ser::MakeObject();
+  ser::AddToObject(document, u8"SerializerWrappedObject", options);
+  return nuvcore::utility::UTF8to16(nuvcore::utility::View(ser::GetJSONString(document)));
+}
+
+bool operator==(const VitrelRenderOptions& a, const VitrelRenderOptions& b) {
+  return a.renderGuideLayers == b.renderGuideLayers && a.artisanQuality == b.artisanQuality &&
+         a.mFlatArtisanOptions == b.mFlatArtisanOptions && SameCapsuleValues(a.mCapsuleParamValues, b.mCapsuleParamValues);
+}
+
+}  // namespace veyra
