@@ -69,8 +69,11 @@ json ToJSON(const Variant& v) {
 }
 
 Variant Parse(std::string_view text) {
-  const json::parser_callback_t limitDepth = [](int depth, json::parse_event_t, json&) {
-    if (depth > kMaxJSONDepth) throw std::invalid_argument("JSON nested too deeply");
+  // depth counts the containers around the event, so a container opened at depth
+  // kMaxJSONDepth would be nested one level too deep.
+  const json::parser_callback_t limitDepth = [](int depth, json::parse_event_t event, json&) {
+    const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+    if (opens && depth >= kMaxJSONDepth) throw std::invalid_argument("JSON nested too deeply");
     return true;
   };
   try {

@@ -28,7 +28,7 @@ Variant MakeDouble(double value);
 Variant MakeArray();
 Variant MakeObject();
 
-// Parses JSON text. Malformed text, or nesting deeper than kMaxJSONDepth, throws
+// Parses JSON text. Malformed text, or more than kMaxJSONDepth nested arrays and objects, throws
 // std::invalid_argument. Non-negative integers become std::uint64_t, negative ones
 // std::int64_t, other numbers double; null becomes an empty Variant.
 inline constexpr int kMaxJSONDepth = 256;
