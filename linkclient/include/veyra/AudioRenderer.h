@@ -1,0 +1,31 @@
+#pragma once
+// An audio render stream of one source, made by Source::GetAudioRenderer: it starts at
+// the time given there and delivers consecutive blocks. Thread-safe; blocks come in
+// the order the RenderAudio calls were made. Destroying the renderer answers its
+// renders in flight with kConnectionStatus_ObjectDestroyed.
+#include <boost/function.hpp>
+#include <boost/shared_ptr.hpp>
+#include <cstdint>
+
+#include "nuvcore/utility/Guid.h"
+#include "xlane/BinaryReference.h"
+
+namespace veyra {
+
+class AudioRenderer {
+ public:
+  // Request identifier, the block (interleaved 32-bit floats, channels in the order of
+  // the options' layout; empty on failure) and the status (0 = success).
+  using RenderCallback =
+      boost::function<void(nuvcore::utility::Guid, boost::shared_ptr<xlane::BinaryReference>, std::int32_t)>;
+
+  virtual ~AudioRenderer() = default;
+
+  // Renders the next block of the stream: the count of samples given to
+  // GetAudioRenderer (divided among the channels), fewer for the block that reaches
+  // the source's end, and a block of size 0 after it. One callback, on a link-client
+  // thread. Any thread.
+  virtual void RenderAudio(RenderCallback callback, nuvcore::utility::Guid requestID) = 0;
+};
+
+}  // namespace veyra

@@ -1,0 +1,29 @@
+#pragma once
+// Process-wide fault injection for the link client, for tests. Faults apply on the
+// client side, to calls made after they are set, whatever the transport. A project
+// file's "faults" object sets the same faults on the server side for that project
+// (docs/link-project-format.md). All members are thread-safe.
+#include <cstddef>
+
+#include "veyra/Fault.h"
+#include "veyra/Operation.h"
+
+namespace veyra {
+
+class FaultInjection {
+ public:
+  // Adds a fault for an operation. Several faults of one operation are tried in the
+  // order added; the first that matches a call (request name, skip, times) applies.
+  static void Add(Operation operation, Fault fault);
+  // Replaces every fault of the operation with this one.
+  static void Set(Operation operation, Fault fault);
+  static void Clear(Operation operation);
+  // Removes every fault; answers held by kLate faults stay held until released.
+  static void ClearAll();
+  // Delivers every answer held by a kLate fault without delay; answers how many.
+  static std::size_t ReleaseHeld();
+  // The number of answers held now by kLate faults without delay.
+  static std::size_t HeldCount();
+};
+
+}  // namespace veyra

@@ -1,0 +1,25 @@
+#pragma once
+// Control of the link client as a whole. The client starts on the first
+// CreateVeyraServer; its transport is chosen by VEYRA_LINK: "inproc" (default; the
+// render server engine runs on its own threads in this process). Callbacks run on a
+// small pool of link-client threads that grows when callbacks block.
+#include <string>
+
+namespace veyra {
+
+class LinkClient {
+ public:
+  // Ends every connection: calls in flight answer kConnectionStatus_ClientShutDown,
+  // and so does every later call on objects made before. The next CreateVeyraServer
+  // starts afresh. Waits for the callbacks it caused to be queued, not run. Any thread.
+  static void Shutdown();
+  // Waits until every callback queued so far has run. Not from a link-client thread
+  // (answers at once there). Any other thread.
+  static void WaitForIdle();
+  // True on a link-client callback thread. Any thread.
+  static bool IsLinkClientThread();
+  // The transport the client uses or will use: "inproc". Any thread.
+  static std::string TransportName();
+};
+
+}  // namespace veyra

@@ -1,0 +1,20 @@
+#pragma once
+// The failure of a shared-memory operation (memfd_create, ftruncate, mmap, dup), with
+// its context: what was attempted, the block's name and size, and the errno text.
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace xlane {
+
+class SharedMemoryError : public std::runtime_error {
+ public:
+  SharedMemoryError(std::string_view what, std::string_view name, std::size_t size, int errorNumber);
+  int ErrorNumber() const { return mErrorNumber; }
+
+ private:
+  int mErrorNumber;
+};
+
+}  // namespace xlane

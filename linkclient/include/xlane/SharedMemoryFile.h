@@ -1,0 +1,34 @@
+#pragma once
+// An anonymous shared-memory file (memfd) of a fixed size. Move-only; closes its
+// descriptor when destroyed. Not thread-safe for moving; Descriptor and Size are.
+#include <cstddef>
+#include <string_view>
+
+namespace xlane {
+
+class SharedMemoryFile {
+ public:
+  // A new memfd of `size` bytes (zero-filled). Throws SharedMemoryError with context.
+  static SharedMemoryFile Create(std::string_view name, std::size_t size);
+  // Takes a duplicate of a descriptor received from elsewhere (the caller keeps its
+  // own). Its size is read from the file. Throws SharedMemoryError.
+  static SharedMemoryFile DuplicateOf(int descriptor);
+
+  SharedMemoryFile() = default;
+  SharedMemoryFile(SharedMemoryFile&& other) noexcept;
+  SharedMemoryFile& operator=(SharedMemoryFile&& other) noexcept;
+  SharedMemoryFile(const SharedMemoryFile&) = delete;
+  SharedMemoryFile& operator=(const SharedMemoryFile&) = delete;
+  ~SharedMemoryFile();
+
+  int Descriptor() const { return mDescriptor; }
+  std::size_t Size() const { return mSize; }
+  bool IsValid() const { return mDescriptor >= 0; }
+
+ private:
+  SharedMemoryFile(int descriptor, std::size_t size) : mDescriptor(descriptor), mSize(size) {}
+  int mDescriptor = -1;
+  std::size_t mSize = 0;
+};
+
+}  // namespace xlane
