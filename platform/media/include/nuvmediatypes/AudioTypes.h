@@ -1,6 +1,7 @@
 #pragma once
 // Host audio types: one 32-bit label per channel.
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace nuvmediatypes {
@@ -19,5 +20,11 @@ inline constexpr std::uint32_t kAudioChannelLabel_LeftSurround = 104;
 inline constexpr std::uint32_t kAudioChannelLabel_RightSurround = 105;
 
 using AudioChannelLayout = std::vector<AudioChannelDescription>;
+
+// The legacy 5.1 layout: left, right, centre, LFE, left surround, right surround
+// (labels 100 to 105, in that order). Pure function, safe from any thread.
+AudioChannelLayout CreateLegacy51ChannelLayout();
+// One channel description per label, in order.
+AudioChannelLayout MakeChannelLayout(std::initializer_list<std::uint32_t> labels);
 
 }  // namespace nuvmediatypes

@@ -29,7 +29,7 @@ inline constexpr PixelFormat kPixelFormat_BGRA_32f{MakeFourCC('B', 'G', 'R', 'F'
 // 8-bit alpha, red, green, blue per pixel.
 inline constexpr PixelFormat kPixelFormat_ARGB_8u{MakeFourCC('A', 'R', 'G', 'B'), kPixelFormatProperties_Default};
 
-// Bytes per pixel of the formats above; 0 for any other.
+// Bytes per pixel of the formats above; 0 for any other (including Any and Invalid).
 std::uint32_t BytesPerPixel(PixelFormat format);
 
 // Width of a pixel over its height. {0, 0} means "any".
@@ -65,5 +65,34 @@ enum RenderQuality : std::int32_t {
 };
 
 using PixelFormatVector = std::vector<PixelFormat>;
+
+// A frame rectangle as edges; width is right - left, height is bottom - top.
+struct FrameRect {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t right = 0;
+  std::int32_t bottom = 0;
+  constexpr std::int32_t Width() const { return right - left; }
+  constexpr std::int32_t Height() const { return bottom - top; }
+  friend constexpr bool operator==(const FrameRect&, const FrameRect&) = default;
+};
+static_assert(sizeof(FrameRect) == 16);
+
+// Chooses the pixel format to render in. Pure function, safe from any thread.
+//   requested: formats in order of preference; the list ends at its end or at the first
+//              kPixelFormat_Invalid. kPixelFormat_Any accepts whatever is offered.
+//   offered:   formats the renderer can produce, best first.
+// Rule, first that applies:
+//   1. nothing offered: the first requested format as it stands (kPixelFormat_Invalid when
+//      none was requested);
+//   2. for each requested format in order: Any gives the first offered format; an offered
+//      format equal in code and properties gives that format; otherwise an offered format
+//      with the same four-character code gives that offered format;
+//   3. exactOnly true: kPixelFormat_Invalid;
+//   4. among the offered formats of known depth (BytesPerPixel > 0), the deepest for
+//      quality kRenderQuality_High and above, else the shallowest; ties go to the earlier
+//      offered; with no format of known depth, the first offered.
+PixelFormat SelectNearestPixelFormat(const PixelFormatVector& requested, const PixelFormatVector& offered,
+                                     RenderQuality quality, bool exactOnly);
 
 }  // namespace nuvmediatypes

@@ -1,0 +1,85 @@
+#pragma once
+// The process-wide cache of rendered video frames, keyed by frame identifier.
+// Thread-safe: every method may be called from any thread at the same time. It holds
+// counted references to the frames (never copies of their pixels) and keeps the sum of
+// their GetDataSize() within a byte budget, dropping the least recently used first.
+// A frame larger than the whole budget is not kept. Inserting under an identifier that
+// is already cached keeps the cached frame (it only becomes the most recently used).
+//
+// The process-wide instance is never destroyed: its frames hold shared-memory blocks of
+// libraries that may be unloaded before static destruction runs.
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "Quor/IVideoFrame.h"
+#include "Zyl/InterfaceRef.h"
+#include "nuvcore/utility/Guid.h"
+
+namespace Pixa {
+
+class SharedVideoFrameCache {
+ public:
+  static constexpr std::size_t kDefaultBudgetBytes = std::size_t(1) << 30;  // 1 GiB
+
+  struct Stats {
+    std::size_t entries = 0;
+    std::size_t bytes = 0;        // sum of the cached frames' data sizes
+    std::size_t budgetBytes = 0;
+    std::uint64_t hits = 0;
+    std::uint64_t misses = 0;
+    std::uint64_t insertions = 0;  // frames added (not counting refused or duplicate ones)
+    std::uint64_t evictions = 0;
+  };
+
+  explicit SharedVideoFrameCache(std::size_t budgetBytes = kDefaultBudgetBytes);
+  SharedVideoFrameCache(const SharedVideoFrameCache&) = delete;
+  SharedVideoFrameCache& operator=(const SharedVideoFrameCache&) = delete;
+
+  // The process-wide instance.
+  static SharedVideoFrameCache& Instance();
+  // Instance().Retrieve(identifier).
+  static Zyl::InterfaceRef<Quor::IVideoFrame> RetrieveFromCache(const nuvcore::utility::Guid& identifier);
+  // Instance().Insert(frame, identifier, priority).
+  static bool InsertIntoCache(const Zyl::InterfaceRef<Quor::IVideoFrame>& frame,
+                              const nuvcore::utility::Guid& identifier, std::uint32_t priority);
+
+  // The frame cached under the identifier (now the most recently used), or empty.
+  Zyl::InterfaceRef<Quor::IVideoFrame> Retrieve(const nuvcore::utility::Guid& identifier);
+  // Caches the frame; answers whether it was added. priority is kept with the entry for
+  // the host's statistics; eviction goes by recency alone. An empty frame is refused.
+  bool Insert(const Zyl::InterfaceRef<Quor::IVideoFrame>& frame, const nuvcore::utility::Guid& identifier,
+              std::uint32_t priority);
+  // Drops the identifier's frame; answers whether one was cached.
+  bool Remove(const nuvcore::utility::Guid& identifier);
+  // Sets the budget and evicts down to it at once.
+  void SetBudget(std::size_t budgetBytes);
+  void Clear();
+  Stats GetStats() const;
+
+ private:
+  struct Entry {
+    nuvcore::utility::Guid identifier;
+    Zyl::InterfaceRef<Quor::IVideoFrame> frame;
+    std::size_t bytes = 0;
+    std::uint32_t priority = 0;
+  };
+  using EntryList = std::list<Entry>;  // most recently used first
+
+  void EvictToBudgetLocked(std::size_t budget, EntryList& evicted);
+
+  mutable std::mutex mMutex;
+  EntryList mEntries;
+  std::unordered_map<nuvcore::utility::Guid, EntryList::iterator> mIndex;
+  std::size_t mBytes = 0;
+  std::size_t mBudget;
+  std::uint64_t mHits = 0;
+  std::uint64_t mMisses = 0;
+  std::uint64_t mInsertions = 0;
+  std::uint64_t mEvictions = 0;
+};
+
+}  // namespace Pixa
