@@ -3,8 +3,6 @@
 #include <limits>
 #include <ostream>
 
-#include "nuvmediatypes/VideoTypes.h"
-
 namespace nuvmediatypes {
 namespace {
 
@@ -62,11 +60,5 @@ TickTime FrameToTime(std::int64_t frame, FrameRate rate) {
 }
 
 std::ostream& operator<<(std::ostream& os, TickTime time) { return os << time.ticks << 't'; }
-
-std::uint32_t BytesPerPixel(PixelFormat format) {
-  if (format.fourcc == kPixelFormat_BGRA_8u.fourcc || format.fourcc == kPixelFormat_ARGB_8u.fourcc) return 4;
-  if (format.fourcc == kPixelFormat_BGRA_32f.fourcc) return 16;
-  return 0;
-}
 
 }  // namespace nuvmediatypes
