@@ -1,0 +1,100 @@
+#include "Pixa/SharedVideoFrameCache.h"
+
+#include <utility>
+
+namespace Pixa {
+
+SharedVideoFrameCache::SharedVideoFrameCache(std::size_t budgetBytes) : mBudget(budgetBytes) {}
+
+SharedVideoFrameCache& SharedVideoFrameCache::Instance() {
+  // Never destroyed, see the header.
+  static SharedVideoFrameCache& instance = *new SharedVideoFrameCache();
+  return instance;
+}
+
+Zyl::InterfaceRef<Quor::IVideoFrame> SharedVideoFrameCache::RetrieveFromCache(const nuvcore::utility::Guid& identifier) {
+  return Instance().Retrieve(identifier);
+}
+
+bool SharedVideoFrameCache::InsertIntoCache(const Zyl::InterfaceRef<Quor::IVideoFrame>& frame,
+                                            const nuvcore::utility::Guid& identifier, std::uint32_t priority) {
+  return Instance().Insert(frame, identifier, priority);
+}
+
+Zyl::InterfaceRef<Quor::IVideoFrame> SharedVideoFrameCache::Retrieve(const nuvcore::utility::Guid& identifier) {
+  std::lock_guard lock(mMutex);
+  const auto found = mIndex.find(identifier);
+  if (found == mIndex.end()) {
+    ++mMisses;
+    return {};
+  }
+  ++mHits;
+  mEntries.splice(mEntries.begin(), mEntries, found->second);
+  return found->second->frame;
+}
+
+bool SharedVideoFrameCache::Insert(const Zyl::InterfaceRef<Quor::IVideoFrame>& frame,
+                                   const nuvcore::utility::Guid& identifier, std::uint32_t priority) {
+  if (!frame) return false;
+  const std::size_t bytes = frame->GetDataSize();
+  // Frames leave the cache only after the lock is released: a frame's last release
+  // ends its shared-memory access, which must not run under the cache's lock.
+  EntryList evicted;
+  {
+    std::lock_guard lock(mMutex);
+    if (const auto found = mIndex.find(identifier); found != mIndex.end()) {
+      mEntries.splice(mEntries.begin(), mEntries, found->second);
+      return false;
+    }
+    if (bytes > mBudget) return false;
+    EvictToBudgetLocked(mBudget - bytes, evicted);
+    mEntries.push_front(Entry{identifier, frame, bytes, priority});
+    mIndex.emplace(identifier, mEntries.begin());
+    mBytes += bytes;
+    ++mInsertions;
+  }
+  return true;
+}
+
+bool SharedVideoFrameCache::Remove(const nuvcore::utility::Guid& identifier) {
+  EntryList removed;
+  std::lock_guard lock(mMutex);
+  const auto found = mIndex.find(identifier);
+  if (found == mIndex.end()) return false;
+  mBytes -= found->second->bytes;
+  removed.splice(removed.begin(), mEntries, found->second);
+  mIndex.erase(found);
+  return true;
+}
+
+void SharedVideoFrameCache::SetBudget(std::size_t budgetBytes) {
+  EntryList evicted;
+  std::lock_guard lock(mMutex);
+  mBudget = budgetBytes;
+  EvictToBudgetLocked(mBudget, evicted);
+}
+
+void SharedVideoFrameCache::Clear() {
+  EntryList removed;
+  std::lock_guard lock(mMutex);
+  removed.swap(mEntries);
+  mIndex.clear();
+  mBytes = 0;
+}
+
+SharedVideoFrameCache::Stats SharedVideoFrameCache::GetStats() const {
+  std::lock_guard lock(mMutex);
+  return Stats{mEntries.size(), mBytes, mBudget, mHits, mMisses, mInsertions, mEvictions};
+}
+
+void SharedVideoFrameCache::EvictToBudgetLocked(std::size_t budget, EntryList& evicted) {
+  while (mBytes > budget && !mEntries.empty()) {
+    const auto last = std::prev(mEntries.end());
+    mBytes -= last->bytes;
+    mIndex.erase(last->identifier);
+    evicted.splice(evicted.begin(), mEntries, last);
+    ++mEvictions;
+  }
+}
+
+}  // namespace Pixa
