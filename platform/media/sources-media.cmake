@@ -1,1 +1,17 @@
-# target_sources(platform_media PRIVATE ...) for media types, frames, audio.
+# Media types, sources, frames, frame cache, audio, pools.
+target_sources(platform_media PRIVATE
+  src/AudioTypes.cpp
+  src/VideoTypes.cpp
+  src/Velm/AudioBuffer.cpp
+  src/Pixa/BlockVideoFrame.cpp
+  src/Pixa/SharedVideoFrameCache.cpp
+  src/Pixa/WrapVideoFrameAroundBinaryReference.cpp
+  src/Ketl/AudioConformer.cpp
+  src/Ketl/AudioSourcePool.cpp
+  src/Ketl/ClipBlockReader.cpp
+  src/Ketl/ConformedAudioSourceFile.cpp
+  src/Ketl/ImportableFileTypeUtils.cpp
+  src/Ketl/ImportedAudioSource.cpp
+  src/Ingra/FileOpenExclusion.cpp
+)
+target_link_libraries(platform_media PRIVATE PkgConfig::SOXR pugixml::pugixml)

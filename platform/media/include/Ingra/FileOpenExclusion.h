@@ -2,7 +2,8 @@
 // Holds the process-wide exclusion of one media path while it lives: a second
 // FileOpenExclusion on the same path from another thread waits until the first is
 // destroyed. Re-entrant: the thread that holds a path may take it again (nested holds
-// on one thread do not wait). Paths compare as exact texts. Move-only RAII.
+// on one thread do not wait). Paths compare as exact texts. A scoped lock: neither
+// copied nor moved, destroyed on the thread that made it.
 #include <memory>
 #include <string_view>
 
@@ -15,8 +16,6 @@ class FileOpenExclusion {
   // Blocks until the calling thread holds the path.
   explicit FileOpenExclusion(std::u16string_view path);
   ~FileOpenExclusion();
-  FileOpenExclusion(FileOpenExclusion&& other) noexcept;
-  FileOpenExclusion& operator=(FileOpenExclusion&&) = delete;
   FileOpenExclusion(const FileOpenExclusion&) = delete;
   FileOpenExclusion& operator=(const FileOpenExclusion&) = delete;
 
