@@ -8,6 +8,8 @@
 // no terminator, nothing else. Size: 72 + 2n bytes.
 //
 // Every function is pure and may be called from any thread, before Initialize too.
+#include <boost/any.hpp>
+
 #include "Quor/BinaryData.h"
 #include "VeyraMedia/Export.h"
 #include "nuvcore/utility/Guid.h"
