@@ -24,6 +24,8 @@ class FaultInjection {
   static std::size_t ReleaseHeld();
   // The number of answers held now by kLate faults without delay.
   static std::size_t HeldCount();
+  // Waits until at least `count` answers are held (their server answers have come).
+  static void WaitForHeld(std::size_t count);
 };
 
 }  // namespace veyra

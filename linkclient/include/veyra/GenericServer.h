@@ -1,7 +1,8 @@
 #pragma once
 // What every typed server (Vitrel, Splica, Rastel, Glimra) offers: connecting to its
 // render server session. Thread-safe; the callback comes exactly once, on a
-// link-client thread, also on failure.
+// link-client thread, also on failure. A typed server stays alive until its calls
+// have answered, so a caller may ask it for a session or a file server and let it go.
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 

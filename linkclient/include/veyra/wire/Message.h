@@ -1,0 +1,34 @@
+#pragma once
+// A message across the transport seam between the link client and a render server.
+// Everything in it is plain data: a call number, an operation name, a variant-tree
+// body and the file descriptors that travel with it (memfd blocks). It encodes to one
+// JSON text, so an in-process and a socket transport carry exactly the same thing.
+//
+// Descriptors are borrowed: they are valid while the receiver handles the message;
+// a receiver that keeps a block duplicates its descriptor.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nuvcore/serialization/Variant.h"
+
+namespace veyra::wire {
+
+struct Message {
+  // Client calls number their requests from 1; the reply carries the same number.
+  // Events and one-way messages carry 0.
+  std::uint64_t callID = 0;
+  std::string op;
+  nuvcore::serialization::Variant body;
+  std::vector<int> descriptors;
+};
+
+// The message's JSON text (descriptors travel beside it; their count is in the text).
+// Pure; thread-safe.
+std::string EncodeMessage(const Message& message);
+// Reads a message from its JSON text and the descriptors that came with it. Throws
+// std::invalid_argument for malformed text or a descriptor count that does not match.
+Message DecodeMessage(std::string_view text, std::vector<int> descriptors);
+
+}  // namespace veyra::wire

@@ -1,0 +1,46 @@
+#pragma once
+// Operation and member names of the link protocol, shared by the link client and the
+// render server. Every request body is an object; every reply ("Reply") body carries
+// "status" (0 success) and, on failure, "message". Handles name server-side objects
+// (sessions, projects, sources, renderers) within one connection.
+//
+// Changing the protocol: add operations and members, never change the meaning of an
+// existing one; a change old peers cannot ignore bumps kProtocolVersion.
+#include <cstdint>
+#include <string_view>
+
+namespace veyra::wire {
+
+inline constexpr std::int64_t kProtocolVersion = 1;
+
+// Client to server, answered by a "Reply" with the same call number.
+inline constexpr std::string_view kOpHello = "Hello";                  // application, connectionType, version
+inline constexpr std::string_view kOpConnect = "Connect";              // -> handle (session)
+inline constexpr std::string_view kOpGetFileServer = "GetFileServer";  // -> handle (file server)
+inline constexpr std::string_view kOpOpenProject = "OpenProject";      // handle, path -> handle, path
+inline constexpr std::string_view kOpOpenUbiqaAsset = "OpenUbiqaAsset";  // handle, asset -> handle, description
+inline constexpr std::string_view kOpOpenFile = "OpenFile";            // handle, path -> handle, description, name, count, application
+inline constexpr std::string_view kOpGetSource = "GetSource";          // handle, id -> handle, description
+inline constexpr std::string_view kOpIsSourceLinked = "IsSourceLinked";  // handle, id -> value
+inline constexpr std::string_view kOpGetItemsAsXML = "GetItemsAsXML";  // handle, ids -> value
+inline constexpr std::string_view kOpDoesSourceContainLink = "DoesSourceContainLink";  // handle -> value
+inline constexpr std::string_view kOpGetVideoRenderer = "GetVideoRenderer";  // handle, options -> handle
+inline constexpr std::string_view kOpGetAudioRenderer = "GetAudioRenderer";  // handle, options, start, count -> handle
+inline constexpr std::string_view kOpRenderXMP = "RenderXMP";          // handle, start, length -> value
+inline constexpr std::string_view kOpSendRequest = "SendRequest";      // handle, request -> reply
+inline constexpr std::string_view kOpRenderVideo = "RenderVideo";      // handle, requestID, time -> block
+inline constexpr std::string_view kOpRenderAudio = "RenderAudio";      // handle, requestID -> block
+// Client to server, one-way (call number 0).
+inline constexpr std::string_view kOpCancelVideoRender = "CancelVideoRender";  // handle, requestID
+inline constexpr std::string_view kOpRelease = "Release";              // handle
+inline constexpr std::string_view kOpReturnBlock = "ReturnBlock";      // block
+// Server to client.
+inline constexpr std::string_view kOpReply = "Reply";
+inline constexpr std::string_view kOpProgress = "Progress";            // handle (session), text, fraction, args
+inline constexpr std::string_view kOpRetireBlock = "RetireBlock";      // block
+
+// A block in a reply: {"id", "size" (bytes used), "fd" (index into the message's
+// descriptors, or -1 when the client has the block mapped already)}.
+inline constexpr std::u8string_view kMemberBlock = u8"block";
+
+}  // namespace veyra::wire

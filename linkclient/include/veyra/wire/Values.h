@@ -1,0 +1,41 @@
+#pragma once
+// Encodings of the link protocol's values in variant trees. Writers are pure;
+// readers raise boost::bad_any_cast (wrong kind) or std::invalid_argument (bad
+// value, such as a zero denominator). Thread-safe.
+#include <cstdint>
+#include <vector>
+
+#include "nuvcore/serialization/Variant.h"
+#include "nuvcore/utility/Guid.h"
+#include "nuvmediatypes/AudioTypes.h"
+#include "nuvmediatypes/Time.h"
+#include "nuvmediatypes/VideoTypes.h"
+#include "veyra/AudioRenderOptions.h"
+#include "veyra/UbiqaAssetRequestInfo.h"
+#include "veyra/VideoRenderOptions.h"
+
+namespace veyra::wire {
+
+// A rational number of seconds as {"n": numerator, "d": denominator}.
+nuvcore::serialization::Variant RationalToVariant(const nuvmediatypes::RatioTime& value);
+nuvmediatypes::RatioTime RationalFromVariant(const nuvcore::serialization::Variant& node);
+
+nuvcore::serialization::Variant GuidToVariant(const nuvcore::utility::Guid& id);
+nuvcore::utility::Guid GuidFromVariant(const nuvcore::serialization::Variant& node);
+
+nuvcore::serialization::Variant PixelFormatToVariant(const nuvmediatypes::PixelFormat& format);
+nuvmediatypes::PixelFormat PixelFormatFromVariant(const nuvcore::serialization::Variant& node);
+
+nuvcore::serialization::Variant LayoutToVariant(const nuvmediatypes::AudioChannelLayout& layout);
+nuvmediatypes::AudioChannelLayout LayoutFromVariant(const nuvcore::serialization::Variant& node);
+
+nuvcore::serialization::Variant VideoOptionsToVariant(const VideoRenderOptions& options);
+VideoRenderOptions VideoOptionsFromVariant(const nuvcore::serialization::Variant& node);
+
+nuvcore::serialization::Variant AudioOptionsToVariant(const AudioRenderOptions& options);
+AudioRenderOptions AudioOptionsFromVariant(const nuvcore::serialization::Variant& node);
+
+nuvcore::serialization::Variant AssetRequestToVariant(const UbiqaAssetRequestInfo& request);
+UbiqaAssetRequestInfo AssetRequestFromVariant(const nuvcore::serialization::Variant& node);
+
+}  // namespace veyra::wire

@@ -1,0 +1,16 @@
+#pragma once
+// The client side of the call counters. Thread-safe.
+#include <string_view>
+
+#include "veyra/Operation.h"
+
+namespace veyra {
+
+// Counts a call that has a callback and marks it in flight.
+void CountCall(Operation operation, std::string_view requestName);
+// Counts a call without a callback.
+void CountOneWayCall(Operation operation);
+// Marks a call's callback as run.
+void CountCallbackDone();
+
+}  // namespace veyra

@@ -1,0 +1,137 @@
+#include "CallbackPool.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "nuvcore/debug/Trace.h"
+
+namespace veyra {
+namespace {
+
+thread_local bool tIsPoolThread = false;
+constexpr auto kIdleExit = std::chrono::seconds(2);
+
+void TraceEscaped(const char* what) {
+  if (!nuvcore::debug::TraceEnabled("VeyraLink", 0, true)) return;
+  nuvcore::debug::Trace(std::string("<VeyraLink> <0> a link-client callback threw: ") + what + "\r\n");
+}
+
+}  // namespace
+
+CallbackPool& CallbackPool::Instance() {
+  static CallbackPool pool;
+  return pool;
+}
+
+bool CallbackPool::IsPoolThread() { return tIsPoolThread; }
+
+void CallbackPool::Post(std::function<void()> task) {
+  std::lock_guard lock(mMutex);
+  PostLocked(std::move(task));
+}
+
+void CallbackPool::PostLocked(std::function<void()> task) {
+  mTasks.push_back(std::move(task));
+  if (mIdleThreads == 0 && mLive < kMaxThreads) StartWorkerLocked();
+  mWork.notify_one();
+}
+
+void CallbackPool::PostAfter(std::chrono::milliseconds delay, std::function<void()> task) {
+  std::lock_guard lock(mMutex);
+  mDelayed.emplace(std::chrono::steady_clock::now() + delay, std::move(task));
+  if (!mTimer.joinable()) mTimer = std::thread([this] { TimerLoop(); });
+  mTimerWake.notify_one();
+}
+
+void CallbackPool::StartWorkerLocked() {
+  // Threads that left are joined here, so the vector holds only live or just-finished ones.
+  for (const auto id : mFinished) {
+    const auto it = std::find_if(mThreads.begin(), mThreads.end(), [id](const std::thread& t) { return t.get_id() == id; });
+    if (it != mThreads.end()) {
+      it->join();
+      mThreads.erase(it);
+    }
+  }
+  mFinished.clear();
+  ++mLive;
+  mThreads.emplace_back([this] { WorkerLoop(); });
+}
+
+void CallbackPool::WorkerLoop() {
+  tIsPoolThread = true;
+  std::unique_lock lock(mMutex);
+  for (;;) {
+    ++mIdleThreads;
+    const bool woke = mWork.wait_for(lock, kIdleExit, [this] { return mStopping || !mTasks.empty(); });
+    --mIdleThreads;
+    if (mTasks.empty()) {
+      if (mStopping || (!woke && mLive > kKeptThreads)) break;
+      continue;
+    }
+    auto task = std::move(mTasks.front());
+    mTasks.pop_front();
+    ++mRunning;
+    lock.unlock();
+    try {
+      task();
+    } catch (const std::exception& error) {
+      TraceEscaped(error.what());
+    } catch (...) {
+      TraceEscaped("an unknown exception");
+    }
+    task = nullptr;
+    lock.lock();
+    --mRunning;
+    if (mTasks.empty() && mRunning == 0 && mDelayed.empty()) mIdle.notify_all();
+  }
+  --mLive;
+  mFinished.push_back(std::this_thread::get_id());
+  if (mTasks.empty() && mRunning == 0 && mDelayed.empty()) mIdle.notify_all();
+}
+
+void CallbackPool::TimerLoop() {
+  std::unique_lock lock(mMutex);
+  while (!mStopping || !mDelayed.empty()) {
+    if (mDelayed.empty()) {
+      mTimerWake.wait(lock, [this] { return mStopping || !mDelayed.empty(); });
+      continue;
+    }
+    const auto due = mDelayed.begin()->first;
+    if (!mStopping && std::chrono::steady_clock::now() < due) {
+      mTimerWake.wait_until(lock, due);
+      continue;
+    }
+    auto task = std::move(mDelayed.begin()->second);
+    mDelayed.erase(mDelayed.begin());
+    PostLocked(std::move(task));
+  }
+}
+
+void CallbackPool::WaitForIdle() {
+  if (tIsPoolThread) return;
+  std::unique_lock lock(mMutex);
+  mIdle.wait(lock, [this] { return mTasks.empty() && mRunning == 0 && mDelayed.empty(); });
+}
+
+CallbackPool::~CallbackPool() {
+  std::unique_lock lock(mMutex);
+  mStopping = true;
+  mTimerWake.notify_all();
+  std::thread timer = std::move(mTimer);
+  lock.unlock();
+  // The timer hands every delayed task over at once when stopping, so each still runs.
+  if (timer.joinable()) timer.join();
+  for (;;) {
+    lock.lock();
+    if (!mTasks.empty() && mLive == 0) StartWorkerLocked();
+    mWork.notify_all();
+    std::vector<std::thread> threads = std::move(mThreads);
+    mThreads.clear();
+    lock.unlock();
+    if (threads.empty()) break;
+    for (auto& thread : threads) thread.join();
+  }
+}
+
+}  // namespace veyra

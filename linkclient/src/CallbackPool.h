@@ -1,0 +1,62 @@
+#pragma once
+// The link-client threads on which every callback runs. Grows by a thread whenever a
+// task is queued and no thread is idle (callbacks may block on gates that later
+// callbacks open), up to kMaxThreads; idle threads above kKeptThreads leave after a
+// while. Tasks that throw are caught and traced. Thread-safe.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace veyra {
+
+class CallbackPool {
+ public:
+  static constexpr std::size_t kKeptThreads = 2;
+  static constexpr std::size_t kMaxThreads = 64;
+
+  // The process-wide pool, made on first use.
+  static CallbackPool& Instance();
+
+  // Queues a task. Any thread.
+  void Post(std::function<void()> task);
+  // Queues a task after a delay. Any thread.
+  void PostAfter(std::chrono::milliseconds delay, std::function<void()> task);
+  // True on a pool thread. Any thread.
+  static bool IsPoolThread();
+  // Waits until no task is queued, delayed or running. Any thread but a pool thread
+  // (answers at once there).
+  void WaitForIdle();
+
+  CallbackPool(const CallbackPool&) = delete;
+  CallbackPool& operator=(const CallbackPool&) = delete;
+  ~CallbackPool();
+
+ private:
+  CallbackPool() = default;
+  void WorkerLoop();
+  void TimerLoop();
+  void StartWorkerLocked();
+  void PostLocked(std::function<void()> task);
+
+  std::mutex mMutex;
+  std::condition_variable mWork;
+  std::condition_variable mIdle;
+  std::condition_variable mTimerWake;
+  std::deque<std::function<void()>> mTasks;
+  std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> mDelayed;
+  std::vector<std::thread> mThreads;
+  std::vector<std::thread::id> mFinished;
+  std::thread mTimer;
+  std::size_t mLive = 0;
+  std::size_t mIdleThreads = 0;
+  std::size_t mRunning = 0;
+  bool mStopping = false;
+};
+
+}  // namespace veyra

@@ -1,0 +1,299 @@
+#include "Connection.h"
+
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CallAccounting.h"
+#include "CallbackPool.h"
+#include "ClientRegistry.h"
+#include "FaultRegistry.h"
+#include "ProgressReceiver.h"
+#include "nuvcore/debug/Trace.h"
+#include "nuvcore/serialization/Readers.h"
+#include "veyra/wire/Protocol.h"
+
+namespace veyra {
+namespace {
+
+namespace ns = nuvcore::serialization;
+
+void TraceFailure(const std::string& text) {
+  if (nuvcore::debug::TraceEnabled("VeyraLink", 0, true)) nuvcore::debug::Trace("<VeyraLink> <0> " + text + "\r\n");
+}
+
+// Hands the server's messages to the connection while it lives.
+class ClientSink : public wire::MessageSink {
+ public:
+  explicit ClientSink(std::weak_ptr<Connection> connection) : mConnection(std::move(connection)) {}
+  void Deliver(wire::Message message) override {
+    if (const auto connection = mConnection.lock()) connection->OnMessage(std::move(message));
+  }
+
+ private:
+  std::weak_ptr<Connection> mConnection;
+};
+
+ns::Variant HandleBody(std::uint64_t handle) {
+  const ns::Variant body = ns::MakeObject();
+  ns::AddToObject(body, u8"handle", ns::MakeUInt(handle));
+  return body;
+}
+
+}  // namespace
+
+Connection::Connection() = default;
+
+std::shared_ptr<Connection> Connection::Open() {
+  auto connection = std::make_shared<Connection>();
+  const std::weak_ptr<Connection> weak = connection;
+  connection->mBlocks.SetReturnBlock([weak](std::uint64_t id) {
+    const auto self = weak.lock();
+    if (!self) return;
+    const ns::Variant body = ns::MakeObject();
+    ns::AddToObject(body, u8"block", ns::MakeUInt(id));
+    self->SendOneWay(wire::kOpReturnBlock, body);
+  });
+  connection->mTransport = OpenTransport(std::make_shared<ClientSink>(weak));
+  RegisterConnection(connection);
+  return connection;
+}
+
+Connection::~Connection() {
+  std::map<std::uint64_t, Pending> pending;
+  {
+    std::lock_guard lock(mMutex);
+    pending.swap(mPending);
+    mClosedStatus = kConnectionStatus_ObjectDestroyed;
+  }
+  if (mTransport) mTransport->Close();
+  for (auto& [id, call] : pending) Post(std::move(call.done), Answer::Failure(kConnectionStatus_ObjectDestroyed));
+}
+
+std::uint64_t Connection::NewOwnerToken() {
+  std::lock_guard lock(mMutex);
+  return mNextOwner++;
+}
+
+void Connection::Post(Completion done, Answer answer) {
+  CallbackPool::Instance().Post([done = std::move(done), answer = std::move(answer)]() mutable {
+    struct Done {
+      ~Done() { CountCallbackDone(); }
+    } counted;
+    done(std::move(answer));
+  });
+}
+
+std::uint64_t Connection::Call(Operation operation, std::uint64_t owner, std::string_view op, ns::Variant body,
+                               Completion done, std::string_view requestName) {
+  CountCall(operation, requestName);
+  const FaultDecision decision = DecideFault(operation, requestName);
+  if (decision.applies && decision.fault.action == Fault::Action::kStatus) {
+    Post(std::move(done), Answer::Failure(decision.fault.status));
+    return 0;
+  }
+  if (decision.applies && decision.fault.action == Fault::Action::kEmpty) {
+    Post(std::move(done), Answer::Empty());
+    return 0;
+  }
+  std::uint64_t callID = 0;
+  {
+    std::unique_lock lock(mMutex);
+    if (mClosedStatus != kConnectionStatus_Success) {
+      const ConnectionStatus status = mClosedStatus;
+      lock.unlock();
+      Post(std::move(done), Answer::Failure(status));
+      return 0;
+    }
+    callID = mNextCall++;
+    Pending& call = mPending[callID];
+    call.owner = owner;
+    call.done = std::move(done);
+    call.late = decision.applies;
+    call.delayMilliseconds = decision.fault.delayMilliseconds;
+  }
+  try {
+    mTransport->Send(wire::Message{callID, std::string(op), std::move(body), {}});
+  } catch (const std::exception& error) {
+    TraceFailure(std::string("sending ") + std::string(op) + " failed: " + error.what());
+    Complete(callID, Answer::Failure(kConnectionStatus_TransportFailed));
+  }
+  return callID;
+}
+
+void Connection::SendOneWay(std::string_view op, ns::Variant body) {
+  {
+    std::lock_guard lock(mMutex);
+    if (mClosedStatus != kConnectionStatus_Success) return;
+  }
+  try {
+    mTransport->Send(wire::Message{0, std::string(op), std::move(body), {}});
+  } catch (const std::exception& error) {
+    TraceFailure(std::string("sending ") + std::string(op) + " failed: " + error.what());
+  }
+}
+
+bool Connection::Complete(std::uint64_t callID, Answer answer) {
+  Pending call;
+  {
+    std::lock_guard lock(mMutex);
+    const auto it = mPending.find(callID);
+    if (it == mPending.end()) return false;
+    call = std::move(it->second);
+    mPending.erase(it);
+  }
+  if (call.parked) Discard(call.parkedAnswer);
+  Post(std::move(call.done), std::move(answer));
+  return true;
+}
+
+void Connection::FailOwner(std::uint64_t owner, ConnectionStatus status) {
+  std::vector<Pending> calls;
+  {
+    std::lock_guard lock(mMutex);
+    for (auto it = mPending.begin(); it != mPending.end();) {
+      if (it->second.owner != owner) {
+        ++it;
+        continue;
+      }
+      calls.push_back(std::move(it->second));
+      it = mPending.erase(it);
+    }
+  }
+  for (auto& call : calls) {
+    if (call.parked) Discard(call.parkedAnswer);
+    Post(std::move(call.done), Answer::Failure(status));
+  }
+}
+
+void Connection::Close(ConnectionStatus status) {
+  std::map<std::uint64_t, Pending> pending;
+  {
+    std::lock_guard lock(mMutex);
+    if (mClosedStatus != kConnectionStatus_Success) return;
+    mClosedStatus = status;
+    pending.swap(mPending);
+    mProgress.clear();
+  }
+  if (mTransport) mTransport->Close();
+  for (auto& [id, call] : pending) Post(std::move(call.done), Answer::Failure(status));
+}
+
+bool Connection::ReleaseParked(std::uint64_t callID) {
+  Pending call;
+  {
+    std::lock_guard lock(mMutex);
+    const auto it = mPending.find(callID);
+    if (it == mPending.end() || !it->second.parked) return false;
+    call = std::move(it->second);
+    mPending.erase(it);
+  }
+  Post(std::move(call.done), std::move(call.parkedAnswer));
+  return true;
+}
+
+void Connection::SetProgressReceiver(std::uint64_t session, std::weak_ptr<ProgressReceiver> receiver) {
+  std::lock_guard lock(mMutex);
+  mProgress[session] = std::move(receiver);
+}
+
+void Connection::RemoveProgressReceiver(std::uint64_t session) {
+  std::lock_guard lock(mMutex);
+  mProgress.erase(session);
+}
+
+Answer Connection::AnswerFrom(const wire::Message& message) {
+  Answer answer;
+  try {
+    answer.status = ns::GetIntegerInObject<std::int32_t>(message.body, u8"status", kConnectionStatus_Failed);
+    answer.message = ns::GetTextInObject(message.body, u8"message");
+    answer.body = message.body;
+    if (const ns::Variant* block = ns::FindInObject(message.body, wire::kMemberBlock))
+      answer.block = mBlocks.Take(*block, message.descriptors);
+  } catch (const std::exception& error) {
+    TraceFailure(std::string("a malformed reply from the render server: ") + error.what());
+    const ns::Variant body = answer.body;
+    answer = Answer::Failure(kConnectionStatus_TransportFailed);
+    answer.body = body;
+  }
+  return answer;
+}
+
+void Connection::Discard(const Answer& answer) {
+  if (answer.status != kConnectionStatus_Success || !answer.body) return;
+  try {
+    if (const ns::Variant* handle = ns::FindInObject(answer.body, u8"handle"))
+      SendOneWay(wire::kOpRelease, HandleBody(ns::GetInteger<std::uint64_t>(*handle)));
+  } catch (const std::exception&) {
+    // A reply that names no readable handle holds nothing on the server.
+  }
+}
+
+void Connection::Park(std::uint64_t callID) {
+  // Called with the answer stored; schedules or records its release.
+  std::int32_t delay = -1;
+  {
+    std::lock_guard lock(mMutex);
+    const auto it = mPending.find(callID);
+    if (it == mPending.end()) return;
+    delay = it->second.delayMilliseconds;
+  }
+  const std::weak_ptr<Connection> weak = weak_from_this();
+  if (delay >= 0) {
+    CallbackPool::Instance().PostAfter(std::chrono::milliseconds(delay), [weak, callID] {
+      if (const auto self = weak.lock()) self->ReleaseParked(callID);
+    });
+  } else {
+    HoldAnswer(weak, callID);
+  }
+}
+
+void Connection::OnMessage(wire::Message message) {
+  if (message.op == wire::kOpReply) {
+    Answer answer = AnswerFrom(message);
+    enum class Next { kDiscard, kPark, kPost } next = Next::kDiscard;
+    Pending call;
+    {
+      std::lock_guard lock(mMutex);
+      const auto it = mPending.find(message.callID);
+      if (it == mPending.end() || it->second.parked) {
+        next = Next::kDiscard;  // the call already ended: its owner went, or it was cancelled
+      } else if (it->second.late) {
+        next = Next::kPark;
+        it->second.parked = true;
+        it->second.parkedAnswer = std::move(answer);
+      } else {
+        next = Next::kPost;
+        call = std::move(it->second);
+        mPending.erase(it);
+      }
+    }
+    if (next == Next::kPost) Post(std::move(call.done), std::move(answer));
+    if (next == Next::kPark) Park(message.callID);
+    if (next == Next::kDiscard) Discard(answer);
+    return;
+  }
+  try {
+    if (message.op == wire::kOpProgress) {
+      const auto session = ns::GetIntegerInObject<std::uint64_t>(message.body, u8"handle");
+      std::shared_ptr<ProgressReceiver> receiver;
+      {
+        std::lock_guard lock(mMutex);
+        const auto it = mProgress.find(session);
+        if (it != mProgress.end()) receiver = it->second.lock();
+      }
+      if (!receiver) return;
+      std::vector<nuvcore::utility::UTF16String> arguments;
+      for (const auto& argument : ns::GetArrayInObject(message.body, u8"args")) arguments.push_back(ns::GetText(argument));
+      receiver->Report(nuvcore::utility::ToStdString(nuvcore::utility::View(ns::GetUTF8TextInObject(message.body, u8"text"))),
+                       ns::GetNumberInObject(message.body, u8"fraction", -1.0), std::move(arguments));
+    } else if (message.op == wire::kOpRetireBlock) {
+      mBlocks.Retire(ns::GetIntegerInObject<std::uint64_t>(message.body, u8"block"));
+    }
+  } catch (const std::exception& error) {
+    TraceFailure(std::string("a malformed ") + message.op + " message from the render server: " + error.what());
+  }
+}
+
+}  // namespace veyra

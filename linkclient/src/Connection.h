@@ -1,0 +1,88 @@
+#pragma once
+// The client side of one connection to a render server: numbers calls, keeps them
+// until their answer, and guarantees each exactly one completion on a link-client
+// thread, whether the answer comes, the owner object goes, the connection closes or
+// a fault decides. Thread-safe; completions run after every lock is released.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "Answer.h"
+#include "BlockMap.h"
+#include "Transport.h"
+#include "veyra/Operation.h"
+#include "veyra/wire/Message.h"
+
+namespace veyra {
+
+class ProgressReceiver;
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  // Opens a transport and registers the connection for LinkClient::Shutdown. Throws
+  // std::runtime_error with the reason when no transport can be had.
+  static std::shared_ptr<Connection> Open();
+  Connection();
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // A token that names the calls of one client object.
+  std::uint64_t NewOwnerToken();
+
+  // Counts the call, applies fault injection, and sends it unless a fault answers it.
+  // `done` runs exactly once on a link-client thread. Answers the call's number, or 0
+  // when it was answered without the server. Any thread.
+  std::uint64_t Call(Operation operation, std::uint64_t owner, std::string_view op, nuvcore::serialization::Variant body,
+                     Completion done, std::string_view requestName = {});
+  // Sends a message that has no answer; nothing happens when the connection is closed.
+  void SendOneWay(std::string_view op, nuvcore::serialization::Variant body);
+
+  // Ends a call now with `answer` if it still waits; answers whether it did.
+  bool Complete(std::uint64_t callID, Answer answer);
+  // Ends every waiting call of an owner with `status`.
+  void FailOwner(std::uint64_t owner, ConnectionStatus status);
+  // Ends every waiting call with `status`, closes the transport; later calls answer
+  // `status` at once.
+  void Close(ConnectionStatus status);
+  // Gives back what a successful answer holds on the server (its object handle), for
+  // an answer nobody will use. Any thread.
+  void Discard(const Answer& answer);
+  // Delivers an answer that a kLate fault holds; answers whether there was one.
+  bool ReleaseParked(std::uint64_t callID);
+
+  void SetProgressReceiver(std::uint64_t session, std::weak_ptr<ProgressReceiver> receiver);
+  void RemoveProgressReceiver(std::uint64_t session);
+
+  // A message from the server. Called by the transport, on the server's threads.
+  void OnMessage(wire::Message message);
+
+  std::size_t MappedBlockCount() const { return mBlocks.MappedCount(); }
+
+ private:
+  struct Pending {
+    std::uint64_t owner = 0;
+    Completion done;
+    bool late = false;
+    std::int32_t delayMilliseconds = -1;
+    bool parked = false;
+    Answer parkedAnswer;
+  };
+
+  static void Post(Completion done, Answer answer);
+  Answer AnswerFrom(const wire::Message& message);
+  void Park(std::uint64_t callID);
+
+  mutable std::mutex mMutex;
+  std::map<std::uint64_t, Pending> mPending;
+  std::map<std::uint64_t, std::weak_ptr<ProgressReceiver>> mProgress;
+  std::uint64_t mNextCall = 1;
+  std::uint64_t mNextOwner = 1;
+  ConnectionStatus mClosedStatus = kConnectionStatus_Success;
+  std::unique_ptr<Transport> mTransport;
+  BlockMap mBlocks;
+};
+
+}  // namespace veyra

@@ -1,0 +1,25 @@
+#pragma once
+// The client side of fault injection: decides, per call, whether a fault applies, and
+// keeps the answers that kLate faults hold. Thread-safe.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "veyra/Fault.h"
+#include "veyra/Operation.h"
+
+namespace veyra {
+
+class Connection;
+
+struct FaultDecision {
+  bool applies = false;
+  Fault fault;
+};
+
+// Consumes one matching call of the first fault that matches.
+FaultDecision DecideFault(Operation operation, std::string_view requestName);
+// Records an answer held without delay, to be delivered by FaultInjection::ReleaseHeld.
+void HoldAnswer(std::weak_ptr<Connection> connection, std::uint64_t callID);
+
+}  // namespace veyra

@@ -1,0 +1,126 @@
+#include "InProcessTransport.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <stdexcept>
+#include <string>
+
+#include "nuvcore/debug/Trace.h"
+
+namespace veyra {
+namespace {
+
+// Re-encodes every message that passes, as the socket would.
+class RoundTripSink : public wire::MessageSink {
+ public:
+  explicit RoundTripSink(std::shared_ptr<wire::MessageSink> target) : mTarget(std::move(target)) {}
+  void Deliver(wire::Message message) override {
+    mTarget->Deliver(wire::DecodeMessage(wire::EncodeMessage(message), std::move(message.descriptors)));
+  }
+
+ private:
+  std::shared_ptr<wire::MessageSink> mTarget;
+};
+
+struct ServerSlot {
+  std::mutex mutex;
+  std::shared_ptr<wire::InProcessServer> server;
+  bool loadTried = false;
+};
+
+ServerSlot& Slot() {
+  static ServerSlot slot;
+  return slot;
+}
+
+std::string LibraryDirectory() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&LibraryDirectory), &info) == 0 || !info.dli_fname) return {};
+  const std::string path(info.dli_fname);
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Loads the engine library, which registers its engine while it loads. The library
+// stays loaded for the life of the process.
+void LoadEngineLibrary() {
+  static constexpr const char* kName = "libveyrarenderserver.so";
+  const std::string besideUs = LibraryDirectory() + kName;
+  if (::dlopen(besideUs.c_str(), RTLD_NOW | RTLD_GLOBAL)) return;
+  if (::dlopen(kName, RTLD_NOW | RTLD_GLOBAL)) return;
+  if (nuvcore::debug::TraceEnabled("VeyraLink", 0, true))
+    nuvcore::debug::Trace(std::string("<VeyraLink> <0> cannot load the in-process render server: ") + ::dlerror() + "\r\n");
+}
+
+std::shared_ptr<wire::InProcessServer> RegisteredServer() {
+  auto& slot = Slot();
+  {
+    std::lock_guard lock(slot.mutex);
+    if (slot.server || slot.loadTried) return slot.server;
+    slot.loadTried = true;
+  }
+  LoadEngineLibrary();
+  std::lock_guard lock(slot.mutex);
+  return slot.server;
+}
+
+}  // namespace
+
+std::unique_ptr<InProcessTransport> InProcessTransport::Open(std::shared_ptr<wire::MessageSink> toClient) {
+  const auto server = RegisteredServer();
+  if (!server) throw std::runtime_error("no in-process render server is available (libveyrarenderserver.so)");
+  auto toServer = server->Open(std::make_shared<RoundTripSink>(std::move(toClient)));
+  if (!toServer) throw std::runtime_error("the in-process render server refused the connection");
+  return std::make_unique<InProcessTransport>(std::make_shared<RoundTripSink>(std::move(toServer)));
+}
+
+void InProcessTransport::Send(wire::Message message) {
+  std::shared_ptr<wire::MessageSink> target;
+  {
+    std::lock_guard lock(mMutex);
+    target = mToServer;
+  }
+  if (!target) throw std::runtime_error("the connection to the render server is closed");
+  target->Deliver(std::move(message));
+}
+
+void InProcessTransport::Close() {
+  std::shared_ptr<wire::MessageSink> target;
+  std::lock_guard lock(mMutex);
+  target.swap(mToServer);
+}
+
+std::string ConfiguredTransportName() {
+  const char* name = std::getenv("VEYRA_LINK");
+  return name && *name ? std::string(name) : std::string("inproc");
+}
+
+std::unique_ptr<Transport> OpenTransport(std::shared_ptr<wire::MessageSink> toClient) {
+  const std::string name = ConfiguredTransportName();
+  if (name != "inproc") throw std::runtime_error("VEYRA_LINK=" + name + " names a transport this build does not offer");
+  return InProcessTransport::Open(std::move(toClient));
+}
+
+void InitializeTransportState() { Slot(); }
+
+void ShutdownInProcessServer() {
+  std::shared_ptr<wire::InProcessServer> server;
+  {
+    auto& slot = Slot();
+    std::lock_guard lock(slot.mutex);
+    server = slot.server;
+  }
+  if (server) server->Shutdown();
+}
+
+}  // namespace veyra
+
+namespace veyra::wire {
+
+void RegisterInProcessServer(std::shared_ptr<InProcessServer> server) {
+  auto& slot = Slot();
+  std::lock_guard lock(slot.mutex);
+  slot.server = std::move(server);
+}
+
+}  // namespace veyra::wire

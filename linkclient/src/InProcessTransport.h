@@ -1,0 +1,28 @@
+#pragma once
+// The in-process transport: messages go to and come from a render server engine that
+// runs on its own threads in this process. Every message is encoded to its wire text
+// and decoded again on the way, so nothing but serialisable data crosses. Thread-safe.
+#include <memory>
+#include <mutex>
+
+#include "Transport.h"
+#include "veyra/wire/InProcessServer.h"
+
+namespace veyra {
+
+class InProcessTransport : public Transport {
+ public:
+  // Opens a connection on the registered engine (loading libveyrarenderserver.so when
+  // none is registered). Throws std::runtime_error when there is no engine.
+  static std::unique_ptr<InProcessTransport> Open(std::shared_ptr<wire::MessageSink> toClient);
+
+  explicit InProcessTransport(std::shared_ptr<wire::MessageSink> toServer) : mToServer(std::move(toServer)) {}
+  void Send(wire::Message message) override;
+  void Close() override;
+
+ private:
+  std::mutex mMutex;
+  std::shared_ptr<wire::MessageSink> mToServer;
+};
+
+}  // namespace veyra

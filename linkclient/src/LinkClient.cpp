@@ -1,0 +1,65 @@
+#include "veyra/LinkClient.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "CallbackPool.h"
+#include "ClientRegistry.h"
+#include "Connection.h"
+#include "Transport.h"
+
+namespace veyra {
+namespace {
+
+class Registry {
+ public:
+  Registry() {
+    // Both must outlive this registry, whose destruction still posts callbacks.
+    CallbackPool::Instance();
+    InitializeTransportState();
+  }
+  ~Registry() { CloseAll(); }
+
+  void Add(const std::shared_ptr<Connection>& connection) {
+    std::lock_guard lock(mMutex);
+    std::erase_if(mConnections, [](const std::weak_ptr<Connection>& weak) { return weak.expired(); });
+    mConnections.push_back(connection);
+  }
+
+  void CloseAll() {
+    std::vector<std::weak_ptr<Connection>> connections;
+    {
+      std::lock_guard lock(mMutex);
+      connections.swap(mConnections);
+    }
+    for (const auto& weak : connections)
+      if (const auto connection = weak.lock()) connection->Close(kConnectionStatus_ClientShutDown);
+    ShutdownInProcessServer();
+  }
+
+ private:
+  std::mutex mMutex;
+  std::vector<std::weak_ptr<Connection>> mConnections;
+};
+
+Registry& GetRegistry() {
+  static Registry registry;
+  return registry;
+}
+
+}  // namespace
+
+void RegisterConnection(const std::shared_ptr<Connection>& connection) { GetRegistry().Add(connection); }
+
+void ShutdownAllConnections() { GetRegistry().CloseAll(); }
+
+void LinkClient::Shutdown() { ShutdownAllConnections(); }
+
+void LinkClient::WaitForIdle() { CallbackPool::Instance().WaitForIdle(); }
+
+bool LinkClient::IsLinkClientThread() { return CallbackPool::IsPoolThread(); }
+
+std::string LinkClient::TransportName() { return ConfiguredTransportName(); }
+
+}  // namespace veyra

@@ -1,0 +1,33 @@
+#pragma once
+// The client end of a connection to a render server. Send and Close are thread-safe;
+// the server's messages arrive at the sink given to OpenTransport, on the server's
+// threads.
+#include <memory>
+#include <string>
+
+#include "veyra/wire/Message.h"
+#include "veyra/wire/MessageSink.h"
+
+namespace veyra {
+
+class Transport {
+ public:
+  virtual ~Transport() = default;
+  // Throws std::runtime_error when the connection is gone.
+  virtual void Send(wire::Message message) = 0;
+  // Ends the connection; later Sends throw. Idempotent.
+  virtual void Close() = 0;
+};
+
+// The transport VEYRA_LINK names ("inproc" when unset).
+std::string ConfiguredTransportName();
+// Opens a connection with the configured transport. Throws std::runtime_error with
+// the reason when it cannot.
+std::unique_ptr<Transport> OpenTransport(std::shared_ptr<wire::MessageSink> toClient);
+// Makes the transports' process-wide state, so that it outlives whoever calls this
+// first from a constructor (static destruction runs in reverse).
+void InitializeTransportState();
+// Stops the in-process engine, if one runs (LinkClient::Shutdown).
+void ShutdownInProcessServer();
+
+}  // namespace veyra

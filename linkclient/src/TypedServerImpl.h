@@ -1,0 +1,94 @@
+#pragma once
+// The client side of a typed server (Vitrel, Splica, Rastel, Glimra): one connection
+// to the render server, made by CreateTypedServer. A typed server stays alive until
+// its calls have answered, so a caller may ask it for a session or a file server and
+// let it go at once. Thread-safe.
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/function.hpp>
+#include <boost/shared_ptr.hpp>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "CallAccounting.h"
+#include "CallbackPool.h"
+#include "Completions.h"
+#include "RemoteObject.h"
+#include "ServerImpl.h"
+#include "veyra/GenericServer.h"
+#include "veyra/wire/Protocol.h"
+
+namespace veyra {
+
+template <class Base>
+class TypedServerImpl : public Base, public boost::enable_shared_from_this<TypedServerImpl<Base>> {
+ public:
+  TypedServerImpl(std::shared_ptr<Connection> connection, std::uint64_t handle, const char* application)
+      : mRemote(std::move(connection), handle), mApplication(application) {}
+
+  void Connect(GenericServer::ConnectCallback callback, ServerConnectionType connectionType) override {
+    const nuvcore::serialization::Variant body = mRemote.Body();
+    nuvcore::serialization::AddToObject(body, u8"connectionType", nuvcore::serialization::MakeInt(connectionType));
+    mRemote.Call(Operation::Connect, wire::kOpConnect, body,
+                 KeepingAlive(ObjectCompletion<Server>(
+                     std::move(callback), mRemote.GetConnection(),
+                     [](const std::shared_ptr<Connection>& connection, const nuvcore::serialization::Variant& answer) {
+                       return boost::shared_ptr<Server>(new ServerImpl(connection, HandleInAnswer(answer)));
+                     })));
+  }
+
+  // A completion that holds this server until it has run.
+  Completion KeepingAlive(Completion done) {
+    return [self = this->shared_from_this(), done = std::move(done)](Answer answer) { done(std::move(answer)); };
+  }
+
+  const char* GetApplicationName() const override { return mApplication; }
+
+  const RemoteObject& Remote() const { return mRemote; }
+
+ private:
+  RemoteObject mRemote;
+  const char* mApplication;
+};
+
+// Answers a call that cannot reach any server (no connection), on a link-client thread.
+inline void AnswerWithoutServer(Operation operation, Completion done, ConnectionStatus status) {
+  CountCall(operation, {});
+  CallbackPool::Instance().Post([done = std::move(done), status] {
+    struct Done {
+      ~Done() { CountCallbackDone(); }
+    } counted;
+    done(Answer::Failure(status));
+  });
+}
+
+// Opens a connection and says hello as `application`; the callback receives the typed
+// server `Impl`, made as Impl(connection, handle, application).
+template <class Impl, class Public>
+void CreateTypedServer(const char* application, boost::function<void(ConnectionStatus, boost::shared_ptr<Public>)> callback,
+                       ServerConnectionType connectionType) {
+  namespace ns = nuvcore::serialization;
+  auto make = [application](const std::shared_ptr<Connection>& connection, const ns::Variant& answer) {
+    return boost::shared_ptr<Public>(new Impl(connection, HandleInAnswer(answer), application));
+  };
+  std::shared_ptr<Connection> connection;
+  try {
+    connection = Connection::Open();
+  } catch (const std::exception& error) {
+    TraceLinkFailure(std::string("cannot reach the ") + application + " render server: " + error.what());
+    AnswerWithoutServer(Operation::CreateVeyraServer, ObjectCompletion<Public>(std::move(callback), {}, make),
+                        kConnectionStatus_TransportFailed);
+    return;
+  }
+  const ns::Variant body = ns::MakeObject();
+  ns::AddToObject(body, u8"application", ns::MakeText(std::string_view(application)));
+  ns::AddToObject(body, u8"connectionType", ns::MakeInt(connectionType));
+  ns::AddToObject(body, u8"version", ns::MakeInt(wire::kProtocolVersion));
+  // Until the server answers, only this call holds the connection.
+  auto done = ObjectCompletion<Public>(std::move(callback), connection, make);
+  const std::uint64_t owner = connection->NewOwnerToken();
+  connection->Call(Operation::CreateVeyraServer, owner, wire::kOpHello, body,
+                   [connection, done = std::move(done)](Answer answer) mutable { done(std::move(answer)); });
+}
+
+}  // namespace veyra
