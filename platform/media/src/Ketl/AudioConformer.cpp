@@ -121,12 +121,10 @@ Zyl::ResultCode AudioConformer::Restart(std::int64_t start) {
   Resampler resampler(soxr_create(Hertz(mClipRate), Hertz(mOutRate), mChannels, &error, &io, &quality, nullptr),
                       &DeleteResampler);
   if (error || !resampler) return Zyl::kResult_Failure;
-  if (soxr_set_input_fn(resampler.get(), &AudioConformer::SupplyInput, this, kChunkFrames)) {
-    return Zyl::kResult_Failure;
-  }
   mResampler = std::move(resampler);
   mNextInput = input;
   mNextOutput = output;
+  mInputEnded = false;
   // Drop the output before the asked frame.
   while (mNextOutput < start) {
     const auto wanted = static_cast<std::uint32_t>(std::min<std::int64_t>(start - mNextOutput, kChunkFrames));
@@ -137,23 +135,35 @@ Zyl::ResultCode AudioConformer::Restart(std::int64_t start) {
 
 std::uint32_t AudioConformer::Produce(std::uint32_t frames) {
   if (!mResampler) return 0;
-  for (std::uint32_t c = 0; c < mChannels; ++c) mOutputChannels[c] = mScratch[c];
-  const std::size_t got = soxr_output(mResampler.get(), mOutputChannels.data(), frames);
-  if (got == 0 && soxr_error(mResampler.get())) mResamplerFailure = Zyl::kResult_Failure;
-  mNextOutput += static_cast<std::int64_t>(got);
-  return static_cast<std::uint32_t>(got);
-}
-
-std::size_t AudioConformer::SupplyInput(void* state, const void** data, std::size_t requested) {
-  auto& self = *static_cast<AudioConformer*>(state);
-  // A non-null pointer with length 0 tells the resampler that the input has ended.
-  *data = self.mInputChannels.data();
-  const ClipBlockReader::Span span = self.mReader.Fetch(self.mNextInput);
-  if (span.frames == 0) return 0;
-  const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(span.frames, requested));
-  for (std::uint32_t c = 0; c < self.mChannels; ++c) self.mInputChannels[c] = (*span.block)[c] + span.offset;
-  self.mNextInput += count;
-  return count;
+  // soxr_process, not soxr_output with an input function: the latter steps split
+  // output pointers as if the output were interleaved.
+  std::uint32_t produced = 0;
+  while (produced < frames) {
+    const void* input = nullptr;  // null tells the resampler that the input has ended
+    std::size_t available = 0;
+    if (!mInputEnded) {
+      const ClipBlockReader::Span span = mReader.Fetch(mNextInput);
+      if (span.frames == 0) {
+        mInputEnded = true;
+      } else {
+        for (std::uint32_t c = 0; c < mChannels; ++c) mInputChannels[c] = (*span.block)[c] + span.offset;
+        input = mInputChannels.data();
+        available = span.frames;
+      }
+    }
+    for (std::uint32_t c = 0; c < mChannels; ++c) mOutputChannels[c] = mScratch[c] + produced;
+    std::size_t used = 0;
+    std::size_t made = 0;
+    if (soxr_process(mResampler.get(), input, available, &used, mOutputChannels.data(), frames - produced, &made)) {
+      mResamplerFailure = Zyl::kResult_Failure;
+      break;
+    }
+    mNextInput += static_cast<std::int64_t>(used);
+    produced += static_cast<std::uint32_t>(made);
+    if (made == 0 && (mInputEnded || used == 0)) break;
+  }
+  mNextOutput += produced;
+  return produced;
 }
 
 }  // namespace Ketl

@@ -49,7 +49,6 @@ class AudioConformer {
   Zyl::ResultCode Restart(std::int64_t start);
   // Up to `frames` output frames into mScratch; 0 at the end of the stream.
   std::uint32_t Produce(std::uint32_t frames);
-  static std::size_t SupplyInput(void* state, const void** data, std::size_t requested);
 
   ClipBlockReader mReader;
   const nuvmediatypes::FrameRate mClipRate;
@@ -59,6 +58,7 @@ class AudioConformer {
   Resampler mResampler;
   std::int64_t mNextInput = 0;   // next clip frame the resampler takes
   std::int64_t mNextOutput = 0;  // output frame the resampler gives next
+  bool mInputEnded = false;      // the resampler has been told that the clip has ended
   Zyl::ResultCode mResamplerFailure = Zyl::kResult_Success;
   Velm::AudioBuffer mScratch;
   std::vector<const float*> mInputChannels;

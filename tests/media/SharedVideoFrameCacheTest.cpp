@@ -1,0 +1,157 @@
+// The shared frame cache: lookups, least-recently-used eviction within the byte budget,
+// duplicates, and use from many threads at once.
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "HeapBlock.h"
+#include "Pixa/SharedVideoFrameCache.h"
+#include "Pixa/WrapVideoFrameAroundBinaryReference.h"
+
+using mediatest::HeapBlock;
+using mediatest::MakeHeader;
+using mediatest::MakeVideoBlock;
+using nuvcore::utility::Guid;
+
+namespace {
+
+constexpr std::size_t kFrameBytes = 16 * 4 * 16;  // 16 x 16 BGRA
+
+Guid IdOf(std::uint32_t n) { return Guid{n, 0x7, 0x9, {0, 0, 0, 0, 0, 0, 0, 1}}; }
+
+struct Made {
+  Zyl::InterfaceRef<Quor::IVideoFrame> frame;
+  boost::shared_ptr<HeapBlock> block;
+};
+
+Made MakeFrame(const Guid& id, std::uint32_t width = 16, std::uint32_t height = 16) {
+  Made made;
+  made.block = MakeVideoBlock(MakeHeader(width, height));
+  EXPECT_EQ(Pixa::WrapVideoFrameAroundBinaryReference(made.block, id, made.frame), Zyl::kResult_Success);
+  return made;
+}
+
+TEST(SharedVideoFrameCache, AnswersTheInsertedFrameAndMissesOthers) {
+  Pixa::SharedVideoFrameCache cache(10 * kFrameBytes);
+  Made a = MakeFrame(IdOf(1));
+  EXPECT_TRUE(cache.Insert(a.frame, IdOf(1), 10));
+  EXPECT_EQ(cache.Retrieve(IdOf(1)).Get(), a.frame.Get());
+  EXPECT_FALSE(cache.Retrieve(IdOf(2)));
+  const auto stats = cache.GetStats();
+  EXPECT_EQ(stats.entries, 1u);
+  EXPECT_EQ(stats.bytes, kFrameBytes);
+  EXPECT_EQ(stats.hits, 1u);
+  EXPECT_EQ(stats.misses, 1u);
+  EXPECT_FALSE(cache.Insert({}, IdOf(3), 10));
+}
+
+TEST(SharedVideoFrameCache, EvictsTheLeastRecentlyUsedWithinTheBudget) {
+  Pixa::SharedVideoFrameCache cache(3 * kFrameBytes);
+  Made a = MakeFrame(IdOf(1)), b = MakeFrame(IdOf(2)), c = MakeFrame(IdOf(3)), d = MakeFrame(IdOf(4));
+  ASSERT_TRUE(cache.Insert(a.frame, IdOf(1), 10));
+  ASSERT_TRUE(cache.Insert(b.frame, IdOf(2), 10));
+  ASSERT_TRUE(cache.Insert(c.frame, IdOf(3), 10));
+  ASSERT_TRUE(cache.Retrieve(IdOf(1)));  // now b is the least recently used
+  ASSERT_TRUE(cache.Insert(d.frame, IdOf(4), 10));
+
+  EXPECT_FALSE(cache.Retrieve(IdOf(2)));
+  EXPECT_TRUE(cache.Retrieve(IdOf(1)));
+  EXPECT_TRUE(cache.Retrieve(IdOf(3)));
+  EXPECT_TRUE(cache.Retrieve(IdOf(4)));
+  EXPECT_EQ(cache.GetStats().bytes, 3 * kFrameBytes);
+  EXPECT_EQ(cache.GetStats().evictions, 1u);
+
+  // The evicted frame's block is released once nobody else holds the frame.
+  b.frame.Reset();
+  EXPECT_EQ(b.block->Releases(), 1);
+  a.frame.Reset();
+  EXPECT_EQ(a.block->Releases(), 0) << "still cached";
+}
+
+TEST(SharedVideoFrameCache, RefusesAFrameLargerThanTheBudget) {
+  Pixa::SharedVideoFrameCache cache(kFrameBytes);
+  Made small = MakeFrame(IdOf(1));
+  Made big = MakeFrame(IdOf(2), 32, 16);
+  ASSERT_TRUE(cache.Insert(small.frame, IdOf(1), 10));
+  EXPECT_FALSE(cache.Insert(big.frame, IdOf(2), 10));
+  EXPECT_TRUE(cache.Retrieve(IdOf(1))) << "a refused frame evicts nothing";
+}
+
+TEST(SharedVideoFrameCache, KeepsTheFirstFrameOfAnIdentifier) {
+  Pixa::SharedVideoFrameCache cache(10 * kFrameBytes);
+  Made first = MakeFrame(IdOf(1)), second = MakeFrame(IdOf(1));
+  ASSERT_TRUE(cache.Insert(first.frame, IdOf(1), 10));
+  EXPECT_FALSE(cache.Insert(second.frame, IdOf(1), 10));
+  EXPECT_EQ(cache.Retrieve(IdOf(1)).Get(), first.frame.Get());
+  EXPECT_EQ(cache.GetStats().bytes, kFrameBytes);
+}
+
+TEST(SharedVideoFrameCache, ShrinkingTheBudgetEvictsAtOnce) {
+  Pixa::SharedVideoFrameCache cache(4 * kFrameBytes);
+  std::vector<Made> frames;
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    frames.push_back(MakeFrame(IdOf(i)));
+    ASSERT_TRUE(cache.Insert(frames.back().frame, IdOf(i), 10));
+  }
+  cache.SetBudget(2 * kFrameBytes);
+  EXPECT_EQ(cache.GetStats().entries, 2u);
+  EXPECT_TRUE(cache.Retrieve(IdOf(3)));
+  EXPECT_TRUE(cache.Retrieve(IdOf(2)));
+  EXPECT_FALSE(cache.Retrieve(IdOf(0)));
+  EXPECT_TRUE(cache.Remove(IdOf(3)));
+  EXPECT_FALSE(cache.Remove(IdOf(3)));
+  cache.Clear();
+  EXPECT_EQ(cache.GetStats().bytes, 0u);
+  EXPECT_FALSE(cache.Retrieve(IdOf(2)));
+}
+
+TEST(SharedVideoFrameCache, StaysWithinItsBudgetUnderManyThreads) {
+  constexpr std::size_t kBudget = 8 * kFrameBytes;
+  constexpr int kThreads = 8;
+  constexpr int kOperations = 2000;
+  Pixa::SharedVideoFrameCache cache(kBudget);
+  std::latch start(kThreads);
+  std::atomic<int> wrongFrames{0};
+  std::atomic<std::size_t> overBudget{0};
+
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937 random(static_cast<unsigned>(t));
+      start.arrive_and_wait();
+      for (int i = 0; i < kOperations; ++i) {
+        const std::uint32_t n = random() % 32;
+        if (auto found = cache.Retrieve(IdOf(n))) {
+          if (found->GetIdentifier() != IdOf(n)) ++wrongFrames;
+        } else {
+          Made made = MakeFrame(IdOf(n));
+          cache.Insert(made.frame, IdOf(n), 10);
+        }
+        if (i % 64 == 0 && cache.GetStats().bytes > kBudget) ++overBudget;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+
+  const auto stats = cache.GetStats();
+  EXPECT_EQ(wrongFrames.load(), 0);
+  EXPECT_EQ(overBudget.load(), 0u);
+  EXPECT_LE(stats.bytes, kBudget);
+  EXPECT_EQ(stats.bytes, stats.entries * kFrameBytes);
+  EXPECT_EQ(stats.hits + stats.misses, std::uint64_t(kThreads) * kOperations);
+  EXPECT_EQ(stats.insertions - stats.evictions, stats.entries);
+}
+
+TEST(SharedVideoFrameCache, TheProcessWideCacheServesTheStaticCalls) {
+  Made made = MakeFrame(IdOf(77));
+  ASSERT_TRUE(Pixa::SharedVideoFrameCache::InsertIntoCache(made.frame, IdOf(77), 10));
+  EXPECT_EQ(Pixa::SharedVideoFrameCache::RetrieveFromCache(IdOf(77)).Get(), made.frame.Get());
+  EXPECT_EQ(Pixa::SharedVideoFrameCache::Instance().Retrieve(IdOf(77)).Get(), made.frame.Get());
+  Pixa::SharedVideoFrameCache::Instance().Clear();
+  EXPECT_FALSE(Pixa::SharedVideoFrameCache::RetrieveFromCache(IdOf(77)));
+}
+
+}  // namespace
