@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <latch>
+#include <thread>
+#include <vector>
 
 #include "FakeClipAudio.h"
 #include "Ketl/AudioSourcePool.h"
@@ -106,6 +109,34 @@ TEST_F(AudioSourcePoolTest, DropsTheLeastRecentlyUsedBeyondItsCapacity) {
   EXPECT_EQ(pool.GetCount(), 1u);
   pool.Clear();
   EXPECT_EQ(pool.GetCount(), 0u);
+}
+
+TEST_F(AudioSourcePoolTest, ThreadsThatFindOrAddAgreeOnOneSourcePerKey) {
+  constexpr int kThreads = 8;
+  constexpr std::uint64_t kKeys = 4;
+  Ketl::AudioSourcePool pool;
+  std::vector<Zyl::InterfaceRef<Velm::IAudioSourceFile>> candidates;
+  for (int t = 0; t < kThreads; ++t) candidates.push_back(MakeSource());
+  std::vector<std::vector<Velm::IAudioSourceFile*>> seen(kThreads, std::vector<Velm::IAudioSourceFile*>(kKeys));
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (std::uint64_t k = 0; k < kKeys; ++k) {
+        Key key;
+        key.value = k;
+        if (!Find(pool, key)) Add(pool, key, candidates[t]);
+        seen[t][k] = Find(pool, key).Get();
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(pool.GetCount(), kKeys);
+  for (std::uint64_t k = 0; k < kKeys; ++k) {
+    ASSERT_NE(seen[0][k], nullptr);
+    for (int t = 1; t < kThreads; ++t) EXPECT_EQ(seen[t][k], seen[0][k]) << "key " << k;
+  }
 }
 
 TEST_F(AudioSourcePoolTest, CreateHandsOutTheOneProcessPool) {

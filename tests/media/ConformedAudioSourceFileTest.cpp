@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <latch>
+#include <thread>
+#include <vector>
 
 #include "FakeClipAudio.h"
 #include "Ketl/ConformedAudioSourceFile.h"
@@ -102,6 +105,33 @@ TEST(ConformedAudioSourceFile, ARestartGivesTheSamplesOfAContinuedRead) {
       ASSERT_NEAR(part[0][i], expected, 1e-5) << "sample " << start + i;
     }
   }
+}
+
+TEST(ConformedAudioSourceFile, ReadsFromSeveralThreadsAreSerialised) {
+  auto clip = FakeClipAudio::Create(48000, {1000.0}, 1.0);
+  auto reference = Conform(clip, 44100);
+  const Velm::AudioBuffer expected = ReadAll(*reference, 0, 44100, 4096);
+
+  auto shared = Conform(clip, 44100);
+  constexpr int kThreads = 4;
+  std::latch start(kThreads);
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      // Each thread reads its own interleaved pieces, so the stream restarts often.
+      for (std::int64_t at = t * 441; at + 441 <= 44100; at += kThreads * 441) {
+        Velm::AudioBuffer part(1, 441);
+        shared->ReadSamples(at, part);
+        for (std::int64_t i = 0; i < 441; ++i) {
+          if (std::abs(part[0][i] - expected[0][at + i]) > 1e-5) ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
 TEST(ConformedAudioSourceFile, ReadsTheClipInContinuingBlocks) {
