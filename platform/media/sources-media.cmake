@@ -2,6 +2,8 @@
 target_sources(platform_media PRIVATE
   src/AudioTypes.cpp
   src/VideoTypes.cpp
+  src/Hulm/CreateCaptioningSource.cpp
+  src/Hulm/WebVTTCaptioningSource.cpp
   src/Velm/AudioBuffer.cpp
   src/Pixa/BlockVideoFrame.cpp
   src/Pixa/SharedVideoFrameCache.cpp
