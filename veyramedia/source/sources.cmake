@@ -1,1 +1,10 @@
-# target_sources(veyramedia_core PRIVATE ...) for this room.
+# The source object of a linked clip: identity and video properties, frames, audio,
+# stills and segments.
+target_sources(veyramedia_core PRIVATE
+  source/VeyraSource.cpp
+  source/VeyraSourceAdjust.cpp
+  source/VeyraSourceAudio.cpp
+  source/VeyraSourceFrames.cpp
+  source/VeyraSourceIdentifiers.cpp
+  source/VeyraSourceStills.cpp
+)

@@ -1,0 +1,222 @@
+#include "source/VeyraSource.h"
+
+#include <cmath>
+#include <utility>
+
+#include "nuvcore/config/Error.h"
+
+namespace VeyraMedia {
+
+namespace {
+
+// The four-character code VYRM, the same code the media module reports.
+constexpr std::uint32_t kVeyraFourCC = 0x5659524D;
+
+// floor(component x 255 + 0.5) in single precision; the low 8 bits of that integer.
+std::uint32_t ColorComponentByte(float component) {
+  const float scaled = std::floor(component * 255.0f + 0.5f);
+  // Out of the range of a 64-bit integer a float is a multiple of 2^38: low byte 0.
+  if (!std::isfinite(scaled) || std::fabs(scaled) >= 4.0e18f) return 0;
+  return static_cast<std::uint32_t>(static_cast<std::int64_t>(scaled)) & 0xFFu;
+}
+
+// a + b with the wrap of 32-bit two's complement, without signed overflow.
+std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+}  // namespace
+
+Zyl::ResultCode VeyraSource::CreateSource(Zyl::InterfaceRef<VeyraSource>& outSource,
+                                          boost::shared_ptr<veyra::Source> linkSource, std::uint32_t clipID) {
+  NUV_REQUIRE(linkSource != nullptr, "VeyraMedia::VeyraSource::CreateSource");
+  outSource = Zyl::BrokeredReferenceCount::Create<VeyraSource, Quor::ISource>(std::move(linkSource), clipID);
+  return Zyl::kResult_Success;
+}
+
+VeyraSource::VeyraSource(const Zyl::WeakReference& references, boost::shared_ptr<veyra::Source> linkSource,
+                         std::uint32_t clipID)
+    : mReferences(references), mLinkSource(std::move(linkSource)), mClipID(clipID) {}
+
+// Members go in reverse declaration order. Nothing is cancelled: every frame render in
+// flight holds a counted reference, so none is outstanding here.
+VeyraSource::~VeyraSource() = default;
+
+boost::shared_ptr<veyra::Source> VeyraSource::CopyLinkSource() {
+  nuvcore::threads::ScopedLock lock(mSourceLock);
+  return mLinkSource;
+}
+
+std::int32_t VeyraSource::AddRef() { return mReferences.AddRef(); }
+
+std::int32_t VeyraSource::Release() { return mReferences.Release(); }
+
+Zyl::ResultCode VeyraSource::QueryInterface(const Zyl::InterfaceID& iid, void** out) {
+  const Zyl::ResultCode result = QueryInterfaceNoAddRef(iid, out);
+  if (Zyl::Succeeded(result)) AddRef();
+  return result;
+}
+
+// No entry for Zyl::IWeakReferenceCapable: that part is reached through the object only.
+Zyl::ResultCode VeyraSource::QueryInterfaceNoAddRef(const Zyl::InterfaceID& iid, void** out) {
+  if (iid == Quor::ISource::kIID || iid == kVeyraSourceClassID || iid == ZylUnknown::kIID)
+    *out = static_cast<Quor::ISource*>(this);
+  else if (iid == Hulm::IVideoSource::kIID)
+    *out = static_cast<Hulm::IVideoSource*>(this);
+  else if (iid == Hulm::IAsyncVideoSource::kIID)
+    *out = static_cast<Hulm::IAsyncVideoSource*>(this);
+  else if (iid == Velm::IAudioSource::kIID)
+    *out = static_cast<Velm::IAudioSource*>(this);
+  else if (iid == Velm::ISequentialAudioSource::kIID)
+    *out = static_cast<Velm::ISequentialAudioSource*>(this);
+  else if (iid == Quor::IRenderableExtendedStillInfo::kIID)
+    *out = static_cast<Quor::IRenderableExtendedStillInfo*>(this);
+  else if (iid == Quor::ISmartRenderSegmentInfo::kIID)
+    *out = static_cast<Quor::ISmartRenderSegmentInfo*>(this);
+  else {
+    *out = nullptr;
+    return Zyl::kResult_NoInterface;
+  }
+  return Zyl::kResult_Success;
+}
+
+Zyl::WeakReference VeyraSource::GetWeakReference() { return mReferences.GetWeakReference(); }
+
+// Quor::ISource
+
+nuvmediatypes::TickTime VeyraSource::GetDuration() {
+  return nuvmediatypes::RatioTimeToTime(CopyLinkSource()->GetDuration());
+}
+
+Quor::OpaqueValue4 VeyraSource::SourceSlot6() { return {}; }
+
+Zyl::InterfaceRef<Quor::ISource> VeyraSource::SourceSlot7() {
+  return Zyl::InterfaceRef<Quor::ISource>(static_cast<Quor::ISource*>(this));
+}
+
+// Hulm::IVideoSource: forwarding queries
+
+nuvmediatypes::FrameRate VeyraSource::GetFrameRate() { return CopyLinkSource()->GetFrameRate(); }
+
+nuvmediatypes::FrameRect VeyraSource::GetFrameRect() {
+  const nuvcore::geom::RectT<std::int32_t> size = CopyLinkSource()->GetFrameSize();
+  return {size.x, size.y, WrappingAdd(size.x, size.width), WrappingAdd(size.y, size.height)};
+}
+
+nuvmediatypes::PixelAspectRatio VeyraSource::GetPixelAspectRatio() {
+  return CopyLinkSource()->GetPixelAspectRatio();
+}
+
+nuvmediatypes::FieldType VeyraSource::GetFieldType() { return CopyLinkSource()->GetFieldType(); }
+
+nuvmediatypes::FieldType VeyraSource::GetNativeFieldType() { return CopyLinkSource()->GetNativeFieldType(); }
+
+std::uint32_t VeyraSource::GetAlphaMatteColor() {
+  const boost::shared_ptr<veyra::Source> source = CopyLinkSource();
+  const std::uint32_t blue = ColorComponentByte(source->GetAlphaMatteColorB());
+  const std::uint32_t green = ColorComponentByte(source->GetAlphaMatteColorG());
+  const std::uint32_t red = ColorComponentByte(source->GetAlphaMatteColorR());
+  return (blue << 16) | (green << 8) | red;
+}
+
+void VeyraSource::GetNativePixelFormats(nuvmediatypes::PixelFormatVector& outFormats) {
+  outFormats = CopyLinkSource()->GetNativePixelFormats();
+}
+
+// Hulm::IVideoSource: fixed answers
+
+std::int32_t VeyraSource::VideoSlot7() { return 1; }
+Quor::OpaqueValue16 VeyraSource::VideoSlot8() { return {}; }
+bool VeyraSource::VideoSlot10() { return false; }
+bool VeyraSource::VideoSlot13() { return false; }
+std::int32_t VeyraSource::VideoSlot14() { return 1; }
+bool VeyraSource::VideoSlot15() { return false; }
+bool VeyraSource::VideoSlot16() { return static_cast<Hulm::IVideoSource*>(this)->VideoSlot14() == 3; }
+bool VeyraSource::VideoSlot18() { return false; }
+void VeyraSource::VideoSlot20() {}
+bool VeyraSource::VideoSlot21() { return false; }
+std::uint32_t VeyraSource::VideoSlot22() { return kVeyraFourCC; }
+nuvcore::utility::UTF16String VeyraSource::VideoSlot23() { return {}; }
+bool VeyraSource::VideoSlot24() { return false; }
+
+Zyl::ResultCode VeyraSource::VideoSlot25(nuvmediatypes::TickTime, const Hulm::RenderParameters*, const Quor::BinaryData&,
+                                         std::int32_t, Zyl::InterfaceRef<ZylUnknown> inContext) {
+  inContext.Reset();
+  return Zyl::kResult_NotSupported;
+}
+
+bool VeyraSource::VideoSlot26() { return false; }
+
+Zyl::ResultCode VeyraSource::VideoSlot27(nuvmediatypes::TickTime, const Hulm::RenderParameters*, const Quor::BinaryData&,
+                                         std::int32_t, Zyl::InterfaceRef<ZylUnknown> inContext) {
+  inContext.Reset();
+  return Zyl::kResult_NotSupported;
+}
+
+Zyl::ResultCode VeyraSource::VideoSlot28(nuvmediatypes::TickTime inTime, const Hulm::RenderParameters* inParameters,
+                                         const Quor::BinaryData& inPrefs,
+                                         Zyl::InterfaceRef<Quor::IVideoFrame>& outFrame) {
+  return static_cast<Hulm::IVideoSource*>(this)->GetFrame(inTime, inParameters, inPrefs, false, outFrame);
+}
+
+bool VeyraSource::VideoSlot30() { return false; }
+bool VeyraSource::VideoSlot31() { return false; }
+std::int32_t VeyraSource::VideoSlot32() { return 0; }
+nuvmediatypes::TickTime VeyraSource::VideoSlot33() { return nuvmediatypes::kTime_Zero; }
+bool VeyraSource::VideoSlot34() { return true; }
+
+nuvcore::utility::Guid VeyraSource::VideoSlot36(nuvmediatypes::TickTime inTime,
+                                                const Hulm::RenderParameters* inParameters,
+                                                const Quor::BinaryData& inPrefs) {
+  return static_cast<Hulm::IVideoSource*>(this)->GetIdentifierForSourceVideo(inTime, inParameters, inPrefs);
+}
+
+Quor::OpaqueValue16 VeyraSource::VideoSlot38() { return {}; }
+bool VeyraSource::VideoSlot40() { return false; }
+void VeyraSource::VideoSlot41() {}
+bool VeyraSource::VideoSlot42() { return false; }
+
+Quor::OpaqueValue16 VeyraSource::VideoSlot43(bool& outFlag) {
+  outFlag = false;
+  return {};
+}
+
+// Hulm::IAsyncVideoSource: fixed answers and forwards
+
+bool VeyraSource::AsyncSlot5() { return true; }
+
+Zyl::ResultCode VeyraSource::AsyncSlot6(nuvmediatypes::TickTime inTime, const Hulm::RenderParameters* inParameters,
+                                        const Quor::BinaryData& inPrefs) {
+  return static_cast<Hulm::IAsyncVideoSource*>(this)->StartFrameRender(inTime, inParameters, inPrefs);
+}
+
+void VeyraSource::AsyncSlot8(nuvmediatypes::TickTime inTime, const Hulm::RenderParameters* inParameters,
+                             const Quor::BinaryData& inPrefs) {
+  static_cast<Hulm::IAsyncVideoSource*>(this)->CancelFrameRender(inTime, inParameters, inPrefs);
+}
+
+// Operations of the media info
+
+bool VeyraSource::GetUsePreviewFiles() {
+  nuvcore::threads::ScopedLock lock(mSourceLock);
+  return mUsePreviewFiles;
+}
+
+void VeyraSource::SetUsePreviewFiles(bool usePreviewFiles) {
+  nuvcore::threads::ScopedLock lock(mSourceLock);
+  if (usePreviewFiles == mUsePreviewFiles) return;
+  mUsePreviewFiles = usePreviewFiles;
+  mTimelineStale = true;
+}
+
+void VeyraSource::ReplaceLinkSource(boost::shared_ptr<veyra::Source> linkSource) {
+  NUV_REQUIRE(linkSource != nullptr, "VeyraMedia::VeyraSource::ReplaceLinkSource");
+  // Declared before the lock so that the old source is let go after the lock is released.
+  boost::shared_ptr<veyra::Source> previous;
+  nuvcore::threads::ScopedLock lock(mSourceLock);
+  previous = std::exchange(mLinkSource, std::move(linkSource));
+  mTimelineStale = true;
+  mStillRangesStale = true;
+}
+
+}  // namespace VeyraMedia

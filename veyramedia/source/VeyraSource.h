@@ -1,0 +1,275 @@
+#pragma once
+// VeyraSource: what the host pulls pictures and sound from for one linked clip. The
+// media info makes one when its opening chain has found the clip's veyra::Source and
+// hands it out as its Quor::ISource; a sub-clip source of an editor sequence differs
+// only in its clip identifier.
+//
+// The object has eight interface parts; the Quor::ISource part is its identity (first
+// base, so it sits at the object's start) and every part's reference-counting slots act
+// on the whole object. The strong count lives in a shared Zyl::ReferenceBroker so that
+// callbacks can hold the source by weak reference (GetWeakReference, then
+// Zyl::BrokeredReferenceCount::Resolve<VeyraSource>(weak, kVeyraSourceClassID)).
+//
+// Where each side lives:
+//   VeyraSource.cpp             creation, identity, fixed slots, forwarding queries
+//   VeyraSourceIdentifiers.cpp  content state and frame identifier
+//   VeyraSourceAdjust.cpp       AdjustRenderParameters
+//   VeyraSourceFrames.cpp       GetFrame and the asynchronous frame slots
+//   VeyraSourceAudio.cpp        IAudioSource and ISequentialAudioSource
+//   VeyraSourceStills.cpp       still ranges, smart-render segments, PixelFormatsAt
+//
+// Locks: the source lock guards every member below it except the audio read lock; it is
+// never held while waiting for the link client. The audio read lock serializes reads at
+// a position and is always taken before the source lock.
+#include <boost/shared_ptr.hpp>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "Hulm/IAsyncVideoSource.h"
+#include "Hulm/IVideoSource.h"
+#include "Hulm/RenderParameters.h"
+#include "Quor/BinaryData.h"
+#include "Quor/IRenderableExtendedStillInfo.h"
+#include "Quor/ISmartRenderSegmentInfo.h"
+#include "Quor/ISource.h"
+#include "Quor/IVideoFrame.h"
+#include "Velm/AudioBuffer.h"
+#include "Velm/IAudioSource.h"
+#include "Velm/ISequentialAudioSource.h"
+#include "Zyl/BrokeredReferenceCount.h"
+#include "Zyl/IWeakReferenceCapable.h"
+#include "Zyl/InterfaceRef.h"
+#include "nuvcore/threads/Gate.h"
+#include "nuvcore/threads/RecursiveMutex.h"
+#include "nuvcore/utility/Guid.h"
+#include "nuvcore/utility/Strings.h"
+#include "nuvmediatypes/Time.h"
+#include "nuvmediatypes/VideoTypes.h"
+#include "veyra/AudioRenderer.h"
+#include "veyra/Source.h"
+#include "veyra/VideoRenderOptions.h"
+#include "veyra/VideoRenderer.h"
+#include "xlane/BinaryReference.h"
+
+namespace VeyraMedia {
+
+// Answered by a VeyraSource with its Quor::ISource part, the start of the object.
+inline constexpr Zyl::InterfaceID kVeyraSourceClassID{
+    0xfb861ff1, 0xd654, 0x46d5, {0xa9, 0x90, 0x22, 0xb1, 0x33, 0x7e, 0x30, 0x73}};
+
+// A frame render in flight (frame rendering).
+class PendingRender;
+
+class VeyraSource final : public Quor::ISource,
+                          public Hulm::IVideoSource,
+                          public Hulm::IAsyncVideoSource,
+                          public Velm::IAudioSource,
+                          public Velm::ISequentialAudioSource,
+                          public Quor::IRenderableExtendedStillInfo,
+                          public Quor::ISmartRenderSegmentInfo,
+                          public Zyl::IWeakReferenceCapable {
+ public:
+  // How RequestFrame serves a frame request.
+  enum class FrameRequestMode : std::int32_t { kCacheOnly = 0, kRenderAndWait = 1, kStartOnly = 2 };
+
+  // Per-range pixel formats of an editor sequence, from the accelerated renderer.
+  struct TimelineEntry {
+    nuvmediatypes::TickTime start;
+    nuvmediatypes::TickTime end;
+    nuvmediatypes::PixelFormatVector pixelFormats;
+  };
+
+  using PendingRenderMap = std::map<nuvcore::utility::Guid, boost::shared_ptr<PendingRender>>;
+  using RendererCache = std::vector<std::pair<veyra::VideoRenderOptions, boost::shared_ptr<veyra::VideoRenderer>>>;
+  using LastBlockMap = std::map<nuvmediatypes::TickTime, Velm::AudioBuffer>;
+  using TimelineMap = std::map<nuvmediatypes::TickTime, TimelineEntry>;
+
+  // Makes a source over linkSource (clip identifier 0 for the clip itself) and puts it
+  // into outSource with a strong count of 1, releasing what outSource held. An empty
+  // link source is an input contract violation (nuvcore::config::Error). Answers 0.
+  // Any thread.
+  static Zyl::ResultCode CreateSource(Zyl::InterfaceRef<VeyraSource>& outSource,
+                                      boost::shared_ptr<veyra::Source> linkSource, std::uint32_t clipID);
+
+  // ZylUnknown, shared by all eight parts. Any thread.
+  std::int32_t AddRef() override;
+  std::int32_t Release() override;
+  Zyl::ResultCode QueryInterface(const Zyl::InterfaceID& iid, void** out) override;
+  Zyl::ResultCode QueryInterfaceNoAddRef(const Zyl::InterfaceID& iid, void** out) override;
+
+  // Quor::ISource. Any thread.
+  nuvmediatypes::TickTime GetDuration() override;
+  Quor::OpaqueValue4 SourceSlot6() override;
+  Zyl::InterfaceRef<Quor::ISource> SourceSlot7() override;
+
+  // Hulm::IVideoSource. Any thread; the property queries ask the link source every time.
+  nuvmediatypes::FrameRate GetFrameRate() override;
+  nuvmediatypes::FrameRect GetFrameRect() override;
+  std::int32_t VideoSlot7() override;
+  Quor::OpaqueValue16 VideoSlot8() override;
+  nuvmediatypes::PixelAspectRatio GetPixelAspectRatio() override;
+  bool VideoSlot10() override;
+  nuvmediatypes::FieldType GetFieldType() override;
+  nuvmediatypes::FieldType GetNativeFieldType() override;
+  bool VideoSlot13() override;
+  std::int32_t VideoSlot14() override;
+  bool VideoSlot15() override;
+  bool VideoSlot16() override;
+  std::uint32_t GetAlphaMatteColor() override;
+  bool VideoSlot18() override;
+  void GetNativePixelFormats(nuvmediatypes::PixelFormatVector& outFormats) override;
+  void VideoSlot20() override;
+  bool VideoSlot21() override;
+  std::uint32_t VideoSlot22() override;
+  nuvcore::utility::UTF16String VideoSlot23() override;
+  bool VideoSlot24() override;
+  Zyl::ResultCode VideoSlot25(nuvmediatypes::TickTime inTime, const Hulm::RenderParameters* inParameters,
+                              const Quor::BinaryData& inPrefs, std::int32_t inFlags,
+                              Zyl::InterfaceRef<ZylUnknown> inContext) override;
+  bool VideoSlot26() override;
+  Zyl::ResultCode VideoSlot27(nuvmediatypes::TickTime inTime, const Hulm::RenderParameters* inParameters,
+                              const Quor::BinaryData& inPrefs, std::int32_t inFlags,
+                              Zyl::InterfaceRef<ZylUnknown> inContext) override;
+  Zyl::ResultCode VideoSlot28(nuvmediatypes::TickTime inTime, const Hulm::RenderParameters* inParameters,
+                              const Quor::BinaryData& inPrefs, Zyl::InterfaceRef<Quor::IVideoFrame>& outFrame) override;
+  // Frame rendering; may block unless inCacheOnly.
+  Zyl::ResultCode GetFrame(nuvmediatypes::TickTime inTime, const Hulm::RenderParameters* inParameters,
+                           const Quor::BinaryData& inPrefs, bool inCacheOnly,
+                           Zyl::InterfaceRef<Quor::IVideoFrame>& outFrame) override;
+  bool VideoSlot30() override;
+  bool VideoSlot31() override;
+  std::int32_t VideoSlot32() override;
+  nuvmediatypes::TickTime VideoSlot33() override;
+  bool VideoSlot34() override;
+  // Rewrites the record to the frame this source renders for it: native shape and
+  // aspect ratio, scaled down (never up) to the request, a usable field type and pixel
+  // format. Answers 0. Any thread; may block while the timeline data is fetched.
+  Zyl::ResultCode AdjustRenderParameters(nuvmediatypes::TickTime inTime, Hulm::RenderParameters* ioParameters) override;
+  nuvcore::utility::Guid VideoSlot36(nuvmediatypes::TickTime inTime, const Hulm::RenderParameters* inParameters,
+                                     const Quor::BinaryData& inPrefs) override;
+  // The frame identifier: a hash of the time, the record's 40 bytes, the content state and
+  // the preferences handle's own 16 bytes. Any thread; takes no lock of its own.
+  nuvcore::utility::Guid GetIdentifierForSourceVideo(nuvmediatypes::TickTime inTime,
+                                                     const Hulm::RenderParameters* inParameters,
+                                                     const Quor::BinaryData& inPrefs) override;
+  Quor::OpaqueValue16 VideoSlot38() override;
+  // The link source's content state; for a sub-clip source, mixed with its clip identifier.
+  nuvcore::utility::Guid GetContentState() override;
+  bool VideoSlot40() override;
+  void VideoSlot41() override;
+  bool VideoSlot42() override;
+  Quor::OpaqueValue16 VideoSlot43(bool& outFlag) override;
+
+  // Hulm::IAsyncVideoSource. Any thread; none of them waits for a render.
+  bool AsyncSlot5() override;
+  Zyl::ResultCode AsyncSlot6(nuvmediatypes::TickTime inTime, const Hulm::RenderParameters* inParameters,
+                             const Quor::BinaryData& inPrefs) override;
+  Zyl::ResultCode StartFrameRender(nuvmediatypes::TickTime inTime, const Hulm::RenderParameters* inParameters,
+                                   const Quor::BinaryData& inPrefs) override;
+  void AsyncSlot8(nuvmediatypes::TickTime inTime, const Hulm::RenderParameters* inParameters,
+                  const Quor::BinaryData& inPrefs) override;
+  void CancelFrameRender(nuvmediatypes::TickTime inTime, const Hulm::RenderParameters* inParameters,
+                         const Quor::BinaryData& inPrefs) override;
+  bool IsFrameRenderPending(nuvmediatypes::TickTime inTime, const Hulm::RenderParameters* inParameters,
+                            std::int32_t inReserved, const Quor::BinaryData& inPrefs) override;
+
+  // Velm::IAudioSource. Any thread; the format queries ask the link source every time.
+  nuvmediatypes::FrameRate GetSampleRate() override;
+  std::int32_t GetChannelType() override;
+  std::uint32_t GetNumChannels() override;
+  nuvmediatypes::AudioChannelLayout GetChannelLayout() override;
+  std::int32_t GetFixedTypeCode() override;
+  Zyl::ResultCode ReadAtPosition(void* inOpaque, Velm::AudioBuffer& ioBuffer,
+                                 nuvmediatypes::TickTime inPosition) override;
+  ZylUnknown* GetOptionalInterface() override;
+
+  // Velm::ISequentialAudioSource. Any thread.
+  bool GetSequentialFlagA() override;
+  bool GetSequentialFlagB() override;
+  Zyl::ResultCode ReadNext(void* inOpaque, Velm::AudioBuffer& ioBuffer, bool inRestart) override;
+
+  // Quor::IRenderableExtendedStillInfo. Any thread; may block while the ranges are fetched.
+  Zyl::ResultCode GetExtendedStillRange(nuvmediatypes::TickTime inTime, Quor::StillRange& outRange) override;
+  void GetExtendedStillRanges(nuvmediatypes::TickTime inStart, nuvmediatypes::TickTime inEnd,
+                              Quor::StillRangeVector& ioRanges) override;
+
+  // Quor::ISmartRenderSegmentInfo. Any thread; may block while the segments are fetched.
+  void DetermineSmartRenderSegmentsInRange(nuvmediatypes::TickTime inStart, nuvmediatypes::TickTime inEnd,
+                                           nuvmediatypes::PixelFormat inPixelFormat, bool inFlag,
+                                           Quor::SmartRenderSegmentMap& ioSegments) override;
+
+  // Zyl::IWeakReferenceCapable (reached through the object; queries do not offer it). Any thread.
+  Zyl::WeakReference GetWeakReference() override;
+
+  // The use-preview-files flag, read under the source lock. Any thread.
+  bool GetUsePreviewFiles();
+  // Stores a changed flag and marks the timeline data stale; an equal value changes
+  // nothing. Any thread.
+  void SetUsePreviewFiles(bool usePreviewFiles);
+  // The new link source replaces the old; still ranges and timeline data become stale.
+  // Renderers and pending renders are kept. An empty link source is an input contract
+  // violation (nuvcore::config::Error). Any thread.
+  void ReplaceLinkSource(boost::shared_ptr<veyra::Source> linkSource);
+
+  // The clip identifier given at creation: 0 for the clip itself. Any thread.
+  std::uint32_t GetClipID() const { return mClipID; }
+  // The strong count as it is now (tests and diagnostics). Any thread.
+  std::int32_t StrongCount() const { return mReferences.StrongCount(); }
+
+ private:
+  friend class Zyl::BrokeredReferenceCount;
+
+  VeyraSource(const Zyl::WeakReference& references, boost::shared_ptr<veyra::Source> linkSource,
+              std::uint32_t clipID);
+  ~VeyraSource() override;
+
+  // A counted copy of the link source, taken under the source lock.
+  boost::shared_ptr<veyra::Source> CopyLinkSource();
+
+  // Frame rendering (VeyraSourceFrames.cpp).
+  Zyl::ResultCode RequestFrame(FrameRequestMode mode, nuvmediatypes::TickTime time,
+                               const Hulm::RenderParameters* parameters, const Quor::BinaryData& prefs,
+                               Zyl::InterfaceRef<Quor::IVideoFrame>& outFrame);
+  nuvcore::utility::UTF16String RenderOptionsTextFor(const Quor::BinaryData& prefs);
+  boost::shared_ptr<veyra::VideoRenderer> AcquireVideoRenderer(const Hulm::RenderParameters& parameters,
+                                                               const nuvcore::utility::UTF16String& optionsText,
+                                                               bool mayCreate);
+  void SendFrameRender(const boost::shared_ptr<PendingRender>& render, const nuvcore::utility::Guid& frameID);
+  void OnFrameRendered(const nuvcore::utility::Guid& frameID, boost::shared_ptr<xlane::BinaryReference> block,
+                       std::int32_t status, bool mayRetry);
+
+  // Audio (VeyraSourceAudio.cpp): one block of the render stream into buffer, opening a
+  // new stream at start first when restart is set.
+  Zyl::ResultCode RenderAudioBlock(Velm::AudioBuffer& buffer, bool restart, nuvmediatypes::TickTime start);
+
+  // Stills, segments and timeline data (VeyraSourceStills.cpp).
+  void LoadStillRanges();
+  void LoadTimelineData();
+  // The pixel formats offered at a time, for AdjustRenderParameters.
+  nuvmediatypes::PixelFormatVector PixelFormatsAt(nuvmediatypes::TickTime time);
+
+  // Declaration order is destruction order, reversed: the reference count goes last,
+  // giving up the object's hold on the weak count.
+  Zyl::BrokeredReferenceCount mReferences;
+  nuvcore::threads::RecursiveMutex mSourceLock;
+  nuvcore::threads::RecursiveMutex mAudioReadLock;
+  boost::shared_ptr<veyra::Source> mLinkSource;
+  bool mUsePreviewFiles = false;
+  // Written only before the object is shared; read without the lock.
+  const std::uint32_t mClipID;
+  PendingRenderMap mPendingRenders;
+  RendererCache mRendererCache;
+  boost::shared_ptr<veyra::AudioRenderer> mAudioRenderer;
+  std::int64_t mNextSampleIndex = 0;
+  LastBlockMap mLastBlock;
+  nuvcore::threads::Gate mTimelineGate{true};
+  TimelineMap mTimelineData;
+  bool mTimelineStale = true;
+  nuvcore::threads::Gate mStillRangesGate{true};
+  Quor::StillRangeVector mStillRanges;
+  bool mStillRangesStale = true;
+};
+
+}  // namespace VeyraMedia
