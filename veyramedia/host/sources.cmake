@@ -1,1 +1,4 @@
-# target_sources(veyramedia_core PRIVATE ...) for this room.
+# The program's view of the host platform: trace lines.
+target_sources(veyramedia_core PRIVATE
+  host/TraceLine.cpp
+)

@@ -1,1 +1,6 @@
-# target_sources(veyramedia_core PRIVATE ...) for this room.
+# The media module and media info creation.
+target_sources(veyramedia_core PRIVATE
+  module/CreateMediaInfo.cpp
+  module/ModuleFileTypes.cpp
+  module/VeyraMediaModule.cpp
+)
