@@ -1,0 +1,25 @@
+#pragma once
+// The host tool's commands. Each command lives in its own file and is listed once in
+// Commands.cpp; main dispatches by name.
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veyrahost {
+
+struct Command {
+  std::string_view name;
+  std::string_view usage;    // arguments after the name
+  std::string_view summary;  // one line for the help text
+  // Runs with the words after the command name; answers the exit status. Throws
+  // HostError for failures and UsageError for bad arguments.
+  int (*run)(const std::vector<std::string>& words);
+};
+
+std::span<const Command> Commands();
+
+int RunTypes(const std::vector<std::string>& words);
+int RunDemo(const std::vector<std::string>& words);
+
+}  // namespace veyrahost

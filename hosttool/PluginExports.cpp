@@ -1,0 +1,31 @@
+#include "PluginExports.h"
+
+#include "PluginLibrary.h"
+
+namespace veyrahost {
+namespace {
+
+template <class Function>
+void BindExport(const PluginLibrary& library, Function& out, const char* mangledName) {
+  out = reinterpret_cast<Function>(library.Symbol(mangledName));
+}
+
+}  // namespace
+
+PluginExports PluginExports::Bind(const PluginLibrary& library) {
+  PluginExports e;
+  BindExport(library, e.Initialize, "_ZN10VeyraMedia10InitializeEv");
+  BindExport(library, e.Shutdown, "_ZN10VeyraMedia8ShutdownEv");
+  BindExport(library, e.GetProgressStation, "_ZN10VeyraMedia18GetProgressStationEv");
+  BindExport(library, e.AllowVeyraToOwnProjectType, "_ZN10VeyraMedia26AllowVeyraToOwnProjectTypeEv");
+  BindExport(library, e.SetSelectSource,
+             "_ZN10VeyraMedia15SetSelectSourceERKN5boost8functionIFiRNSt7__cxx1112basic_stringIDsSt11char_"
+             "traitsIDsEN7nuvcore7utility19SmallBlockAllocator9AllocatorIDsEEEERNS7_4GuidEEEE");
+  BindExport(library, e.SelectSource,
+             "_ZN10VeyraMedia12SelectSourceERNSt7__cxx1112basic_stringIDsSt11char_traitsIDsEN7nuvcore7utility19"
+             "SmallBlockAllocator9AllocatorIDsEEEERNS5_4GuidE");
+  BindExport(library, e.IsMediaVeyra, "_ZN10VeyraMedia12IsMediaVeyraERKN3Zyl12InterfaceRefIN4Hulm6IMediaEEE");
+  return e;
+}
+
+}  // namespace veyrahost
