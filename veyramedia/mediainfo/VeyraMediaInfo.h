@@ -1,0 +1,278 @@
+#pragma once
+// The media info of one linked clip: the host's handle on an item of another
+// application's project. It holds the chain of link-client objects that leads to the
+// item (typed server, session, project or file server, source), the VeyraSource made
+// for it, the clip's file path and source identifier, and a station of its own on which
+// it tells the host that the item changed or disappeared.
+//
+// Seven parts, in this order: Hulm::IMediaInfo (the identity), Hulm::IMediaFile,
+// Hulm::IMediaMetaData, Hulm::ICircularDependencyOwner, Zyl::IWeakReferenceCapable,
+// IVeyraMediaInfo, Hulm::ICaptioningSourceOwner. The strong count lives in a shared
+// reference broker, so callbacks may hold the media info weakly (GetWeakReference) and
+// find it gone.
+//
+// Files: this header's class is built in mediainfo/VeyraMediaInfo.cpp (object, identity,
+// fixed slots), VeyraMediaInfoProperties.cpp (media properties), VeyraMediaInfoMetadata.cpp
+// (XMP, identifiers), VeyraMediaInfoLinks.cpp (link checks, render quality, refresh,
+// duplicate, render settings), VeyraMediaInfoCaptions.cpp, VeyraMediaInfoAudio.cpp
+// (conformed audio) and link/VeyraMediaInfoOpening.cpp (Create and the opening chain).
+//
+// Threading: every slot may be called from any host thread at any time. The info lock
+// (recursive) guards the link references and the source object while they are written;
+// readers copy a link reference under it and call the link client through the copy
+// after unlocking. The file path, source identifier and remote-asset request are
+// written only while the object is created and opened, before it is shared.
+#include <atomic>
+#include <boost/shared_ptr.hpp>
+#include <cstdint>
+#include <vector>
+
+#include "Hulm/ICaptioningSource.h"
+#include "Hulm/ICaptioningSourceOwner.h"
+#include "Hulm/ICircularDependencyOwner.h"
+#include "Hulm/IMediaFile.h"
+#include "Hulm/IMediaInfo.h"
+#include "Hulm/IMediaMetaData.h"
+#include "Hulm/IVideoSource.h"
+#include "Quor/BinaryData.h"
+#include "Quor/ISource.h"
+#include "VeyraMedia/IVeyraMediaInfo.h"
+#include "Zyl/BrokeredReferenceCount.h"
+#include "Zyl/IWeakReferenceCapable.h"
+#include "Zyl/InterfaceRef.h"
+#include "Zyl/StationUtils.h"
+#include "nuvcore/threads/Gate.h"
+#include "nuvcore/threads/RecursiveMutex.h"
+#include "nuvcore/utility/Guid.h"
+#include "nuvcore/utility/Strings.h"
+#include "nuvmediatypes/Time.h"
+#include "veyra/FileServer.h"
+#include "veyra/GenericServer.h"
+#include "veyra/GlimraServer.h"
+#include "veyra/Project.h"
+#include "veyra/RastelServer.h"
+#include "veyra/Server.h"
+#include "veyra/Source.h"
+#include "veyra/SplicaServer.h"
+#include "veyra/UbiqaAssetRequestInfo.h"
+#include "veyra/VitrelServer.h"
+
+namespace VeyraMedia {
+
+class VeyraSource;
+
+class VeyraMediaInfo : public Hulm::IMediaInfo,
+                       public Hulm::IMediaFile,
+                       public Hulm::IMediaMetaData,
+                       public Hulm::ICircularDependencyOwner,
+                       public Zyl::IWeakReferenceCapable,
+                       public IVeyraMediaInfo,
+                       public Hulm::ICaptioningSourceOwner {
+ public:
+  // ---- Creation and opening (link/VeyraMediaInfoOpening.cpp) ----
+
+  // Opens the item sourceID of the project at path. Answers 0 when the source object
+  // was made; 0xa00f0003 when path is not an existing file (outInfo untouched);
+  // 0xa00f0001 when the file is of no known kind (nothing sent to a server); 0xa00703e9
+  // when the chain ended without a source object. Except for 0xa00f0003, outInfo holds
+  // the new media info whatever the answer. Blocks the calling thread, without time
+  // limit, until the chain ends. Any thread.
+  static Zyl::ResultCode Create(Zyl::InterfaceRef<VeyraMediaInfo>& outInfo, const nuvcore::utility::UTF16String& path,
+                                const nuvcore::utility::Guid& sourceID);
+  // Opens a remote asset through a Vitrel server. Answers 0 or 0xa00703e9; outInfo
+  // holds the new media info in both cases. Blocks like the other form. Any thread.
+  static Zyl::ResultCode Create(Zyl::InterfaceRef<VeyraMediaInfo>& outInfo,
+                                const veyra::UbiqaAssetRequestInfo& request);
+
+  // The two halves of Create, for callers that must not wait (tests of late answers).
+  // MakeNew: a constructed media info (station registered, gate closed). Any thread.
+  static Zyl::InterfaceRef<VeyraMediaInfo> MakeNew();
+  // Fills the path and identifier and starts the chain; answers 0 when started, or
+  // 0xa00f0003 / 0xa00f0001 as Create does (nothing started). Once per object, before
+  // it is shared.
+  Zyl::ResultCode StartOpening(const nuvcore::utility::UTF16String& path, const nuvcore::utility::Guid& sourceID);
+  // Fills the request and its hashed identifier and starts the chain. Once per object.
+  void StartOpening(const veyra::UbiqaAssetRequestInfo& request);
+  // Waits, without limit, until the chain has ended; answers 0 when the source object
+  // is set, else 0xa00703e9. Any thread, any number of times.
+  Zyl::ResultCode WaitForOpening();
+
+  // The source identifier of a remote-asset request: the hash of a fixed text and the
+  // request's 328 bytes. The same request gives the same identifier. Pure.
+  static nuvcore::utility::Guid RemoteAssetSourceID(const veyra::UbiqaAssetRequestInfo& request);
+
+  // Handlers of the opening chain. Each runs on a link-client thread, stores what its
+  // callback delivered under the info lock and either starts the next call (with a
+  // weakly bound callback) or opens the open gate.
+  void OnVitrelServerCreated(veyra::ConnectionStatus status, boost::shared_ptr<veyra::VitrelServer> server);
+  void OnSplicaServerCreated(veyra::ConnectionStatus status, boost::shared_ptr<veyra::SplicaServer> server);
+  void OnFcpServerCreated(veyra::ConnectionStatus status, boost::shared_ptr<veyra::SplicaServer> server);
+  void OnRastelServerCreated(veyra::ConnectionStatus status, boost::shared_ptr<veyra::RastelServer> server);
+  void OnGlimraServerCreated(veyra::ConnectionStatus status, boost::shared_ptr<veyra::GlimraServer> server);
+  void OnServerConnected(veyra::ConnectionStatus status, boost::shared_ptr<veyra::Server> server);
+  void OnFileServerReady(veyra::ConnectionStatus status, boost::shared_ptr<veyra::FileServer> fileServer);
+  void OnProjectOpened(veyra::ConnectionStatus status, boost::shared_ptr<veyra::Project> project);
+  void OnSourceFound(veyra::ConnectionStatus status, boost::shared_ptr<veyra::Source> source);
+
+  // The media info behind a weak reference, or empty when it is gone. Any thread.
+  static Zyl::InterfaceRef<VeyraMediaInfo> Resolve(const Zyl::WeakReference& weak);
+
+  // ---- Plain accessors for the plug-in's own code; any thread ----
+  const nuvcore::utility::Guid& GetSourceID() const { return mSourceID; }
+  const veyra::UbiqaAssetRequestInfo& GetRemoteAssetRequest() const { return mRemoteAssetRequest; }
+  // True when opened from a remote-asset request.
+  bool IsRemoteAsset() const { return mRemoteAssetRequest.IsFilled(); }
+  bool GetConformAudio() const { return mConformAudio.load(); }
+  // Counted copies of the link references, taken under the info lock.
+  boost::shared_ptr<veyra::Source> CopyLinkSource();
+  boost::shared_ptr<veyra::Project> CopyLinkProject();
+  // The strong count as it is now (tests and diagnostics).
+  std::int32_t StrongCount() const { return mReferences.StrongCount(); }
+
+  // ---- ZylUnknown, shared by all seven parts ----
+  std::int32_t AddRef() override;
+  std::int32_t Release() override;
+  Zyl::ResultCode QueryInterface(const Zyl::InterfaceID& iid, void** out) override;
+  Zyl::ResultCode QueryInterfaceNoAddRef(const Zyl::InterfaceID& iid, void** out) override;
+
+  // ---- Hulm::IMediaInfo ----
+  bool IsValid() override;
+  Zyl::InterfaceRef<Quor::ISource> GetSource(const nuvcore::utility::Guid& inMediaType) override;
+  std::int32_t MediaInfoSlot7() override;
+  Zyl::ResultCode MediaInfoSlot8(std::int32_t inSelector, std::int64_t& outFirst, std::int64_t& outSecond) override;
+  nuvcore::utility::Guid GetImporterID() override;
+  // Also Hulm::IMediaFile slot 5.
+  nuvcore::utility::UTF16String GetFilePath() override;
+  nuvcore::utility::UTF16String GetDisplayName() override;
+  nuvcore::utility::UTF16String GetSourceInfoText() override;
+  // Also Hulm::IMediaMetaData slot 25.
+  nuvcore::utility::ImmutableString GetStationID() override;
+  void GetContentStateData(Quor::BinaryData& outData) override;
+  Zyl::ResultCode GetConformedSource(const nuvcore::utility::Guid& inMediaType, std::uint64_t inKeyValue,
+                                     const Quor::BinaryData& inData, nuvmediatypes::FrameRate inSampleRate,
+                                     const nuvcore::utility::UTF16String& inText,
+                                     Zyl::InterfaceRef<Quor::ISource>& outSource) override;
+  Zyl::ResultCode Duplicate(Zyl::InterfaceRef<Hulm::IMediaInfo>& outMediaInfo, Quor::BinaryData& ioPrefs) override;
+  bool IsFromVitrelProject() override;
+  bool MediaInfoSlot18() override;
+  bool MediaInfoSlot19() override;
+  Zyl::ResultCode EditRenderSettings(Quor::BinaryData& ioPrefs, std::int32_t inArg1, std::int32_t inArg2,
+                                     Zyl::InterfaceRef<ZylUnknown> inContext) override;
+  bool MediaInfoSlot21() override;
+  bool MediaInfoSlot22() override;
+  void MediaInfoSlot23() override;
+  void MediaInfoSlot24(Quor::BinaryData& outData) override;
+  nuvcore::utility::UTF16String MediaInfoSlot25() override;
+  bool MediaInfoSlot26() override;
+  Zyl::InterfaceRef<Hulm::IMediaInfo> GetMediaInfo() override;
+
+  // ---- Hulm::IMediaFile ----
+  nuvcore::utility::Guid GetDocumentID() override;
+  nuvcore::utility::Guid GetContentIdentifier() override;
+  void MediaFileSlot8() override;
+  void MediaFileSlot9() override;
+  Zyl::ResultCode RefreshFile(const nuvcore::utility::UTF16String& inPath) override;
+  Zyl::ResultCode MediaFileSlot11() override;
+
+  // ---- Hulm::IMediaMetaData ----
+  bool MetaDataSlot5() override;
+  Zyl::ResultCode MetaDataSlot6() override;
+  nuvmediatypes::TickTime GetStartTime() override;
+  std::int64_t MetaDataSlot8() override;
+  nuvcore::utility::UTF16String MetaDataSlot9() override;
+  nuvcore::utility::UTF16String MetaDataSlot10() override;
+  nuvcore::utility::UTF16String MetaDataSlot11() override;
+  bool IsDropFrame() override;
+  bool MetaDataSlot13() override;
+  nuvmediatypes::PixelAspectRatio GetPixelAspectRatio() override;
+  nuvmediatypes::FieldType GetFieldType() override;
+  bool MetaDataSlot16() override;
+  Zyl::ResultCode MetaDataSlot17(Zyl::InterfaceRef<ZylUnknown> inFirst, Zyl::InterfaceRef<ZylUnknown> inSecond) override;
+  Zyl::ResultCode MetaDataSlot18() override;
+  Zyl::ResultCode MetaDataSlot19() override;
+  Zyl::ResultCode ReadXMP(std::int32_t inArg1, std::int32_t inArg2, std::int32_t inArg3,
+                          Quor::BinaryData& outPacket) override;
+  Zyl::ResultCode MetaDataSlot21() override;
+  std::vector<nuvcore::utility::UTF16String> MetaDataSlot22() override;
+  bool MetaDataSlot23() override;
+  Zyl::ResultCode GetContentIdentifier(nuvcore::utility::Guid& outIdentifier) override;
+  bool MetaDataSlot26() override;
+
+  // ---- Hulm::ICircularDependencyOwner (also IVeyraMediaInfo slot 12) ----
+  bool HasCircularDependency(const nuvcore::utility::Guid& inItemID) override;
+
+  // ---- Zyl::IWeakReferenceCapable ----
+  Zyl::WeakReference GetWeakReference() override;
+
+  // ---- IVeyraMediaInfo ----
+  nuvmediatypes::TickTime GetTickCount() override;
+  nuvmediatypes::TickTime GetWorkInPoint() override;
+  nuvmediatypes::TickTime GetWorkOutPoint() override;
+  bool GetUsePreviewFiles() override;
+  void SetUsePreviewFiles(bool inUse) override;
+  veyra::SourceInfo GetSourceInfo() override;
+  bool GetMaximumRenderQuality() override;
+  bool IsSourceLinked(const nuvcore::utility::Guid& inItemID) override;
+  bool DoesSourceContainLink() override;
+  void SetXMPTimeRange(nuvmediatypes::TickTime inStart, nuvmediatypes::TickTime inEnd) override;
+  void SetConformAudio(bool inConform) override;
+
+  // ---- Hulm::ICaptioningSourceOwner ----
+  Zyl::InterfaceRef<Hulm::ICaptioningSource> GetCaptioningSource() override;
+
+ private:
+  friend class Zyl::BrokeredReferenceCount;
+
+  explicit VeyraMediaInfo(const Zyl::WeakReference& references);
+  ~VeyraMediaInfo() override;
+
+  // Starts the chain's first call; its callback holds the media info counted.
+  void StartServerCreation(nuvcore::utility::UTF16String path);
+  // Runs one step of the chain; when it throws, the chain ends (the gate opens) so
+  // that the waiting thread is never left hanging.
+  template <class Step>
+  void RunStep(Step&& step);
+  // Ends the chain: opens the open gate.
+  void EndOpening();
+  // A callback for the next step that holds this media info weakly and calls handler.
+  template <class Result>
+  auto WeakStep(void (VeyraMediaInfo::*handler)(veyra::ConnectionStatus, boost::shared_ptr<Result>));
+  // Connects a typed server after its creation (Vitrel, Splica, Glimra rows).
+  template <class TypedServer, class ConnectCall>
+  void ConnectTypedServer(veyra::ConnectionStatus status, boost::shared_ptr<TypedServer> server,
+                          ConnectCall&& connect);
+  // Asks for a file server after a server's creation (Final Cut Pro XML, Rastel rows).
+  template <class TypedServer, class FileServerCall>
+  void RequestFileServer(veyra::ConnectionStatus status, const boost::shared_ptr<TypedServer>& server,
+                         FileServerCall&& request);
+  // The source object's Hulm::IVideoSource part; throws Zyl::NullInterfaceException
+  // when there is none.
+  Zyl::InterfaceRef<Hulm::IVideoSource> VideoSourceOrThrow();
+  // The source object as the concrete VeyraSource; throws Zyl::NullInterfaceException
+  // when there is none.
+  Zyl::InterfaceRef<VeyraSource> SourceObjectOrThrow();
+
+  // Declared first so that it is destroyed last: it is the object's hold on the weak
+  // count (the broker and the count are freed when the last weak reference goes).
+  Zyl::BrokeredReferenceCount mReferences;
+  nuvcore::threads::RecursiveMutex mInfoLock;
+  Zyl::StationUtils::ManagedStation mStation;
+  nuvcore::threads::Gate mOpenGate{false};
+  boost::shared_ptr<veyra::GenericServer> mTypedServer;
+  boost::shared_ptr<veyra::Server> mLinkServer;
+  boost::shared_ptr<veyra::FileServer> mFileServer;
+  nuvcore::utility::UTF16String mFilePath;
+  boost::shared_ptr<veyra::Project> mLinkProject;
+  nuvcore::utility::Guid mSourceID;
+  boost::shared_ptr<veyra::Source> mLinkSource;
+  Zyl::InterfaceRef<Quor::ISource> mSourceObject;
+  veyra::UbiqaAssetRequestInfo mRemoteAssetRequest;
+  // Plain stores without the lock: a reader sees the old or the new value.
+  std::atomic<nuvmediatypes::TickTime> mXMPStart{nuvmediatypes::kTime_Invalid};
+  std::atomic<nuvmediatypes::TickTime> mXMPEnd{nuvmediatypes::kTime_Invalid};
+  std::atomic<bool> mConformAudio{false};
+  bool mCaptionsRequested = false;
+  Zyl::InterfaceRef<Hulm::ICaptioningSource> mCaptioningSource;
+};
+
+}  // namespace VeyraMedia

@@ -1,0 +1,105 @@
+// Media properties of a linked clip. Nothing is cached: every query asks the link
+// source (or the source object) at the moment of the query, through a counted copy
+// taken under the info lock, so a refresh that swaps the link source meanwhile does
+// not disturb a query in progress.
+#include "Quor/MediaTypes.h"
+#include "Zyl/PathUtils.h"
+#include "mediainfo/VeyraMediaInfo.h"
+#include "source/VeyraSource.h"
+
+namespace VeyraMedia {
+
+using nuvcore::utility::UTF16String;
+using nuvmediatypes::RatioTimeToTime;
+using nuvmediatypes::TickTime;
+
+Zyl::InterfaceRef<Quor::ISource> VeyraMediaInfo::GetSource(const nuvcore::utility::Guid& inMediaType) {
+  if (inMediaType != Quor::kMediaType_Video && inMediaType != Quor::kMediaType_Audio) return {};
+  if (!mSourceObject) return {};
+  mSourceObject->AddRef();
+  void* part = nullptr;
+  if (Zyl::Failed(mSourceObject->QueryInterfaceNoAddRef(Quor::ISource::kIID, &part)) || part == nullptr) {
+    mSourceObject->Release();
+    return {};
+  }
+  return Zyl::InterfaceRef<Quor::ISource>::Adopt(static_cast<Quor::ISource*>(part));
+}
+
+UTF16String VeyraMediaInfo::GetFilePath() { return mFilePath; }
+
+UTF16String VeyraMediaInfo::GetDisplayName() {
+  const nuvcore::threads::ScopedLock lock(mInfoLock);
+  if (mLinkProject && mLinkSource) {
+    const UTF16String fileName = Zyl::PathUtils::GetFullFilePart(mLinkProject->GetFile().FullPath());
+    return mLinkSource->GetName() + u"/" + fileName;
+  }
+  if (mFileServer && mLinkSource) return mLinkSource->GetName();
+  return {};
+}
+
+UTF16String VeyraMediaInfo::GetSourceInfoText() {
+  const nuvcore::threads::ScopedLock lock(mInfoLock);
+  if (!mLinkSource) return {};
+  return mLinkSource->GetSourceInfo().description;
+}
+
+TickTime VeyraMediaInfo::GetStartTime() {
+  // A media info in the host's hands always has a link source; an empty one here is a
+  // programming error and throws rather than dereferencing null.
+  const boost::shared_ptr<veyra::Source> source = CopyLinkSource();
+  if (!source) throw Zyl::NullInterfaceException();
+  return RatioTimeToTime(source->GetStartTime());
+}
+
+TickTime VeyraMediaInfo::GetTickCount() {
+  const boost::shared_ptr<veyra::Source> source = CopyLinkSource();
+  return source ? RatioTimeToTime(source->GetTickCount()) : nuvmediatypes::kTime_Zero;
+}
+
+TickTime VeyraMediaInfo::GetWorkInPoint() {
+  const boost::shared_ptr<veyra::Source> source = CopyLinkSource();
+  return source ? RatioTimeToTime(source->GetWorkInPoint()) : nuvmediatypes::kTime_Zero;
+}
+
+TickTime VeyraMediaInfo::GetWorkOutPoint() {
+  const boost::shared_ptr<veyra::Source> source = CopyLinkSource();
+  return source ? RatioTimeToTime(source->GetWorkOutPoint()) : nuvmediatypes::kTime_Zero;
+}
+
+bool VeyraMediaInfo::IsDropFrame() {
+  const boost::shared_ptr<veyra::Source> source = CopyLinkSource();
+  return source && source->IsDropFrame();
+}
+
+veyra::SourceInfo VeyraMediaInfo::GetSourceInfo() {
+  const boost::shared_ptr<veyra::Source> source = CopyLinkSource();
+  return source ? source->GetSourceInfo() : veyra::SourceInfo();
+}
+
+Zyl::InterfaceRef<Hulm::IVideoSource> VeyraMediaInfo::VideoSourceOrThrow() {
+  if (!mSourceObject) throw Zyl::NullInterfaceException();
+  Zyl::InterfaceRef<Hulm::IVideoSource> video = mSourceObject.Query<Hulm::IVideoSource>();
+  if (!video) throw Zyl::NullInterfaceException();
+  return video;
+}
+
+Zyl::InterfaceRef<VeyraSource> VeyraMediaInfo::SourceObjectOrThrow() {
+  if (!mSourceObject) throw Zyl::NullInterfaceException();
+  void* concrete = nullptr;
+  if (Zyl::Failed(mSourceObject->QueryInterface(kVeyraSourceClassID, &concrete)) || concrete == nullptr) {
+    throw Zyl::NullInterfaceException();
+  }
+  return Zyl::InterfaceRef<VeyraSource>::Adopt(static_cast<VeyraSource*>(concrete));
+}
+
+bool VeyraMediaInfo::GetUsePreviewFiles() { return SourceObjectOrThrow()->GetUsePreviewFiles(); }
+
+void VeyraMediaInfo::SetUsePreviewFiles(bool inUse) { SourceObjectOrThrow()->SetUsePreviewFiles(inUse); }
+
+nuvmediatypes::PixelAspectRatio VeyraMediaInfo::GetPixelAspectRatio() {
+  return VideoSourceOrThrow()->GetPixelAspectRatio();
+}
+
+nuvmediatypes::FieldType VeyraMediaInfo::GetFieldType() { return VideoSourceOrThrow()->GetFieldType(); }
+
+}  // namespace VeyraMedia
