@@ -1,0 +1,154 @@
+// veyra-host driven as a user would: the plug-in loaded with dlopen, its exports bound
+// by name, the file types of each host kind, and the failures it reports.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a shell command line; standard error goes to a file so both streams are kept.
+RunResult RunShell(const std::string& commandLine) {
+  const std::string errPath = ::testing::TempDir() + "veyra-host-stderr-" + std::to_string(::getpid());
+  RunResult result;
+  FILE* pipe = ::popen((commandLine + " 2>" + errPath).c_str(), "r");
+  if (!pipe) return result;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(errPath);
+  result.err.assign(std::istreambuf_iterator<char>(err), {});
+  std::remove(errPath.c_str());
+  return result;
+}
+
+// veyra-host with a clean environment for the settings it reads, plus `env`.
+RunResult RunHost(const std::string& arguments, const std::string& env = "") {
+  return RunShell("env -u VEYRA_HOST_KIND -u VEYRA_DEBUG_DB -u VEYRA_PLUGIN -u VEYRA_LANGUAGE " + env + " '" +
+                  VEYRA_HOST_BINARY + "' " + arguments);
+}
+
+// The four-character codes of the listed file types, in order.
+std::vector<std::string> ListedCodes(const std::string& out) {
+  std::vector<std::string> codes;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.starts_with("  ")) codes.push_back(line.substr(2, 4));
+  return codes;
+}
+
+struct TypesCase {
+  std::string arguments;
+  std::string env;
+  std::vector<std::string> codes;
+};
+
+class HostToolTypesTest : public ::testing::TestWithParam<TypesCase> {};
+
+TEST_P(HostToolTypesTest, ListsTheFileTypesOfTheHostKind) {
+  const auto& c = GetParam();
+  const auto result = RunHost("types " + c.arguments, c.env);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ListedCodes(result.out), c.codes) << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostKinds, HostToolTypesTest,
+    ::testing::Values(TypesCase{"--host-kind 1", "", {"SplP"}},
+                      TypesCase{"--host-kind 1", "VEYRA_DEBUG_DB=AllowVeyraToOwnProjectType=true", {"VtrP", "VtrX", "SplP"}},
+                      TypesCase{"--host-kind 1", "VEYRA_DEBUG_DB='junk;=x;AllowVeyraToOwnProjectType=true'",
+                                {"VtrP", "VtrX", "SplP"}},
+                      TypesCase{"--host-kind 1", "VEYRA_DEBUG_DB=AllowVeyraToOwnProjectType=TRUE", {"SplP"}},
+                      TypesCase{"--host-kind 5", "", {"VtrP", "VtrX"}},
+                      TypesCase{"", "", {"VtrP", "VtrX"}},
+                      TypesCase{"--host-kind 8", "", {"VtrP", "VtrX", "SplP", "RstD"}},
+                      TypesCase{"--host-kind 11", "", {"VtrP", "VtrX", "SplP", "GlmC", ".RZD", "FCPX"}},
+                      TypesCase{"--host-kind 7", "", {"VtrP", "VtrX", "SplP"}},
+                      TypesCase{"", "VEYRA_HOST_KIND=8", {"VtrP", "VtrX", "SplP", "RstD"}},
+                      TypesCase{"", "VEYRA_HOST_KIND=8x", {"VtrP", "VtrX"}},
+                      TypesCase{"--host-kind 1", "VEYRA_HOST_KIND=8", {"SplP"}}));
+
+TEST(HostToolTest, TypeLinesCarryCodeHexLabelAndPattern) {
+  const auto result = RunHost("types --host-kind 11");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("host kind 11: 6 file types from Veyra Media\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("  FCPX  0x46435058  Final Cut Pro XML (*.xml)  *.xml\n"), std::string::npos);
+  EXPECT_NE(result.out.find("  .RZD  0x00525A44  Rastel Document (*.rzd)  *.rzd\n"), std::string::npos);
+}
+
+TEST(HostToolTest, LabelsComeFromTheEmbeddedTranslations) {
+  const auto result = RunHost("types --host-kind 5", "VEYRA_LANGUAGE=de");
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("  VtrP  0x56747250  Orvane-Vitrel-Projekte (*.vtp)  *.vtp\n"), std::string::npos)
+      << result.out;
+}
+
+TEST(HostToolTest, DemoListsEveryKnownHostKind) {
+  const auto result = RunHost("demo --out '" + ::testing::TempDir() + "veyra-demo'");
+  ASSERT_EQ(result.status, 0) << result.err;
+  for (const char* heading : {"host kind 1: 1 file type", "host kind 5: 2 file types", "host kind 8: 4 file types",
+                              "host kind 11: 6 file types"})
+    EXPECT_NE(result.out.find(heading), std::string::npos) << heading << "\n" << result.out;
+}
+
+TEST(HostToolTest, FailuresGiveTheResultCodeASentenceAndANonZeroStatus) {
+  const struct {
+    const char* name;
+    std::string arguments;
+    std::string env;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"missing plug-in", "types", "VEYRA_PLUGIN=/nonexistent/libVeyraMedia.so", 1,
+       "error 0xa00f0003: The plug-in could not be loaded from /nonexistent/libVeyraMedia.so"},
+      {"not a plug-in", "types", std::string("VEYRA_PLUGIN=") + VEYRA_FOUNDATION_LIBRARY, 1,
+       "error 0xa00f000c: The plug-in at"},
+      {"unknown command", "bogus", "", 2, "unknown command \"bogus\""},
+      {"no command", "", "", 2, "usage: veyra-host COMMAND"},
+      {"bad host kind", "types --host-kind five", "", 2, "needs a whole number"},
+      {"missing value", "types --host-kind", "", 2, "needs a value"},
+      {"unknown option", "types --colour", "", 2, "unknown option --colour"},
+      {"stray word", "types extra", "", 2, "takes no file names"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = RunHost(c.arguments, c.env);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+}
+
+// The plug-in exports the functions of namespace VeyraMedia and nothing else of its own.
+TEST(HostToolTest, PlugInExportsOnlyVeyraMediaFunctions) {
+  const auto result =
+      RunShell(std::string("nm -D --defined-only '") + VEYRA_PLUGIN_LIBRARY + "' | c++filt | awk '{ $1=\"\"; $2=\"\"; print substr($0, 3) }'");
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::istringstream lines(result.out);
+  std::string symbol;
+  std::vector<std::string> exported;
+  while (std::getline(lines, symbol)) {
+    EXPECT_TRUE(symbol.starts_with("VeyraMedia::")) << symbol;
+    exported.push_back(symbol);
+  }
+  for (const char* name : {"VeyraMedia::Initialize()", "VeyraMedia::Shutdown()", "VeyraMedia::GetProgressStation()",
+                           "VeyraMedia::AllowVeyraToOwnProjectType()", "VeyraMedia::SetSelectSource(",
+                           "VeyraMedia::SelectSource(", "VeyraMedia::IsMediaVeyra("}) {
+    EXPECT_TRUE(std::any_of(exported.begin(), exported.end(), [&](const auto& s) { return s.starts_with(name); }))
+        << name;
+  }
+}
+
+}  // namespace
