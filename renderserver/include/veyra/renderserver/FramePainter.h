@@ -1,0 +1,26 @@
+#pragma once
+// Paints the test picture of a source's frame: colour bars, a grey ramp, a square that
+// moves with the frame index, the frame number in digits, and the frame index code in
+// pixel (0,0) (blue = index & 0xFF, green = (index >> 8) & 0xFF, red = (index >> 16) &
+// 0xFF, alpha 255; float formats hold each byte / 255). Pure; thread-safe.
+#include <cstddef>
+#include <cstdint>
+
+#include "nuvmediatypes/VideoTypes.h"
+
+namespace veyra::renderserver {
+
+// Formats the painter renders: 8-bit BGRA, 8-bit ARGB, 32-bit float BGRA.
+bool IsPaintableFormat(nuvmediatypes::PixelFormat format);
+
+// Paints a width x height frame into `pixels` (rows of `rowBytes`, at least width x
+// bytes per pixel). Answers false, painting nothing, for a format it does not render.
+bool PaintFrame(std::int64_t frameIndex, std::int32_t width, std::int32_t height, nuvmediatypes::PixelFormat format,
+                std::uint8_t* pixels, std::size_t rowBytes);
+
+// The frame index that pixel (0,0) codes, from its blue, green and red bytes.
+inline std::int64_t DecodeFrameIndex(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
+  return std::int64_t(blue) | (std::int64_t(green) << 8) | (std::int64_t(red) << 16);
+}
+
+}  // namespace veyra::renderserver

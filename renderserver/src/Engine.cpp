@@ -1,0 +1,70 @@
+#include "Engine.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "EngineConnection.h"
+#include "veyra/renderserver/RenderServer.h"
+
+namespace veyra::renderserver {
+
+namespace {
+
+// The client's end of a connection: hands messages in, closes the connection when dropped.
+class ConnectionFront : public wire::MessageSink {
+ public:
+  explicit ConnectionFront(std::shared_ptr<EngineConnection> connection) : mConnection(std::move(connection)) {}
+  ~ConnectionFront() override { mConnection->Close(); }
+  void Deliver(wire::Message message) override { mConnection->Receive(std::move(message)); }
+
+ private:
+  std::shared_ptr<EngineConnection> mConnection;
+};
+
+std::size_t WorkerCount() { return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 2, 8); }
+
+}  // namespace
+
+Engine::Engine() : mQueue(WorkerCount()) {}
+
+Engine::~Engine() { Shutdown(); }
+
+std::shared_ptr<wire::MessageSink> Engine::Open(std::shared_ptr<wire::MessageSink> toClient) {
+  auto connection = std::make_shared<EngineConnection>(weak_from_this(), std::move(toClient));
+  {
+    std::lock_guard lock(mMutex);
+    std::erase_if(mConnections, [](const std::weak_ptr<EngineConnection>& weak) { return weak.expired(); });
+    mConnections.push_back(connection);
+  }
+  return std::make_shared<ConnectionFront>(std::move(connection));
+}
+
+void Engine::Shutdown() {
+  std::vector<std::weak_ptr<EngineConnection>> connections;
+  {
+    std::lock_guard lock(mMutex);
+    connections.swap(mConnections);
+  }
+  for (const auto& weak : connections)
+    if (const auto connection = weak.lock()) connection->Close();
+  mQueue.Stop();
+}
+
+std::shared_ptr<wire::InProcessServer> CreateEngine() { return std::make_shared<Engine>(); }
+
+void RegisterInProcessRenderServer() {
+  static const std::shared_ptr<wire::InProcessServer> engine = [] {
+    auto created = CreateEngine();
+    wire::RegisterInProcessServer(created);
+    return created;
+  }();
+}
+
+namespace {
+
+// Loading the library installs the engine, so the link client finds it without help.
+const bool kRegistered = (RegisterInProcessRenderServer(), true);
+
+}  // namespace
+
+}  // namespace veyra::renderserver

@@ -1,0 +1,66 @@
+#pragma once
+// The server-side objects that a connection's handles name. Plain records; the
+// renderers guard their changing state with their own mutex.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <variant>
+
+#include "nuvcore/utility/Guid.h"
+#include "nuvmediatypes/VideoTypes.h"
+#include "veyra/renderserver/ProjectModel.h"
+
+namespace veyra::renderserver {
+
+struct ServerObject {
+  std::string application;
+  std::int32_t connectionType = 0;
+};
+
+struct SessionObject {
+  std::string application;
+  std::uint64_t handle = 0;
+};
+
+struct FileServerObject {
+  std::string application;  // "Rastel" (documents) or "Splica" (Final Cut Pro XML)
+};
+
+struct ProjectObject {
+  std::string application;
+  std::string path;
+};
+
+// A source keeps the project as it was read when the source was found.
+struct SourceObject {
+  std::shared_ptr<const ProjectModel> project;
+  const SourceModel* source = nullptr;
+};
+
+struct VideoRendererObject {
+  std::shared_ptr<const SourceObject> source;
+  nuvmediatypes::PixelFormat format;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t fieldType = 0;
+  std::mutex mutex;
+  std::set<nuvcore::utility::Guid> cancelled;
+};
+
+struct AudioRendererObject {
+  std::shared_ptr<const SourceObject> source;
+  std::size_t channels = 0;
+  double samplesPerSecond = 0;
+  std::int64_t totalFrames = 0;
+  std::uint32_t framesPerBlock = 0;
+  std::mutex mutex;
+  std::int64_t nextFrame = 0;  // first frame of the next block, reserved in arrival order
+};
+
+using EngineObject = std::variant<std::shared_ptr<ServerObject>, std::shared_ptr<SessionObject>, std::shared_ptr<FileServerObject>,
+                                  std::shared_ptr<ProjectObject>, std::shared_ptr<const SourceObject>,
+                                  std::shared_ptr<VideoRendererObject>, std::shared_ptr<AudioRendererObject>>;
+
+}  // namespace veyra::renderserver
