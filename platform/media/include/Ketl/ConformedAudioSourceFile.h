@@ -44,6 +44,9 @@ class ConformedAudioSourceFile final : public Quor::ISource, public Velm::IAudio
     nuvcore::utility::UTF16String mediaPath;
     std::int32_t reserved = 0;                  // the host's value; importers pass 0
     nuvcore::utility::ImmutableString stationID;
+    // Made by ImportedAudioSource::Create, with its conform-files choice.
+    bool imported = false;
+    bool useConformFiles = false;
   };
 
   // Empty when the clip is empty, does not answer Quor::ISource (its duration), or
