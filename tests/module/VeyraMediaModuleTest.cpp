@@ -86,15 +86,79 @@ TEST_F(VeyraMediaModuleTest, FixedSlots) {
   EXPECT_EQ(VeyraMediaModule::CurrentCount(), 2);
 }
 
-TEST_F(VeyraMediaModuleTest, MediaInfoCreationIsNotOfferedYet) {
+TEST_F(VeyraMediaModuleTest, DefaultCreationSlotAnswersWhatCreateMediaInfoAnswers) {
   auto module = VeyraMediaModule::Acquire();
   Zyl::InterfaceRef<Hulm::IMediaInfo> info;
-  UTF16String path = u"/p.splx";
+  UTF16String path;
   Quor::BinaryData prefs;
-  EXPECT_EQ(module->CreateMediaInfo(info, path, 0, prefs, 0, 0, 0, 0, 0, 0, 0, true, false), Zyl::kResult_NotSupported);
-  EXPECT_EQ(module->CreateMediaInfoDefault(info, path, 0, prefs, 0, 0, 0, 0, 0, 0, 0, false, false),
-            Zyl::kResult_NotSupported);
+  const auto direct = module->CreateMediaInfo(info, path, 0, prefs, 0, 0, 0, 0, 0, 0, 0, true, false);
+  EXPECT_TRUE(Zyl::Failed(direct)) << "an empty path cannot be opened";
+  EXPECT_EQ(module->CreateMediaInfoDefault(info, path, 0, prefs, 0, 0, 0, 0, 0, 0, 0, true, false), direct);
   EXPECT_FALSE(info);
+}
+
+// A module that records the arguments of slot 16, to show what the interface's own
+// slot 15 and slot 17 do.
+class RecordingModule : public Ketl::IMediaModule {
+ public:
+  std::int32_t AddRef() override { return 1; }
+  std::int32_t Release() override { return 1; }
+  Zyl::ResultCode QueryInterface(const Zyl::InterfaceID&, void** out) override { return Refuse(out); }
+  Zyl::ResultCode QueryInterfaceNoAddRef(const Zyl::InterfaceID&, void** out) override { return Refuse(out); }
+  UTF16String GetModuleName() override { return {}; }
+  UTF16String GetModuleDisplayName() override { return {}; }
+  void GetFileTypes(Ketl::FileTypeList&) override {}
+  void Operation8() override {}
+  std::int32_t GetModuleRevision() override { return 0; }
+  bool MatchesModuleRevision(std::int32_t) override { return false; }
+  std::uint32_t GetFileTypeCode() override { return 0x41424344; }
+  bool QueryFlag12() override { return false; }
+  bool QueryFlag13() override { return false; }
+  bool QueryFlag14() override { return false; }
+  Zyl::ResultCode CreateMediaInfo(Zyl::InterfaceRef<Hulm::IMediaInfo>& outInfo, UTF16String& ioPath, std::int32_t a3,
+                                  Quor::BinaryData& ioPrefs, std::int32_t a5, std::int32_t a6, std::int32_t a7,
+                                  std::int32_t a8, std::int32_t a9, std::int32_t a10, std::int32_t a11, bool hasPrefs,
+                                  bool a13) override {
+    infoAddress = &outInfo;
+    pathAddress = &ioPath;
+    prefsAddress = &ioPrefs;
+    numbers = {a3, a5, a6, a7, a8, a9, a10, a11};
+    flags = {hasPrefs, a13};
+    return 1234;
+  }
+  Zyl::InterfaceRef<Ketl::IMediaModule> GetModuleRef() override { return Zyl::InterfaceRef<Ketl::IMediaModule>(this); }
+
+  const void* infoAddress = nullptr;
+  const void* pathAddress = nullptr;
+  const void* prefsAddress = nullptr;
+  std::vector<std::int32_t> numbers;
+  std::pair<bool, bool> flags;
+
+ private:
+  static Zyl::ResultCode Refuse(void** out) {
+    *out = nullptr;
+    return Zyl::kResult_NoInterface;
+  }
+};
+
+TEST(MediaModuleInterfaceTest, DefaultCreationSlotPassesTheSameArgumentsOn) {
+  RecordingModule module;
+  Zyl::InterfaceRef<Hulm::IMediaInfo> info;
+  UTF16String path = u"/p.vtp";
+  Quor::BinaryData prefs;
+  EXPECT_EQ(module.CreateMediaInfoDefault(info, path, 3, prefs, 5, 6, 7, 8, 9, 10, 11, true, false), 1234);
+  EXPECT_EQ(module.infoAddress, &info);
+  EXPECT_EQ(module.pathAddress, &path);
+  EXPECT_EQ(module.prefsAddress, &prefs);
+  EXPECT_EQ(module.numbers, (std::vector<std::int32_t>{3, 5, 6, 7, 8, 9, 10, 11}));
+  EXPECT_EQ(module.flags, std::make_pair(true, false));
+}
+
+TEST(MediaModuleInterfaceTest, MatchesFileTypeTextUsesTheModulesOwnCode) {
+  RecordingModule module;
+  EXPECT_TRUE(module.MatchesFileTypeText(u"1094861636"));   // 0x41424344
+  EXPECT_TRUE(module.MatchesFileTypeText(u"1145258561"));   // 0x44434241
+  EXPECT_FALSE(module.MatchesFileTypeText(u"1448694349"));  // another module's code
 }
 
 std::vector<std::uint32_t> Codes(const Ketl::FileTypeList& list) {
