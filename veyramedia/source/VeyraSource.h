@@ -237,6 +237,9 @@ class VeyraSource final : public Quor::ISource,
                                                                const nuvcore::utility::UTF16String& optionsText,
                                                                bool mayCreate);
   void SendFrameRender(const boost::shared_ptr<PendingRender>& render, const nuvcore::utility::Guid& frameID);
+  // Ends a render that no answer can end (no renderer to be had): removes it from the
+  // pending renders, if it is still there, and opens its done gate without a frame.
+  void EndRenderWithoutFrame(const boost::shared_ptr<PendingRender>& render, const nuvcore::utility::Guid& frameID);
   void OnFrameRendered(const nuvcore::utility::Guid& frameID, boost::shared_ptr<xlane::BinaryReference> block,
                        std::int32_t status, bool mayRetry);
 

@@ -1,24 +1,241 @@
-// Frame slots of the source. Frame rendering is not offered yet: every request answers
-// "not supported" and nothing is rendered, cached or pending.
+// Frame rendering of the source. A frame is keyed by its frame identifier, which is at
+// once the key of the host's shared frame cache, of the pending renders and the request
+// identifier sent to the server. A request looks in the cache first; otherwise it starts
+// a PendingRender or joins the one in flight, and the server's answer (on a link-client
+// thread) puts the frame into the cache and ends the render for every waiter. A failed
+// answer is tried again twice before the render ends without a frame.
+#include <boost/make_shared.hpp>
+#include <cstdint>
+#include <utility>
+
+#include "Pixa/SharedVideoFrameCache.h"
+#include "Pixa/WrapVideoFrameAroundBinaryReference.h"
+#include "VeyraMedia/PreferencesExports.h"
+#include "host/TraceLine.h"
+#include "link/BlockingCall.h"
+#include "nuvcore/serialization/Variant.h"
+#include "source/PendingRender.h"
 #include "source/VeyraSource.h"
 
 namespace VeyraMedia {
 
-Zyl::ResultCode VeyraSource::GetFrame(nuvmediatypes::TickTime, const Hulm::RenderParameters*, const Quor::BinaryData&,
-                                      bool, Zyl::InterfaceRef<Quor::IVideoFrame>&) {
-  return Zyl::kResult_NotSupported;
+namespace {
+
+// Failed answers after which a render ends without a frame: the first send and two retries.
+constexpr std::int32_t kMaxFailedAnswers = 3;
+// What the source passes as the third argument of the shared cache's InsertIntoCache.
+constexpr std::uint32_t kFrameCachePriority = 10;
+
+struct RecordSize {
+  std::int64_t width;
+  std::int64_t height;
+};
+
+// Width and height of the record, computed without 32-bit overflow.
+RecordSize SizeOf(const Hulm::RenderParameters& record) {
+  return {std::int64_t(record.right) - record.left, std::int64_t(record.bottom) - record.top};
 }
 
-Zyl::ResultCode VeyraSource::StartFrameRender(nuvmediatypes::TickTime, const Hulm::RenderParameters*,
-                                              const Quor::BinaryData&) {
-  return Zyl::kResult_NotSupported;
+// A size the server can be asked for: 0 (the source's own size) or a positive size no
+// larger than any frame that could be wrapped. Negative and absurd sizes are refused
+// before anything is pending or sent.
+bool IsRenderableSize(std::int64_t size) { return size >= 0 && size <= Pixa::kMaxVideoFrameDimension; }
+
+bool HasRenderableSize(const Hulm::RenderParameters& record) {
+  const RecordSize size = SizeOf(record);
+  return IsRenderableSize(size.width) && IsRenderableSize(size.height);
 }
 
-void VeyraSource::CancelFrameRender(nuvmediatypes::TickTime, const Hulm::RenderParameters*, const Quor::BinaryData&) {}
+// The renderer made for equal options, or empty. Caller holds the source lock.
+boost::shared_ptr<veyra::VideoRenderer> FindRendererLocked(const VeyraSource::RendererCache& cache,
+                                                           const veyra::VideoRenderOptions& options) {
+  for (const auto& [cachedOptions, renderer] : cache)
+    if (cachedOptions == options) return renderer;
+  return {};
+}
 
-bool VeyraSource::IsFrameRenderPending(nuvmediatypes::TickTime, const Hulm::RenderParameters*, std::int32_t,
-                                       const Quor::BinaryData&) {
-  return false;
+}  // namespace
+
+Zyl::ResultCode VeyraSource::GetFrame(nuvmediatypes::TickTime inTime, const Hulm::RenderParameters* inParameters,
+                                      const Quor::BinaryData& inPrefs, bool inCacheOnly,
+                                      Zyl::InterfaceRef<Quor::IVideoFrame>& outFrame) {
+  const FrameRequestMode mode = inCacheOnly ? FrameRequestMode::kCacheOnly : FrameRequestMode::kRenderAndWait;
+  return RequestFrame(mode, inTime, inParameters, inPrefs, outFrame);
+}
+
+Zyl::ResultCode VeyraSource::StartFrameRender(nuvmediatypes::TickTime inTime,
+                                              const Hulm::RenderParameters* inParameters,
+                                              const Quor::BinaryData& inPrefs) {
+  Zyl::InterfaceRef<Quor::IVideoFrame> frame;
+  RequestFrame(FrameRequestMode::kStartOnly, inTime, inParameters, inPrefs, frame);
+  return Zyl::kResult_Success;
+}
+
+void VeyraSource::CancelFrameRender(nuvmediatypes::TickTime inTime, const Hulm::RenderParameters* inParameters,
+                                    const Quor::BinaryData& inPrefs) {
+  const nuvcore::utility::Guid frameID =
+      static_cast<Hulm::IVideoSource*>(this)->GetIdentifierForSourceVideo(inTime, inParameters, inPrefs);
+  OnFrameRendered(frameID, {}, veyra::kConnectionStatus_Cancelled, false);
+  // No renderer was ever made for a record of a size that is refused.
+  if (!HasRenderableSize(*inParameters)) return;
+  const boost::shared_ptr<veyra::VideoRenderer> renderer =
+      AcquireVideoRenderer(*inParameters, RenderOptionsTextFor(inPrefs), false);
+  if (renderer) renderer->CancelVideoRender(frameID);
+}
+
+bool VeyraSource::IsFrameRenderPending(nuvmediatypes::TickTime inTime, const Hulm::RenderParameters* inParameters,
+                                       std::int32_t, const Quor::BinaryData& inPrefs) {
+  const nuvcore::utility::Guid frameID =
+      static_cast<Hulm::IVideoSource*>(this)->GetIdentifierForSourceVideo(inTime, inParameters, inPrefs);
+  nuvcore::threads::ScopedLock lock(mSourceLock);
+  return mPendingRenders.count(frameID) != 0;
+}
+
+Zyl::ResultCode VeyraSource::RequestFrame(FrameRequestMode mode, nuvmediatypes::TickTime time,
+                                          const Hulm::RenderParameters* parameters, const Quor::BinaryData& prefs,
+                                          Zyl::InterfaceRef<Quor::IVideoFrame>& outFrame) {
+  const nuvcore::utility::Guid frameID =
+      static_cast<Hulm::IVideoSource*>(this)->GetIdentifierForSourceVideo(time, parameters, prefs);
+  outFrame = Pixa::SharedVideoFrameCache::RetrieveFromCache(frameID);
+  if (mode == FrameRequestMode::kCacheOnly || outFrame) return Zyl::kResult_Success;
+  if (!HasRenderableSize(*parameters))
+    return mode == FrameRequestMode::kRenderAndWait ? Zyl::kResult_Failure : Zyl::kResult_Success;
+
+  boost::shared_ptr<PendingRender> render;
+  bool send = true;
+  {
+    nuvcore::threads::ScopedLock lock(mSourceLock);
+    if (const auto found = mPendingRenders.find(frameID); found != mPendingRenders.end()) {
+      if (mode == FrameRequestMode::kStartOnly) return Zyl::kResult_Success;
+      render = found->second;
+      // A render that has failed before is sent once more for the joining request.
+      send = render->AttemptCountLocked() != 0;
+    } else {
+      render = boost::make_shared<PendingRender>(time, *parameters, RenderOptionsTextFor(prefs));
+      mPendingRenders.emplace(frameID, render);
+    }
+  }
+  if (send) SendFrameRender(render, frameID);
+  if (mode == FrameRequestMode::kStartOnly) return Zyl::kResult_Success;
+
+  outFrame = render->WaitForFrame();
+  return outFrame ? Zyl::kResult_Success : Zyl::kResult_Failure;
+}
+
+nuvcore::utility::UTF16String VeyraSource::RenderOptionsTextFor(const Quor::BinaryData& prefs) {
+  if (mClipID == 0) return PrefsToApplicationSpecificRenderOptions(prefs);
+  // A clip inside an editor sequence is named to the server by its identifier alone.
+  const nuvcore::serialization::Variant clipID = nuvcore::serialization::MakeUInt(mClipID);
+  return nuvcore::utility::UTF8to16(nuvcore::serialization::GetJSONString(clipID));
+}
+
+boost::shared_ptr<veyra::VideoRenderer> VeyraSource::AcquireVideoRenderer(
+    const Hulm::RenderParameters& parameters, const nuvcore::utility::UTF16String& optionsText, bool mayCreate) {
+  veyra::VideoRenderOptions options;
+  options.SetRenderQuality(parameters.renderQuality);
+  options.SetFieldType(parameters.fieldType);
+  options.SetPixelFormats({parameters.pixelFormat, nuvmediatypes::kPixelFormat_Any});
+  const RecordSize size = SizeOf(parameters);
+  options.SetBounds(static_cast<std::int32_t>(size.width), static_cast<std::int32_t>(size.height));
+  if (const auto [width, height] = options.GetBounds(); width == 0 || height == 0) {
+    const nuvmediatypes::FrameRect native = static_cast<Hulm::IVideoSource*>(this)->GetFrameRect();
+    options.SetBounds(native.Width(), native.Height());
+  }
+  options.SetUsePreviewFiles(GetUsePreviewFiles());
+  options.SetAppSpecificRenderOptionsJSONString(optionsText);
+
+  boost::shared_ptr<veyra::VideoRenderer> renderer;
+  boost::shared_ptr<veyra::Source> linkSource;
+  {
+    nuvcore::threads::ScopedLock lock(mSourceLock);
+    renderer = FindRendererLocked(mRendererCache, options);
+    linkSource = mLinkSource;
+  }
+  if (renderer || !mayCreate) return renderer;
+
+  // Declared before the lock below, so that a renderer that lost the race is dropped
+  // after the lock is released.
+  boost::shared_ptr<veyra::VideoRenderer> created;
+  const Zyl::ResultCode code = CallForPointer(
+      [&](auto holder) { linkSource->GetVideoRenderer(std::move(holder), options); }, created);
+  if (Zyl::Failed(code) || !created) return {};
+
+  nuvcore::threads::ScopedLock lock(mSourceLock);
+  if (boost::shared_ptr<veyra::VideoRenderer> existing = FindRendererLocked(mRendererCache, options)) return existing;
+  mRendererCache.emplace_back(options, created);
+  return created;
+}
+
+void VeyraSource::SendFrameRender(const boost::shared_ptr<PendingRender>& render,
+                                  const nuvcore::utility::Guid& frameID) {
+  try {
+    const boost::shared_ptr<veyra::VideoRenderer> renderer =
+        AcquireVideoRenderer(render->Parameters(), render->OptionsText(), true);
+    // Without a renderer nothing can ever answer this render: end it as failed now, so
+    // that no request waits for it and later requests start afresh.
+    if (!renderer) {
+      EndRenderWithoutFrame(render, frameID);
+      return;
+    }
+    VEYRA_TRACE_LINE(10, "Rendering frame at time ", nuvmediatypes::RatioTimeToTime(render->RenderTime()));
+    // The counted reference keeps the source alive until the answer has been handled.
+    Zyl::InterfaceRef<VeyraSource> self(this);
+    renderer->RenderVideo(
+        [self](nuvcore::utility::Guid requestID, boost::shared_ptr<xlane::BinaryReference> block,
+               std::int32_t status) { self->OnFrameRendered(requestID, std::move(block), status, true); },
+        frameID, render->RenderTime());
+  } catch (...) {
+    // Out of memory on the way to the server: no answer will come for this send.
+    EndRenderWithoutFrame(render, frameID);
+    throw;
+  }
+}
+
+void VeyraSource::EndRenderWithoutFrame(const boost::shared_ptr<PendingRender>& render,
+                                        const nuvcore::utility::Guid& frameID) {
+  {
+    nuvcore::threads::ScopedLock lock(mSourceLock);
+    const auto found = mPendingRenders.find(frameID);
+    // Already ended by an answer or a cancel, which opened its gate.
+    if (found == mPendingRenders.end() || found->second != render) return;
+    mPendingRenders.erase(found);
+  }
+  VEYRA_TRACE_LINE(0, "RenderVideo failed for time ", nuvmediatypes::RatioTimeToTime(render->RenderTime()));
+  render->Finish({});
+}
+
+void VeyraSource::OnFrameRendered(const nuvcore::utility::Guid& frameID, boost::shared_ptr<xlane::BinaryReference> block,
+                                  std::int32_t status, bool mayRetry) {
+  // Declared before the lock below: a frame and a block are let go after it is released.
+  Zyl::InterfaceRef<Quor::IVideoFrame> frame;
+  if (status == veyra::kConnectionStatus_Success && block) {
+    // A block that cannot be wrapped leaves the frame empty: a failed answer.
+    if (Zyl::Succeeded(Pixa::WrapVideoFrameAroundBinaryReference(block, frameID, frame)))
+      Pixa::SharedVideoFrameCache::InsertIntoCache(frame, frameID, kFrameCachePriority);
+  }
+
+  boost::shared_ptr<PendingRender> render;
+  bool retry = false;
+  {
+    nuvcore::threads::ScopedLock lock(mSourceLock);
+    const auto found = mPendingRenders.find(frameID);
+    // A late answer (after a cancel, or after another answer ended the render).
+    if (found == mPendingRenders.end()) return;
+    render = found->second;
+    if (!frame && mayRetry) retry = render->AddFailedAttemptLocked() < kMaxFailedAnswers;
+    if (!retry) mPendingRenders.erase(found);
+  }
+
+  if (frame) {
+    VEYRA_TRACE_LINE(10, "Frame received at time ", nuvmediatypes::RatioTimeToTime(render->RenderTime()));
+  } else if (retry) {
+    // The done gate stays closed: the waiters go on waiting for the next answer.
+    SendFrameRender(render, frameID);
+    return;
+  } else {
+    VEYRA_TRACE_LINE(0, "RenderVideo failed for time ", nuvmediatypes::RatioTimeToTime(render->RenderTime()));
+  }
+  render->Finish(std::move(frame));
 }
 
 }  // namespace VeyraMedia

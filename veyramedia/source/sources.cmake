@@ -1,6 +1,7 @@
 # The source object of a linked clip: identity and video properties, frames, audio,
 # stills and segments.
 target_sources(veyramedia_core PRIVATE
+  source/PendingRender.cpp
   source/VeyraSource.cpp
   source/VeyraSourceAdjust.cpp
   source/VeyraSourceAudio.cpp

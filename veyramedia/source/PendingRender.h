@@ -1,0 +1,59 @@
+#pragma once
+// PendingRender: one frame render in flight, shared by the source's pending renders,
+// the requests that wait for it and the callback path that ends it. What to render
+// (time, record, render options text) is fixed at creation; the attempt count is
+// changed only under the owning source's lock; the frame is written once, by whoever
+// removed the render from the pending renders, just before the done gate opens.
+#include <cstdint>
+
+#include "Hulm/RenderParameters.h"
+#include "Quor/IVideoFrame.h"
+#include "Zyl/InterfaceRef.h"
+#include "nuvcore/threads/Gate.h"
+#include "nuvcore/utility/Strings.h"
+#include "nuvmediatypes/Time.h"
+
+namespace VeyraMedia {
+
+class PendingRender {
+ public:
+  // A render of the frame at `time` for the record, with the render options text; the
+  // done gate starts closed. Any thread.
+  PendingRender(nuvmediatypes::TickTime time, const Hulm::RenderParameters& parameters,
+                nuvcore::utility::UTF16String optionsText);
+  PendingRender(const PendingRender&) = delete;
+  PendingRender& operator=(const PendingRender&) = delete;
+
+  // The time sent to the server, in seconds. Any thread.
+  const nuvmediatypes::RatioTime& RenderTime() const { return mRenderTime; }
+  // The request's record, which chooses the renderer. Any thread.
+  const Hulm::RenderParameters& Parameters() const { return mParameters; }
+  // The application-specific render options for the renderer. Any thread.
+  const nuvcore::utility::UTF16String& OptionsText() const { return mOptionsText; }
+
+  // Failed answers seen so far. Caller holds the owning source's lock.
+  std::int32_t AttemptCountLocked() const { return mAttemptCount; }
+  // Counts one more failed answer and answers the new count. Caller holds the owning
+  // source's lock.
+  std::int32_t AddFailedAttemptLocked() { return ++mAttemptCount; }
+
+  // Stores the result (empty after a failure or a cancel) and opens the done gate.
+  // Called once, by the thread that removed the render from the pending renders.
+  void Finish(Zyl::InterfaceRef<Quor::IVideoFrame> frame);
+  // Waits without time limit until the render has ended; answers its frame, empty
+  // when it failed or was cancelled. Any thread, several at once.
+  Zyl::InterfaceRef<Quor::IVideoFrame> WaitForFrame();
+  // Whether the render has ended. Any thread.
+  bool IsDone() const { return mDone.IsOpen(); }
+
+ private:
+  std::int32_t mAttemptCount = 0;
+  const nuvmediatypes::RatioTime mRenderTime;
+  const Hulm::RenderParameters mParameters;
+  const nuvcore::utility::UTF16String mOptionsText;
+  nuvcore::threads::Gate mDone{false};
+  // Written before mDone opens, read only after passing it: the gate orders the two.
+  Zyl::InterfaceRef<Quor::IVideoFrame> mFrame;
+};
+
+}  // namespace VeyraMedia
