@@ -1,6 +1,7 @@
 #include "veyra/VitrelRenderOptions.h"
 
 #include <cmath>
+#include <limits>
 
 #include "nuvcore/serialization/Variant.h"
 
@@ -17,14 +18,21 @@ bool SameCapsuleValues(const boost::shared_ptr<CapsuleParamValues>& a, const boo
   return *a == *b;
 }
 
+// JSON has no infinities or NaN. An infinity is written as the largest double of its
+// sign, which a reader narrows back to the float infinity; NaN is written as 0.
+double JSONNumber(float value) {
+  if (std::isnan(value)) return 0.0;
+  if (std::isinf(value)) return value < 0 ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+  return value;
+}
+
 ser::Variant CapsuleValueObject(const CapsuleParamValue& value) {
   auto object = ser::MakeObject();
   ser::AddToObject(object, u8"capValueType", ser::MakeUInt(value.type));
   if (const auto* text = std::get_if<UTF16String>(&value.value)) {
     ser::AddToObject(object, u8"capValueValue", ser::MakeText(nuvcore::utility::View(nuvcore::utility::UTF16to8(*text))));
   } else {
-    const double number = std::get<float>(value.value);
-    ser::AddToObject(object, u8"capValueValue", std::isfinite(number) ? ser::MakeDouble(number) : ser::Variant{});
+    ser::AddToObject(object, u8"capValueValue", ser::MakeDouble(JSONNumber(std::get<float>(value.value))));
   }
   return object;
 }

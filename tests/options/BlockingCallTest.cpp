@@ -152,6 +152,13 @@ TEST(BlockingCallTest, AStartThatThrowsLeavesWithoutWaiting) {
   EXPECT_EQ(out, nullptr);
 }
 
+TEST(BlockingCallTest, AStartWithNothingToCallReturnsAFailureAtOnce) {
+  const ThingPtr before = MakeThing(1);
+  ThingPtr out = before;
+  EXPECT_EQ(VeyraMedia::CallForPointer([](auto) {}, out), Zyl::kResult_Failure);
+  EXPECT_EQ(out, before);
+}
+
 // Connect, then open with the same completion: the last holder of the chain, or the
 // first one that fails, opens the gate.
 TEST(BlockingCallTest, ChainedCallsShareOneGateAndOutput) {
@@ -246,6 +253,33 @@ TEST(BlockingCallTest, AReusedGateReportsEachCallsOwnFailure) {
   EXPECT_EQ(first, nullptr);
   EXPECT_EQ(secondCode, Zyl::kResult_Success);
   EXPECT_EQ(second->id, 2);
+}
+
+TEST(BlockingCallTest, AReusedGateSurvivesAStartThatThrows) {
+  ThingOperation operation;
+  VeyraMedia::ReusedCallGate gate;
+  ThingPtr first;
+  EXPECT_THROW(gate.CallForPointer(
+                   [&](auto holder) {
+                     operation.Start(holder);
+                     throw std::runtime_error("start failed");
+                   },
+                   first),
+               std::runtime_error);
+  const auto lateCallback = operation.Take();
+
+  ThingPtr second;
+  Zyl::ResultCode code = 0;
+  Caller caller([&] { code = gate.CallForPointer([&](auto holder) { operation.Start(holder); }, second); });
+  operation.WaitForStarts(2);
+  // The failed call's callback arrives late: it must not end the next call.
+  ThingOperation::AnswerOnThread(lateCallback, 0, MakeThing(1));
+  EXPECT_FALSE(caller.Returned());
+  operation.Answer(0, MakeThing(2));
+  caller.Join();
+  EXPECT_EQ(code, Zyl::kResult_Success);
+  EXPECT_EQ(second->id, 2);
+  EXPECT_EQ(first, nullptr);
 }
 
 }  // namespace

@@ -65,7 +65,9 @@ const OptionsCase kOptionSets[] = {
                                          {u"max", {1, std::numeric_limits<float>::max()}},
                                          {u"lowest", {1, std::numeric_limits<float>::lowest()}},
                                          {u"denormal", {1, std::numeric_limits<float>::denorm_min()}},
-                                         {u"integral", {1, 16777216.0f}}}));
+                                         {u"integral", {1, 16777216.0f}},
+                                         {u"infinity", {1, std::numeric_limits<float>::infinity()}},
+                                         {u"minus infinity", {1, -std::numeric_limits<float>::infinity()}}}));
      }},
     {"capsule types beyond text and float",
      [](VitrelRenderOptions& o) {
@@ -112,6 +114,14 @@ TEST(VitrelRenderOptionsTest, TextOfAnOtherTypedValueIsNotKept) {
   const auto back = ReadBack(options);
   ASSERT_NE(back.GetCapsuleParamValues(), nullptr);
   EXPECT_EQ(*back.GetCapsuleParamValues()->Find(ImmutableString(u"p")), (CapsuleParamValue{5, UTF16String()}));
+}
+
+TEST(VitrelRenderOptionsTest, NaNIsWrittenAsZeroSoTheDocumentStaysReadable) {
+  VitrelRenderOptions options;
+  options.SetCapsuleParamValues(Capsules({{u"nan", {1, std::numeric_limits<float>::quiet_NaN()}}}));
+  const auto back = ReadBack(options);
+  ASSERT_NE(back.GetCapsuleParamValues(), nullptr);
+  EXPECT_EQ(*back.GetCapsuleParamValues()->Find(ImmutableString(u"nan")), (CapsuleParamValue{1, 0.0f}));
 }
 
 TEST(VitrelRenderOptionsTest, EqualityComparesCapsuleValuesByContent) {

@@ -9,8 +9,10 @@
 // Rules: call without holding any lock (copy what you need under the owner's mutex
 // first); the output is written only on success (code 0), otherwise it keeps what it
 // held and the code is 0xa00f0001. Callbacks run on link-client threads; the gate is
-// opened as their last step. If start throws, the exception leaves without waiting;
-// a callback that still comes later writes only into the call's own shared outputs.
+// opened as their last step. A start that hands the callback to nothing (no object
+// to call) returns at once with 0xa00f0001, as does a callback dropped unanswered.
+// If start throws, the exception leaves without waiting; a callback that still comes
+// later writes only into the call's own shared outputs.
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 #include <utility>

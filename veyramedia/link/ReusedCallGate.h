@@ -16,7 +16,14 @@ class ReusedCallGate {
   // CallAndWaitOn this gate, then Close. Same answers and rules as CallAndWait.
   template <class T, class Start>
   Zyl::ResultCode CallAndWait(Start&& start, T& out) {
-    const Zyl::ResultCode code = CallAndWaitOn(mGate, std::forward<Start>(start), out);
+    Zyl::ResultCode code = Zyl::kResult_Failure;
+    try {
+      code = CallAndWaitOn(mGate, std::forward<Start>(start), out);
+    } catch (...) {
+      // A callback of the failed start may still come; leave it the old gate.
+      mGate = MakeCallGate();
+      throw;
+    }
     mGate->Close();
     return code;
   }

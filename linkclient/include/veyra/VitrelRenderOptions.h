@@ -35,8 +35,10 @@ class VitrelRenderOptions {
   // "Vitrel", "version": 4, "renderguidelayers", "flatArtisanOptions",
   // "artisanQuality", "capsuleparamvalues": {"capParamValues": [[name, {"capValueType",
   // "capValueValue"}], ...]}}}. Reading it back gives equal options, except that a
-  // value of a type other than 0 and 1 reads back with an empty text, and a float
-  // that is not finite is written as null and reads back as 0.
+  // value of a type other than 0 and 1 reads back with an empty text, an infinite float is
+  // written as the largest double of its sign (read back as the infinity), NaN as 0,
+  // and unpaired surrogates
+  // in texts, written as UTF-8, read back as U+FFFD. Any thread.
   nuvcore::utility::UTF16String AsString() const;
 
   // Members compared by value; the capsule values by content.
