@@ -30,6 +30,10 @@ class ClientSink : public wire::MessageSink {
   void Deliver(wire::Message message) override {
     if (const auto connection = mConnection.lock()) connection->OnMessage(std::move(message));
   }
+  void Fail(const std::string& reason) override {
+    TraceFailure("the connection to the render server broke: " + reason);
+    if (const auto connection = mConnection.lock()) connection->Close(kConnectionStatus_TransportFailed);
+  }
 
  private:
   std::weak_ptr<Connection> mConnection;
@@ -209,6 +213,7 @@ Answer Connection::AnswerFrom(const wire::Message& message) {
     answer.status = ns::GetIntegerInObject<std::int32_t>(message.body, u8"status", kConnectionStatus_Failed);
     answer.message = ns::GetTextInObject(message.body, u8"message");
     answer.body = message.body;
+    answer.empty = answer.status == kConnectionStatus_Success && ns::GetBoolInObject(message.body, u8"empty");
     if (const ns::Variant* block = ns::FindInObject(message.body, wire::kMemberBlock))
       answer.block = mBlocks.Take(*block, message.descriptors);
   } catch (const std::exception& error) {

@@ -15,8 +15,18 @@ class RoundTripSink : public wire::MessageSink {
  public:
   explicit RoundTripSink(std::shared_ptr<wire::MessageSink> target) : mTarget(std::move(target)) {}
   void Deliver(wire::Message message) override {
-    mTarget->Deliver(wire::DecodeMessage(wire::EncodeMessage(message), std::move(message.descriptors)));
+    const std::string text = wire::EncodeMessage(message);
+    wire::Message decoded;
+    try {
+      decoded = wire::DecodeMessage(text, std::move(message.descriptors));
+    } catch (const std::exception& error) {
+      // A message that does not survive the wire breaks the connection, as a socket would.
+      mTarget->Fail(error.what());
+      return;
+    }
+    mTarget->Deliver(std::move(decoded));
   }
+  void Fail(const std::string& reason) override { mTarget->Fail(reason); }
 
  private:
   std::shared_ptr<wire::MessageSink> mTarget;

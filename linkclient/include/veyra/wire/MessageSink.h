@@ -1,6 +1,8 @@
 #pragma once
 // Where one side of a connection hands the other side's messages. Deliver is
 // thread-safe and never blocks for long: a receiver queues work and returns.
+#include <string>
+
 #include "veyra/wire/Message.h"
 
 namespace veyra::wire {
@@ -9,6 +11,9 @@ class MessageSink {
  public:
   virtual ~MessageSink() = default;
   virtual void Deliver(Message message) = 0;
+  // The connection broke (a message could not be carried); the receiver ends what
+  // waits on it. Thread-safe.
+  virtual void Fail(const std::string& reason) { (void)reason; }
 };
 
 }  // namespace veyra::wire
