@@ -1,0 +1,126 @@
+// Audio blocks: the size asked, phase-continuous tones that join without a gap across
+// blocks and streams, and an end at the clip's length.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "LinkTestSupport.h"
+#include "veyra/renderserver/ToneGenerator.h"
+
+namespace {
+
+using namespace linktest;
+using nuvmediatypes::RatioTime;
+using veyra::ConnectionStatus;
+
+class AudioRenderTest : public LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    path = folder.Write("edit.splx", SplicaProject());
+    opened = OpenSequence(path);
+    ASSERT_TRUE(opened.source);
+  }
+
+  boost::shared_ptr<veyra::AudioRenderer> Stream(RatioTime start, std::uint32_t count, nuvmediatypes::AudioChannelLayout layout,
+                                                  ConnectionStatus expected = 0) {
+    veyra::AudioRenderOptions options;
+    options.SetAudioChannelLayout(std::move(layout));
+    options.SetSampleRate(nuvmediatypes::FrameRate::FromRate(48000));
+    Probe<ConnectionStatus, boost::shared_ptr<veyra::AudioRenderer>> probe;
+    opened.source->GetAudioRenderer(probe.Callback(), options, start, count);
+    auto [status, renderer] = probe.Wait();
+    EXPECT_EQ(status, expected);
+    return renderer;
+  }
+
+  // The next block as floats (empty when the block is empty).
+  static std::vector<float> Next(veyra::AudioRenderer& renderer) {
+    Probe<nuvcore::utility::Guid, boost::shared_ptr<xlane::BinaryReference>, std::int32_t> probe;
+    renderer.RenderAudio(probe.Callback(), nuvcore::utility::Guid::CreateUnique());
+    auto [id, block, status] = probe.Wait();
+    EXPECT_EQ(status, 0);
+    if (!block) return {};
+    EXPECT_NE(block->GetData(), nullptr);
+    EXPECT_EQ(block->GetSize() % sizeof(float), 0u);
+    std::vector<float> samples(block->GetSize() / sizeof(float));
+    if (!samples.empty()) std::memcpy(samples.data(), block->GetData(), block->GetSize());
+    block->ReleaseData(block->GetData());
+    return samples;
+  }
+
+  static void ExpectTones(const std::vector<float>& interleaved, std::size_t channels, std::int64_t firstIndex,
+                          const std::vector<double>& tones) {
+    for (std::size_t i = 0; i < interleaved.size(); ++i) {
+      const std::int64_t index = firstIndex + static_cast<std::int64_t>(i / channels);
+      const double expected = veyra::renderserver::ToneSample(tones[(i % channels) % tones.size()], 0.25, index, 48000.0);
+      ASSERT_NEAR(interleaved[i], expected, 1e-6) << "sample " << index << " channel " << i % channels;
+    }
+  }
+
+  TempFolder folder;
+  std::string path;
+  OpenedSource opened;
+};
+
+TEST_F(AudioRenderTest, BlocksJoinWithoutAGap) {
+  const auto stream = Stream(RatioTime(0), 2 * 1000, {{100}, {101}});
+  ASSERT_TRUE(stream);
+  std::vector<float> joined;
+  for (int block = 0; block < 5; ++block) {
+    const auto samples = Next(*stream);
+    ASSERT_EQ(samples.size(), 2000u) << "block " << block;
+    joined.insert(joined.end(), samples.begin(), samples.end());
+  }
+  ExpectTones(joined, 2, 0, {440, 660});
+}
+
+TEST_F(AudioRenderTest, AStreamFromAnyTimeContinuesThePhase) {
+  // 1.5 s is sample 72000; a restarted stream lines up with one that ran through.
+  const auto stream = Stream(RatioTime(3, 2), 2 * 480, {{100}, {101}});
+  ASSERT_TRUE(stream);
+  ExpectTones(Next(*stream), 2, 72000, {440, 660});
+  ExpectTones(Next(*stream), 2, 72480, {440, 660});
+}
+
+TEST_F(AudioRenderTest, TheLastBlockEndsAtTheClipsLength) {
+  // 10 s at 48 kHz is 480000 samples; from sample 479520 blocks of 300 give 300, 180, then nothing.
+  const auto stream = Stream(RatioTime(479520, 48000), 2 * 300, {{100}, {101}});
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(Next(*stream).size(), 600u);
+  const auto last = Next(*stream);
+  EXPECT_EQ(last.size(), 360u);
+  ExpectTones(last, 2, 479820, {440, 660});
+  EXPECT_TRUE(Next(*stream).empty());
+  EXPECT_TRUE(Next(*stream).empty());
+}
+
+TEST_F(AudioRenderTest, TheOptionsLayoutDecidesTheChannels) {
+  const auto mono = Stream(RatioTime(0), 256, {{0}});
+  ASSERT_TRUE(mono);
+  const auto samples = Next(*mono);
+  ASSERT_EQ(samples.size(), 256u);
+  ExpectTones(samples, 1, 0, {440});
+}
+
+TEST_F(AudioRenderTest, BadStreamsFail) {
+  EXPECT_FALSE(Stream(RatioTime(0), 0, {{100}, {101}}, veyra::kConnectionStatus_BadInput));
+  EXPECT_FALSE(Stream(RatioTime(0), 1, {{100}, {101}}, veyra::kConnectionStatus_BadInput));
+  EXPECT_FALSE(Stream(RatioTime(0), (1u << 24) + 2, {{100}, {101}}, veyra::kConnectionStatus_BadInput));
+  EXPECT_FALSE(Stream(RatioTime(-1), 512, {{100}, {101}}, veyra::kConnectionStatus_BadInput));
+}
+
+TEST_F(AudioRenderTest, ASourceWithoutAudioHasNoStream) {
+  const std::string silent = folder.Write("silent.splx", std::string(R"({"application": "Splica", "sources": [{"id": ")") + kSequenceID +
+                                                              R"(", "duration": 5}]})");
+  const auto quiet = OpenSequence(silent);
+  ASSERT_TRUE(quiet.source);
+  EXPECT_FALSE(quiet.source->HasAudio());
+  Probe<ConnectionStatus, boost::shared_ptr<veyra::AudioRenderer>> probe;
+  quiet.source->GetAudioRenderer(probe.Callback(), veyra::AudioRenderOptions(), RatioTime(0), 1024);
+  auto [status, renderer] = probe.Wait();
+  EXPECT_EQ(status, veyra::kConnectionStatus_Unsupported);
+  EXPECT_FALSE(renderer);
+}
+
+}  // namespace
