@@ -1,15 +1,34 @@
-// The audio side of the source. The format queries forward to the link source; reading
-// audio is not offered yet: both reads answer "not supported" and leave the buffer alone.
+// The audio side of the source. The server's audio renderer is a stream that starts at
+// a given time and then delivers consecutive blocks of interleaved 32-bit floats. A read
+// at the position where the previous block ended continues the stream; any other read,
+// and every uncached read at time zero, opens a new stream at the asked position.
+//
+// Locks: ReadAtPosition holds the audio read lock for the whole read, waits for the
+// server included. The source lock guards the renderer, the next sample index and the
+// last block, and is never held across a wait.
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
 
+#include "Tov/ApplicationType.h"
+#include "host/TraceLine.h"
+#include "link/ReusedCallGate.h"
 #include "source/VeyraSource.h"
 
 namespace VeyraMedia {
 
 namespace {
 
+using nuvmediatypes::TickTime;
+
 // The host's legacy 5.1 layout, taken once when the library is loaded.
 const nuvmediatypes::AudioChannelLayout kLegacy51Layout = nuvmediatypes::CreateLegacy51ChannelLayout();
+
+// Host kinds in which 32-channel sources (image-editor documents, photo catalogs) are heard.
+constexpr std::int32_t kHostKindRastel = 8;
+constexpr std::int32_t kHostKindGlimra = 11;
+constexpr std::size_t kDiscreteChannelCount = 32;
 
 bool HasLabel(const nuvmediatypes::AudioChannelLayout& layout, std::uint32_t label) {
   return std::any_of(layout.begin(), layout.end(),
@@ -34,11 +53,70 @@ std::int32_t ChannelTypeCode(const nuvmediatypes::AudioChannelLayout& layout) {
                          })
                  ? 2
                  : -1;
-    case 32:
+    case kDiscreteChannelCount:
       return 3;
     default:
       return -1;
   }
+}
+
+// A source has usable audio when it says so, except that a 32-channel source is silent
+// in every host but the two that offer such sources. Asked afresh by every read.
+bool HasUsableAudio(const veyra::Source& source) {
+  if (!source.HasAudio()) return false;
+  const std::int32_t hostKind = Tov::GetApplicationType();
+  if (hostKind == kHostKindRastel || hostKind == kHostKindGlimra) return true;
+  return source.GetAudioChannelLayout().size() != kDiscreteChannelCount;
+}
+
+// The time of sample `index` at `rate`; kTime_Invalid when it does not fit in a tick
+// count, so that no position ever matches it.
+TickTime SampleTime(std::int64_t index, nuvmediatypes::FrameRate rate) {
+  std::int64_t ticks = 0;
+  if (__builtin_mul_overflow(index, rate.Get(), &ticks)) return nuvmediatypes::kTime_Invalid;
+  return TickTime(ticks);
+}
+
+// Copies the frames of an interleaved block into the planar buffer: channel c gets the
+// floats at c, c + channels, c + 2 x channels ... At most the buffer's frames and
+// channels are written; the block's excess is dropped. Reads no byte past `frames`
+// whole frames. The block may be unaligned, so floats are read bytewise.
+void DeinterleaveInto(Velm::AudioBuffer& buffer, const std::uint8_t* data, std::size_t frames, std::size_t channels) {
+  const std::size_t writable = std::min<std::size_t>(frames, buffer.GetBufferSize());
+  const std::size_t targets = std::min<std::size_t>(channels, buffer.GetNumChannels());
+  if (writable == 0 || targets == 0) return;
+  if (channels == 1) {
+    std::memcpy(buffer[0], data, writable * sizeof(float));
+    return;
+  }
+  const std::size_t frameBytes = channels * sizeof(float);
+  for (std::size_t c = 0; c < targets; ++c) {
+    float* out = buffer[static_cast<std::uint32_t>(c)];
+    const std::uint8_t* in = data + c * sizeof(float);
+    for (std::size_t i = 0; i < writable; ++i, in += frameBytes) std::memcpy(out + i, in, sizeof(float));
+  }
+}
+
+// Ends the access to a delivered block's bytes when it goes out of scope.
+class BlockDataAccess {
+ public:
+  explicit BlockDataAccess(xlane::BinaryReference& block) : mBlock(block), mData(block.GetData()) {}
+  ~BlockDataAccess() {
+    if (mData) mBlock.ReleaseData(mData);
+  }
+  BlockDataAccess(const BlockDataAccess&) = delete;
+  BlockDataAccess& operator=(const BlockDataAccess&) = delete;
+  const std::uint8_t* Data() const { return mData; }
+
+ private:
+  xlane::BinaryReference& mBlock;
+  const std::uint8_t* const mData;
+};
+
+// The cached copy serves a read only when it has the caller's shape: a buffer of
+// another size asks for another block.
+bool SameShape(const Velm::AudioBuffer& a, const Velm::AudioBuffer& b) {
+  return a.GetNumChannels() == b.GetNumChannels() && a.GetBufferSize() == b.GetBufferSize();
 }
 
 }  // namespace
@@ -55,16 +133,135 @@ nuvmediatypes::AudioChannelLayout VeyraSource::GetChannelLayout() { return CopyL
 
 std::int32_t VeyraSource::GetFixedTypeCode() { return 6; }
 
-Zyl::ResultCode VeyraSource::ReadAtPosition(void*, Velm::AudioBuffer&, nuvmediatypes::TickTime) {
-  return Zyl::kResult_NotSupported;
-}
-
 ZylUnknown* VeyraSource::GetOptionalInterface() { return nullptr; }
 
 bool VeyraSource::GetSequentialFlagA() { return false; }
 
 bool VeyraSource::GetSequentialFlagB() { return false; }
 
-Zyl::ResultCode VeyraSource::ReadNext(void*, Velm::AudioBuffer&, bool) { return Zyl::kResult_NotSupported; }
+Zyl::ResultCode VeyraSource::ReadAtPosition(void*, Velm::AudioBuffer& ioBuffer, TickTime inPosition) {
+  const nuvcore::threads::ScopedLock readLock(mAudioReadLock);
+  boost::shared_ptr<veyra::Source> source;
+  std::int64_t nextSample = 0;
+  {
+    const nuvcore::threads::ScopedLock lock(mSourceLock);
+    source = mLinkSource;
+    nextSample = mNextSampleIndex;
+    if (!HasUsableAudio(*source)) {
+      ioBuffer.Zero();
+      return Zyl::kResult_Success;
+    }
+    const auto cached = mLastBlock.find(inPosition);
+    if (cached != mLastBlock.end() && SameShape(cached->second, ioBuffer)) {
+      ioBuffer = cached->second;
+      return Zyl::kResult_Success;
+    }
+  }
+
+  const TickTime continuation = SampleTime(nextSample, static_cast<Velm::IAudioSource*>(this)->GetSampleRate());
+  if (inPosition == continuation && inPosition != nuvmediatypes::kTime_Zero) {
+    VEYRA_TRACE_LINE(10, "Reading audio for position: ", inPosition);
+    // A failed continuation leaves the buffer as it was; the host's next read then no
+    // longer continues the stream and restarts it.
+    static_cast<Velm::ISequentialAudioSource*>(this)->ReadNext(nullptr, ioBuffer, false);
+  } else {
+    VEYRA_TRACE_LINE(10, "Audio reset to position: ", inPosition);
+    RenderAudioBlock(ioBuffer, true, inPosition);
+    LastBlockMap dropped;
+    const nuvcore::threads::ScopedLock lock(mSourceLock);
+    dropped.swap(mLastBlock);
+  }
+
+  // The copy is made before the lock; the previous one is freed after it.
+  LastBlockMap latest;
+  latest.emplace(inPosition, Velm::AudioBuffer(ioBuffer));
+  {
+    const nuvcore::threads::ScopedLock lock(mSourceLock);
+    latest.swap(mLastBlock);
+  }
+  return Zyl::kResult_Success;
+}
+
+Zyl::ResultCode VeyraSource::ReadNext(void*, Velm::AudioBuffer& ioBuffer, bool inRestart) {
+  return RenderAudioBlock(ioBuffer, inRestart, nuvmediatypes::kTime_Zero);
+}
+
+Zyl::ResultCode VeyraSource::RenderAudioBlock(Velm::AudioBuffer& buffer, bool restart, TickTime start) {
+  ReusedCallGate gate;
+  const boost::shared_ptr<veyra::Source> source = CopyLinkSource();
+  if (!HasUsableAudio(*source)) {
+    buffer.Zero();
+    return Zyl::kResult_Success;
+  }
+
+  boost::shared_ptr<veyra::AudioRenderer> renderer;
+  if (restart) {
+    veyra::AudioRenderOptions options;
+    options.SetAudioChannelLayout(source->GetAudioChannelLayout());
+    options.SetSampleRate(source->GetAudioSampleRate());
+    const auto count =
+        static_cast<std::uint32_t>(buffer.GetBufferSize() * options.GetAudioChannelLayout().size());
+    const nuvmediatypes::RatioTime startSeconds = nuvmediatypes::TimeToRatioTime(start);
+    gate.CallForPointer([&](auto holder) { source->GetAudioRenderer(holder, options, startSeconds, count); },
+                        renderer);
+    const std::int64_t startSample = start.ToFrame64(static_cast<Velm::IAudioSource*>(this)->GetSampleRate());
+    // Declared before the lock so that the old stream is let go after it is released.
+    boost::shared_ptr<veyra::AudioRenderer> previous;
+    const nuvcore::threads::ScopedLock lock(mSourceLock);
+    previous = std::exchange(mAudioRenderer, renderer);
+    mNextSampleIndex = startSample;
+  } else {
+    const nuvcore::threads::ScopedLock lock(mSourceLock);
+    renderer = mAudioRenderer;
+  }
+  if (!renderer) return Zyl::kResult_Failure;
+
+  boost::shared_ptr<xlane::BinaryReference> block;
+  const nuvcore::utility::Guid requestID = nuvcore::utility::Guid::CreateUnique();
+  const Zyl::ResultCode rendered = gate.CallAndWait(
+      [&](CallCompletion<boost::shared_ptr<xlane::BinaryReference>> completion) {
+        renderer->RenderAudio(
+            [completion = std::move(completion)](nuvcore::utility::Guid, boost::shared_ptr<xlane::BinaryReference> data,
+                                                 std::int32_t status) {
+              completion.Finish(status == veyra::kConnectionStatus_Success, std::move(data));
+            },
+            requestID);
+      },
+      block);
+  if (Zyl::Failed(rendered) || !block) return Zyl::kResult_Failure;
+
+  const BlockDataAccess access(*block);
+  if (!access.Data()) return Zyl::kResult_Failure;
+  const std::size_t size = block->GetSize();
+  if (size == 0) return Zyl::kResult_Success;
+
+  const std::size_t channels = source->GetAudioChannelLayout().size();
+  // Without channels no frame can be told apart: nothing is written and the stream
+  // stays where it was.
+  if (channels == 0) return Zyl::kResult_Failure;
+  const std::size_t frames = size / (sizeof(float) * channels);
+  DeinterleaveInto(buffer, access.Data(), frames, channels);
+
+  const std::int32_t total =
+      nuvmediatypes::RatioTimeToTime(source->GetDuration()).ToFrame32(source->GetAudioSampleRate());
+  {
+    boost::shared_ptr<veyra::AudioRenderer> ended;
+    const nuvcore::threads::ScopedLock lock(mSourceLock);
+    // A block of a stream that another read has replaced meanwhile does not move the new one.
+    if (mAudioRenderer == renderer) {
+      // Compared before adding, so that no index can overflow.
+      const auto delivered =
+          static_cast<std::int64_t>(std::min<std::size_t>(frames, std::numeric_limits<std::int32_t>::max()));
+      if (mNextSampleIndex >= total - delivered) {
+        ended = std::move(mAudioRenderer);
+        mNextSampleIndex = total;
+      } else {
+        mNextSampleIndex += delivered;
+      }
+    }
+  }
+  buffer.NotifyWritten();
+  return Zyl::kResult_Success;
+}
 
 }  // namespace VeyraMedia
