@@ -111,6 +111,10 @@ Zyl::ResultCode VeyraSource::RequestFrame(FrameRequestMode mode, nuvmediatypes::
       // A render that has failed before is sent once more for the joining request.
       send = render->AttemptCountLocked() != 0;
     } else {
+      // A render that ended with a frame since the lookup above has put it into the
+      // cache before leaving the pending renders: take it instead of rendering again.
+      outFrame = Pixa::SharedVideoFrameCache::RetrieveFromCache(frameID);
+      if (outFrame) return Zyl::kResult_Success;
       render = boost::make_shared<PendingRender>(time, *parameters, RenderOptionsTextFor(prefs));
       mPendingRenders.emplace(frameID, render);
     }
