@@ -215,6 +215,8 @@ class VeyraSource final : public Quor::ISource,
 
   // The clip identifier given at creation: 0 for the clip itself. Any thread.
   std::uint32_t GetClipID() const { return mClipID; }
+  // The link source's name, asked every time (display names of conformed audio). Any thread.
+  nuvcore::utility::UTF16String GetLinkSourceName();
   // The strong count as it is now (tests and diagnostics). Any thread.
   std::int32_t StrongCount() const { return mReferences.StrongCount(); }
 

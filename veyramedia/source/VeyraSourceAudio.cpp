@@ -133,6 +133,8 @@ nuvmediatypes::AudioChannelLayout VeyraSource::GetChannelLayout() { return CopyL
 
 std::int32_t VeyraSource::GetFixedTypeCode() { return 6; }
 
+nuvcore::utility::UTF16String VeyraSource::GetLinkSourceName() { return CopyLinkSource()->GetName(); }
+
 ZylUnknown* VeyraSource::GetOptionalInterface() { return nullptr; }
 
 bool VeyraSource::GetSequentialFlagA() { return false; }
