@@ -131,11 +131,7 @@ void EngineConnection::Receive(wire::Message message) {
       return;
     }
     if (message.op == wire::kOpReturnBlock) {
-      for (const std::uint64_t retired : mPool.Return(ns::GetIntegerInObject<std::uint64_t>(body, u8"block"))) {
-        const ns::Variant notice = Object();
-        ns::AddToObject(notice, u8"block", ns::MakeUInt(retired));
-        Send(wire::Message{0, std::string(wire::kOpRetireBlock), notice, {}});
-      }
+      SendRetired(mPool.Return(ns::GetIntegerInObject<std::uint64_t>(body, u8"block")));
       return;
     }
     Prepared prepared;
@@ -229,7 +225,15 @@ void EngineConnection::Undo(const Reply& reply) {
       mObjects.erase(it);
     }
   }
-  if (reply.loanID != 0) mPool.Return(reply.loanID);
+  if (reply.loan) SendRetired(mPool.ReturnUndelivered(*reply.loan));
+}
+
+void EngineConnection::SendRetired(const std::vector<std::uint64_t>& retired) {
+  for (const std::uint64_t id : retired) {
+    const ns::Variant notice = Object();
+    ns::AddToObject(notice, u8"block", ns::MakeUInt(id));
+    Send(wire::Message{0, std::string(wire::kOpRetireBlock), notice, {}});
+  }
 }
 
 void EngineConnection::SendReply(std::uint64_t callID, Reply reply) {
@@ -592,9 +596,9 @@ EngineConnection::Reply EngineConnection::RenderVideo(VideoRendererObject& rende
   header.fieldType = renderer.fieldType;
   std::uint8_t* pixels = xlane::WriteVideoBlockHeader(loan.data, loan.capacity, header);
   Reply reply;
-  reply.loanID = loan.id;
+  reply.loan = loan;
   if (!pixels || !PaintFrame(index, renderer.width, renderer.height, renderer.format, pixels, rowBytes)) {
-    mPool.Return(loan.id);
+    SendRetired(mPool.ReturnUndelivered(loan));
     return Fail(kConnectionStatus_Failed, model.name + ": the frame could not be painted");
   }
   const ns::Variant block = Object();
@@ -618,7 +622,7 @@ EngineConnection::Reply EngineConnection::RenderAudio(AudioRendererObject& rende
   } else {
     const std::size_t bytes = std::size_t(prepared.audioFrames) * renderer.channels * sizeof(float);
     const xlane::BlockPool::Loan loan = mPool.Acquire(bytes);
-    reply.loanID = loan.id;
+    reply.loan = loan;
     RenderTones(reinterpret_cast<float*>(loan.data), prepared.audioFrames, renderer.channels, prepared.audioFirstFrame,
                 model.audio.tones, model.audio.amplitude, renderer.samplesPerSecond);
     ns::AddToObject(block, u8"id", ns::MakeUInt(loan.id));

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ class EngineConnection : public std::enable_shared_from_this<EngineConnection> {
     nuvcore::serialization::Variant body;
     std::vector<int> descriptors;
     std::uint64_t createdHandle = 0;
-    std::uint64_t loanID = 0;
+    std::optional<xlane::BlockPool::Loan> loan;
     std::string faultPath;  // the project whose "faults" apply to this call
   };
   // What Receive fixed for a call before it was queued.
@@ -55,6 +56,7 @@ class EngineConnection : public std::enable_shared_from_this<EngineConnection> {
   void SendReply(std::uint64_t callID, Reply reply);
   void Send(wire::Message message);
   void Undo(const Reply& reply);
+  void SendRetired(const std::vector<std::uint64_t>& retired);
 
   Reply Hello(const nuvcore::serialization::Variant& body);
   Reply Connect(const ServerObject& server, const nuvcore::serialization::Variant& body);

@@ -44,6 +44,9 @@ class BlockPool {
   // Takes a lent block back; answers the identifiers of blocks retired to keep within
   // the limits (the client may unmap them). An unknown or idle identifier is ignored.
   std::vector<std::uint64_t> Return(std::uint64_t id);
+  // Takes back a block whose loan never reached the client; a first loan's descriptor
+  // will then go with the next loan again.
+  std::vector<std::uint64_t> ReturnUndelivered(const Loan& loan);
   // Counts, for tests and benchmarks.
   std::size_t BlockCount() const;
   std::size_t IdleCount() const;

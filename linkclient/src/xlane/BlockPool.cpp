@@ -50,6 +50,15 @@ std::vector<std::uint64_t> BlockPool::Return(std::uint64_t id) {
   return TrimLocked();
 }
 
+std::vector<std::uint64_t> BlockPool::ReturnUndelivered(const Loan& loan) {
+  std::lock_guard lock(mMutex);
+  const auto it = mBlocks.find(loan.id);
+  if (it == mBlocks.end()) return {};
+  it->second->lent = false;
+  if (loan.firstLoan) it->second->sent = false;
+  return TrimLocked();
+}
+
 std::vector<std::uint64_t> BlockPool::TrimLocked() {
   std::size_t idleBlocks = 0, idleBytes = 0;
   for (const auto& [id, block] : mBlocks) {
