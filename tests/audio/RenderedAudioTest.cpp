@@ -1,0 +1,210 @@
+// The source object's sound as the in-process render server renders it, checked sample
+// for sample against the tones the server promises: continuity across blocks and after
+// a jump, mono, stereo, 5.1 and 32 channels per host kind, the end of the clip, and
+// failures of the link.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "AudioLinkFixture.h"
+#include "Quor/MediaTypes.h"
+#include "Velm/IAudioSource.h"
+#include "Velm/ISequentialAudioSource.h"
+
+namespace {
+
+using audiotest::AudioLinkTest;
+using audiotest::ToneAudio;
+using nuvmediatypes::TickTime;
+
+constexpr std::uint32_t kFrames = 1000;
+
+class RenderedAudioTest : public AudioLinkTest {
+ protected:
+  void TearDown() override {
+    Close();
+    AudioLinkTest::TearDown();
+  }
+
+  void Close() {
+    clip.Reset();
+    sequential.Reset();
+    info.Reset();
+  }
+
+  // Opens the tone source of a project with this audio.
+  void OpenTones(const ToneAudio& audio, const std::string& duration = "4") {
+    tones = audio;
+    info = Open(Write("Tones.splx", audiotest::ToneProject(audio, duration)));
+    ASSERT_TRUE(info);
+    const auto source = info->GetSource(Quor::kMediaType_Audio);
+    ASSERT_TRUE(source);
+    clip = source.Query<Velm::IAudioSource>();
+    sequential = source.Query<Velm::ISequentialAudioSource>();
+    ASSERT_TRUE(clip && sequential);
+  }
+
+  TickTime At(std::int64_t sample) const {
+    return nuvmediatypes::FrameToTime(sample, nuvmediatypes::FrameRate::FromRate(tones.sampleRate));
+  }
+
+  // Reads the block at `first` and checks every frame in [0, valid) against the tones.
+  void ExpectBlockAt(std::int64_t first, std::uint32_t valid = kFrames) {
+    Velm::AudioBuffer buffer(static_cast<std::uint32_t>(tones.channels.size()), kFrames);
+    ASSERT_EQ(clip->ReadAtPosition(nullptr, buffer, At(first)), 0);
+    ExpectTones(buffer, first, valid);
+  }
+
+  void ExpectTones(const Velm::AudioBuffer& buffer, std::int64_t first, std::uint32_t valid = kFrames) const {
+    for (std::uint32_t c = 0; c < buffer.GetNumChannels(); ++c)
+      for (std::uint32_t i = 0; i < valid; ++i)
+        ASSERT_EQ(buffer[c][i], tones.At(c, first + i)) << "channel " << c << " sample " << first + i;
+  }
+
+  ToneAudio tones;
+  Zyl::InterfaceRef<VeyraMedia::VeyraMediaInfo> info;
+  Zyl::InterfaceRef<Velm::IAudioSource> clip;
+  Zyl::InterfaceRef<Velm::ISequentialAudioSource> sequential;
+};
+
+std::vector<std::uint32_t> Labels(std::uint32_t count, std::uint32_t first) {
+  std::vector<std::uint32_t> labels;
+  for (std::uint32_t c = 0; c < count; ++c) labels.push_back(first + c);
+  return labels;
+}
+
+std::vector<double> Tones(std::size_t count) {
+  std::vector<double> tones;
+  for (std::size_t c = 0; c < count; ++c) tones.push_back(110.0 + 55.0 * double(c));
+  return tones;
+}
+
+struct LayoutCase {
+  const char* name;
+  std::int32_t hostKind;
+  std::vector<std::uint32_t> labels;
+  std::int32_t channelType;
+  bool heard;
+};
+
+TEST_F(RenderedAudioTest, EveryLayoutComesThroughSampleExactBlockAfterBlock) {
+  const LayoutCase cases[] = {
+      {"mono", 5, {0}, 0, true},
+      {"stereo", 5, {100, 101}, 1, true},
+      {"5.1", 5, {100, 101, 102, 103, 104, 105}, 2, true},
+      {"5.1 in another order", 1, {102, 100, 101, 104, 105, 103}, 2, true},
+      {"32 channels in host kind 8", 8, Labels(32, 200), 3, true},
+      {"32 channels in host kind 11", 11, Labels(32, 200), 3, true},
+      {"32 channels in host kind 5", 5, Labels(32, 200), 3, false},
+      {"32 channels in host kind 1", 1, Labels(32, 200), 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tov::SetApplicationType(c.hostKind);
+    veyra::CallCounters::Reset();
+    ToneAudio audio;
+    audio.channels = c.labels;
+    audio.tones = Tones(c.labels.size());
+    OpenTones(audio);
+    EXPECT_EQ(clip->GetChannelType(), c.channelType);
+    EXPECT_EQ(clip->GetNumChannels(), c.labels.size());
+    for (std::int64_t block = 0; block < 4; ++block) {
+      Velm::AudioBuffer buffer(static_cast<std::uint32_t>(c.labels.size()), kFrames);
+      for (std::uint32_t ch = 0; ch < buffer.GetNumChannels(); ++ch) std::fill_n(buffer[ch], kFrames, 9.0f);
+      ASSERT_EQ(clip->ReadAtPosition(nullptr, buffer, At(block * kFrames)), 0);
+      if (c.heard) {
+        ExpectTones(buffer, block * kFrames);
+      } else {
+        for (std::uint32_t ch = 0; ch < buffer.GetNumChannels(); ++ch)
+          ASSERT_EQ(buffer[ch][kFrames - 1], 0.0f) << "silence, channel " << ch;
+      }
+    }
+    EXPECT_EQ(Calls(veyra::Operation::GetAudioRenderer), c.heard ? 1u : 0u);
+    EXPECT_EQ(Calls(veyra::Operation::RenderAudio), c.heard ? 4u : 0u);
+    Close();
+  }
+}
+
+TEST_F(RenderedAudioTest, AJumpOpensAStreamThereThatContinuesSampleExactly) {
+  OpenTones(ToneAudio{});
+  ExpectBlockAt(0);
+  ExpectBlockAt(kFrames);
+  constexpr std::int64_t kJump = 123457;
+  for (std::int64_t block = 0; block < 3; ++block) ExpectBlockAt(kJump + block * kFrames);
+  // Back to a block read before the jump: the stream restarts there too.
+  ExpectBlockAt(kFrames);
+  ExpectBlockAt(2 * kFrames);
+  EXPECT_EQ(Calls(veyra::Operation::GetAudioRenderer), 3u);
+  EXPECT_EQ(Calls(veyra::Operation::RenderAudio), 7u);
+}
+
+TEST_F(RenderedAudioTest, OtherSampleRatesKeepTheirSamples) {
+  for (const std::int64_t rate : {8000, 44100, 96000, 192000}) {
+    SCOPED_TRACE(std::to_string(rate) + " Hz");
+    ToneAudio audio;
+    audio.sampleRate = rate;
+    OpenTones(audio);
+    EXPECT_EQ(clip->GetSampleRate(), nuvmediatypes::FrameRate::FromRate(rate));
+    for (std::int64_t block = 0; block < 3; ++block) ExpectBlockAt(block * kFrames);
+    ExpectBlockAt(rate);  // a jump to one second
+    Close();
+  }
+}
+
+TEST_F(RenderedAudioTest, TheClipEndsWithAShortBlockAndThenNothing) {
+  ToneAudio audio;
+  OpenTones(audio, "\"1/20\"");  // 2400 samples: two blocks and 400 frames
+  ExpectBlockAt(0);
+  ExpectBlockAt(kFrames);
+  Velm::AudioBuffer last(2, kFrames);
+  for (std::uint32_t c = 0; c < 2; ++c) std::fill_n(last[c], kFrames, 9.0f);
+  ASSERT_EQ(clip->ReadAtPosition(nullptr, last, At(2 * kFrames)), 0);
+  ExpectTones(last, 2 * kFrames, 400);
+  EXPECT_EQ(last[0][400], 9.0f) << "frames past the end are not written";
+  const std::uint64_t renders = Calls(veyra::Operation::RenderAudio);
+  Velm::AudioBuffer after(2, kFrames);
+  EXPECT_EQ(sequential->ReadNext(nullptr, after, false), Zyl::kResult_Failure);
+  EXPECT_EQ(clip->ReadAtPosition(nullptr, after, At(2400)), 0);
+  EXPECT_EQ(Calls(veyra::Operation::RenderAudio), renders);
+}
+
+TEST_F(RenderedAudioTest, ReadNextReadsTheWholeClipFromTheStart) {
+  ToneAudio audio;
+  audio.channels = {100, 101, 102, 103, 104, 105};
+  audio.tones = Tones(6);
+  OpenTones(audio, "\"1/4\"");  // 12000 samples
+  Velm::AudioBuffer buffer(6, kFrames);
+  ASSERT_EQ(clip->ReadAtPosition(nullptr, buffer, At(5000)), 0);
+  ASSERT_EQ(sequential->ReadNext(nullptr, buffer, true), 0);
+  ExpectTones(buffer, 0);
+  for (std::int64_t block = 1; block < 12; ++block) {
+    ASSERT_EQ(sequential->ReadNext(nullptr, buffer, false), 0);
+    ExpectTones(buffer, block * kFrames);
+  }
+  EXPECT_EQ(sequential->ReadNext(nullptr, buffer, false), Zyl::kResult_Failure);
+}
+
+TEST_F(RenderedAudioTest, AFailedBlockLeavesTheStreamWhereItWas) {
+  OpenTones(ToneAudio{});
+  ExpectBlockAt(0);
+  veyra::FaultInjection::Set(veyra::Operation::RenderAudio, veyra::Fault::Status(veyra::kConnectionStatus_Failed).Times(1));
+  Velm::AudioBuffer buffer(2, kFrames);
+  EXPECT_EQ(sequential->ReadNext(nullptr, buffer, false), Zyl::kResult_Failure);
+  ASSERT_EQ(sequential->ReadNext(nullptr, buffer, false), 0);
+  ExpectTones(buffer, kFrames);
+  EXPECT_EQ(Calls(veyra::Operation::GetAudioRenderer), 1u);
+}
+
+TEST_F(RenderedAudioTest, AFailedAcquisitionIsTriedAgainByTheNextRestart) {
+  OpenTones(ToneAudio{});
+  veyra::FaultInjection::Set(veyra::Operation::GetAudioRenderer, veyra::Fault::Empty().Times(1));
+  Velm::AudioBuffer buffer(2, kFrames);
+  EXPECT_EQ(sequential->ReadNext(nullptr, buffer, true), Zyl::kResult_Failure);
+  EXPECT_EQ(sequential->ReadNext(nullptr, buffer, false), Zyl::kResult_Failure);
+  ASSERT_EQ(sequential->ReadNext(nullptr, buffer, true), 0);
+  ExpectTones(buffer, 0);
+}
+
+}  // namespace
