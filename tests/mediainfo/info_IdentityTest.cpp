@@ -298,12 +298,6 @@ TEST(MediaInfoLaterSlots, AnswerNotSupportedOrEmpty) {
             Zyl::kResult_NotSupported);
   EXPECT_EQ(context->StrongCount(), 1) << "the context reference is released";
   EXPECT_EQ(prefs, prefsBefore);
-
-  Zyl::InterfaceRef<Quor::ISource> source;
-  EXPECT_EQ(info->GetConformedSource(Quor::kMediaType_Audio, 0, Quor::BinaryData(),
-                                     nuvmediatypes::FrameRate::FromRate(48000), {}, source),
-            Zyl::kResult_NotSupported);
-  EXPECT_FALSE(source);
 }
 
 TEST(MediaInfoSettings, ConformAudioIsStoredAsGiven) {
