@@ -247,12 +247,10 @@ TEST_F(LinkClientTest, ManyConcurrentCallsEachAnswerOnce) {
       for (int i = t; i < kCalls; i += 4) opened.source->DoesSourceContainLink(probes[static_cast<std::size_t>(i)]->Callback());
     });
   for (auto& caller : callers) caller.join();
-  veyra::LinkClient::WaitForIdle();
   int failures = 0;
-  for (auto& probe : probes) {
-    EXPECT_EQ(probe->Count(), 1);
-    failures += std::get<0>(probe->Wait()) != 0 ? 1 : 0;
-  }
+  for (auto& probe : probes) failures += std::get<0>(probe->Wait()) != 0 ? 1 : 0;
+  veyra::LinkClient::WaitForIdle();
+  for (auto& probe : probes) EXPECT_EQ(probe->Count(), 1);
   EXPECT_EQ(failures, kCalls / 2);
   EXPECT_EQ(CallCounters::Get(Operation::DoesSourceContainLink), std::uint64_t(kCalls));
 }
