@@ -1,0 +1,65 @@
+// veyra-host audio PROJECT [--source ID|NAME] [--from SECONDS] [--seconds S] [--rate HZ] --out FILE.wav
+#include <charconv>
+#include <cmath>
+#include <iostream>
+
+#include "Arguments.h"
+#include "ClipSound.h"
+#include "Command.h"
+#include "HostError.h"
+#include "HostSession.h"
+#include "LinkedClip.h"
+
+namespace veyrahost {
+namespace {
+
+constexpr std::int32_t kMaxSampleRate = 768000;
+
+// The option as a decimal number of seconds, not negative (above 0 when `open`).
+std::optional<double> SecondsOption(const Arguments& arguments, const std::string& option, bool open) {
+  const auto text = arguments.Value(option);
+  if (!text) return std::nullopt;
+  double value = 0;
+  const char* end = text->data() + text->size();
+  const auto [stop, error] = std::from_chars(text->data(), end, value);
+  if (text->empty() || error != std::errc() || stop != end || !std::isfinite(value) || value < 0 ||
+      (open && value == 0))
+    throw UsageError("option --" + option + " needs a number of seconds" + (open ? " above 0" : "") + ", not \"" +
+                     *text + "\"");
+  return value;
+}
+
+std::optional<std::int32_t> RateOption(const Arguments& arguments) {
+  const auto rate = arguments.Integer("rate");
+  if (!rate) return std::nullopt;
+  if (*rate <= 0 || *rate > kMaxSampleRate)
+    throw UsageError("option --rate needs a sample rate from 1 to " + std::to_string(kMaxSampleRate) + " Hz");
+  if (!IsExactSampleRate(*rate))
+    throw UsageError("option --rate: " + std::to_string(*rate) +
+                     " Hz is not a whole number of host ticks per sample (705,600,000 ticks per second); try "
+                     "8000, 16000, 22050, 32000, 44100, 48000, 88200, 96000 or 192000");
+  return rate;
+}
+
+}  // namespace
+
+int RunAudio(const std::vector<std::string>& words) {
+  const Arguments arguments(words, {"source", "from", "seconds", "rate", "out"});
+  if (arguments.Positional().size() != 1) throw UsageError("audio takes one project file");
+  SoundRequest request;
+  const auto out = arguments.Value("out");
+  if (!out || out->empty()) throw UsageError("audio needs --out FILE.wav");
+  request.out = *out;
+  request.fromSeconds = SecondsOption(arguments, "from", false).value_or(0.0);
+  request.seconds = SecondsOption(arguments, "seconds", true);
+  request.rate = RateOption(arguments);
+
+  HostSession session(std::nullopt);
+  const LinkedClip clip = LinkedClip::Open(session, arguments.Positional()[0], arguments.Value("source"));
+  const SoundWritten written = WriteClipSound(clip, request);
+  std::cout << request.out << ": " << written.channels << " channels, " << written.rate << " Hz, "
+            << double(written.frames) / written.rate << " s of \"" << clip.Name() << "\"\n";
+  return 0;
+}
+
+}  // namespace veyrahost

@@ -1,0 +1,33 @@
+#pragma once
+// Writing a linked clip's sound to a WAV file the way a host reads it: through the media
+// info's conformed audio source at the wanted rate, block after block.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "LinkedClip.h"
+
+namespace veyrahost {
+
+struct SoundRequest {
+  std::string out;                  // the WAV file to write
+  double fromSeconds = 0;           // where to start, from the clip's start
+  std::optional<double> seconds;    // how long; to the clip's end when absent
+  std::optional<std::int32_t> rate;  // samples per second; the clip's own when absent
+};
+
+struct SoundWritten {
+  std::uint32_t channels = 0;
+  std::int32_t rate = 0;
+  std::int64_t frames = 0;
+};
+
+// Sample rates the host's clock gives exactly (705,600,000 ticks per second divide by them).
+bool IsExactSampleRate(std::int64_t rate);
+
+// Writes the sound with a progress bar on standard error. Throws HostError when the
+// clip has no sound, the span lies outside it, reading fails or the file cannot be
+// written (an incomplete file is removed).
+SoundWritten WriteClipSound(const LinkedClip& clip, const SoundRequest& request);
+
+}  // namespace veyrahost
