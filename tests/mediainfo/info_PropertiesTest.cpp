@@ -13,7 +13,7 @@
 #include "Zyl/StationRegistry.h"
 #include "info_LinkFixture.h"
 #include "mediainfo/VeyraMediaInfo.h"
-#include "mediainfo/VeyraProgress.h"
+#include "VeyraMedia/VeyraProgress.h"
 #include "source/VeyraSource.h"
 #include "source_FakeLinkSource.h"
 

@@ -17,7 +17,7 @@
 #include "link/OwnerBound.h"
 #include "link/ServerKind.h"
 #include "mediainfo/VeyraMediaInfo.h"
-#include "mediainfo/VeyraProgress.h"
+#include "mediainfo/PostProgress.h"
 #include "nuvcore/filesupport/File.h"
 #include "source/VeyraSource.h"
 

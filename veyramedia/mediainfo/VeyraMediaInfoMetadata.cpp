@@ -8,7 +8,7 @@
 #include "Zyl/MixHash.h"
 #include "link/BlockingCall.h"
 #include "mediainfo/VeyraMediaInfo.h"
-#include "mediainfo/VeyraProgress.h"
+#include "mediainfo/PostProgress.h"
 
 namespace VeyraMedia {
 

@@ -1,9 +1,6 @@
-#include "mediainfo/VeyraProgress.h"
+#include "VeyraMedia/VeyraProgress.h"
 
 #include <utility>
-
-#include "VeyraMedia/Exports.h"
-#include "Zyl/StationUtils.h"
 
 namespace VeyraMedia {
 
@@ -14,11 +11,5 @@ VeyraProgress::VeyraProgress(std::string text, std::vector<nuvcore::utility::UTF
       mFilePath(std::move(filePath)),
       mSourceID(sourceID),
       mProgress(progress) {}
-
-void PostProgress(std::string text, std::vector<nuvcore::utility::UTF16String> arguments,
-                  nuvcore::utility::UTF16String filePath, nuvcore::utility::Guid sourceID, double progress) {
-  const VeyraProgress message(std::move(text), std::move(arguments), std::move(filePath), sourceID, progress);
-  Zyl::StationUtils::PostMessageToUIThread(GetProgressStation(), message, true);
-}
 
 }  // namespace VeyraMedia

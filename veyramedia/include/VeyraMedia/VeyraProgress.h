@@ -1,6 +1,9 @@
 #pragma once
 // The progress message of the plug-in: what the link is doing for a clip, posted to the
 // library's progress station (GetProgressStation) and delivered on the host's UI thread.
+// Hosts subscribe to that station and read the message with
+// Zyl::MessageCast<VeyraMedia::VeyraProgress>. Its layout is part of the plug-in's
+// boundary: never reorder or change the fields.
 // A value type; one thread at a time per object, copies (Clone) are independent.
 #include <string>
 #include <vector>
@@ -18,7 +21,7 @@ class VeyraProgress : public Zyl::MessageImpl<VeyraProgress> {
 
   // A localisable text, normally "$$$/key=default text".
   const std::string& GetText() const { return mText; }
-  // Values for the text's placeholders (^0, ^1, ...).
+  // Values for the text's placeholders (^1 is the first).
   const std::vector<nuvcore::utility::UTF16String>& GetArguments() const { return mArguments; }
   const nuvcore::utility::UTF16String& GetFilePath() const { return mFilePath; }
   const nuvcore::utility::Guid& GetSourceID() const { return mSourceID; }
@@ -33,11 +36,5 @@ class VeyraProgress : public Zyl::MessageImpl<VeyraProgress> {
   nuvcore::utility::Guid mSourceID;
   double mProgress;
 };
-
-// Posts a VeyraProgress made of the five values to the progress station, superseding a
-// progress message of the same station that still waits for delivery. Any thread;
-// returns at once. Nothing is delivered while the progress station is not registered.
-void PostProgress(std::string text, std::vector<nuvcore::utility::UTF16String> arguments,
-                  nuvcore::utility::UTF16String filePath, nuvcore::utility::Guid sourceID, double progress);
 
 }  // namespace VeyraMedia
