@@ -155,6 +155,8 @@ class FakeAudioSource final : public veyra::Source {
     std::lock_guard lock(mMutex);
     mCrafted.push_back(std::move(bytes));
   }
+  // Whether delivered blocks are kept for Blocks() (long runs keep none).
+  void KeepBlocks(bool keep) { mKeepBlocks = keep; }
   // Answers on threads of the fake's own from now on.
   void AnswerOnThreads() { mOnThreads = true; }
   // Renders wait for the gate (on their own threads) before they answer.
@@ -275,7 +277,7 @@ class FakeAudioSource final : public veyra::Source {
       fault = Take(mRenderFaults);
       if (!fault) {
         block = boost::make_shared<HeapBlock>(NextBytesLocked(renderer));
-        mBlocks.push_back(block);
+        if (mKeepBlocks) mBlocks.push_back(block);
       } else if (fault->nullData) {
         block = boost::make_shared<HeapBlock>(std::vector<std::uint8_t>(64), true);
         mBlocks.push_back(block);
@@ -349,6 +351,7 @@ class FakeAudioSource final : public veyra::Source {
   std::shared_ptr<nuvcore::threads::Gate> mHold;
   std::vector<std::thread> mThreads;
   std::atomic<bool> mOnThreads{false};
+  std::atomic<bool> mKeepBlocks{true};
   std::atomic<int> mRenderCalls{0};
   int mHeldRenders = 0;  // guarded by mMutex
   std::condition_variable mHeldChanged;

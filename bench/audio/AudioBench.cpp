@@ -1,0 +1,137 @@
+// Seconds of 48 kHz stereo sound read per second of wall time through the source
+// object's ReadNext, beside de-interleaving the same bytes directly into the same
+// planar buffer. Two ReadNext paths: against the in-process render server (the whole
+// link: request, tone rendering, shared-memory block) and against an in-memory fake
+// renderer (the plug-in's own cost: gates, locks, de-interleaving). The counter
+// "audio_s_per_s" is the figure to compare; blocks of 1024, 4096 and 16384 frames. The
+// server's tone synthesis alone is measured too, to tell its share of the link path.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "FakeAudioLink.h"
+#include "Quor/MediaTypes.h"
+#include "Velm/ISequentialAudioSource.h"
+#include "mediainfo/VeyraMediaInfo.h"
+#include "source/VeyraSource.h"
+#include "veyra/renderserver/ToneGenerator.h"
+#include "veyra/renderserver/RenderServer.h"
+
+namespace {
+
+constexpr std::int64_t kRate = 48000;
+constexpr std::uint32_t kChannels = 2;
+constexpr const char* kID = "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10";
+
+// A stereo tone clip of one hour, opened once through a media info.
+Zyl::InterfaceRef<Velm::ISequentialAudioSource> ServerSource() {
+  static const Zyl::InterfaceRef<VeyraMedia::VeyraMediaInfo> info = [] {
+    veyra::renderserver::RegisterInProcessRenderServer();
+    const auto path = std::filesystem::temp_directory_path() / "veyra-audio-bench.splx";
+    std::ofstream(path) << R"({"application": "Splica", "sources": [{"id": ")" << kID
+                        << R"(", "name": "Bench", "duration": 3600, "frameRate": 25,
+                            "audio": {"sampleRate": 48000, "channels": [100, 101], "tones": [440, 660]}}]})";
+    Zyl::InterfaceRef<VeyraMedia::VeyraMediaInfo> opened;
+    VeyraMedia::VeyraMediaInfo::Create(opened, nuvcore::utility::ToUTF16(path.string()),
+                                       nuvcore::utility::Guid(std::string_view(kID)));
+    return opened;
+  }();
+  if (!info) return {};
+  const auto source = info->GetSource(Quor::kMediaType_Audio);
+  return source ? source.Query<Velm::ISequentialAudioSource>() : Zyl::InterfaceRef<Velm::ISequentialAudioSource>();
+}
+
+// The same clip over the in-memory fake renderer, which delivers silence so that no
+// tone synthesis is timed.
+Zyl::InterfaceRef<Velm::ISequentialAudioSource> FakeSource() {
+  static const Zyl::InterfaceRef<VeyraMedia::VeyraSource> source = [] {
+    audiotest::AudioDescription description;
+    description.duration = 3600;
+    description.tones = {};
+    const auto link = audiotest::FakeAudioSource::Make(description);
+    link->KeepBlocks(false);
+    Zyl::InterfaceRef<VeyraMedia::VeyraSource> made;
+    VeyraMedia::VeyraSource::CreateSource(made, link, 0);
+    return made;
+  }();
+  return source.Query<Velm::ISequentialAudioSource>();
+}
+
+void ReportRate(benchmark::State& state, std::int64_t frames) {
+  state.counters["audio_s_per_s"] = benchmark::Counter(double(frames) / double(kRate), benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(frames * std::int64_t(kChannels * sizeof(float)));
+}
+
+void ReadBlocks(benchmark::State& state, const Zyl::InterfaceRef<Velm::ISequentialAudioSource>& source) {
+  if (!source) {
+    state.SkipWithError("no source");
+    return;
+  }
+  const auto frames = static_cast<std::uint32_t>(state.range(0));
+  Velm::AudioBuffer buffer(kChannels, frames);
+  bool restart = true;
+  std::int64_t read = 0;
+  for (auto _ : state) {
+    // At the clip's end the stream closes; the next read starts it again.
+    if (Zyl::Failed(source->ReadNext(nullptr, buffer, restart))) {
+      restart = true;
+      continue;
+    }
+    restart = false;
+    benchmark::DoNotOptimize(buffer[1][frames - 1]);
+    read += frames;
+  }
+  ReportRate(state, read);
+}
+
+void BM_ReadNextThroughTheServer(benchmark::State& state) { ReadBlocks(state, ServerSource()); }
+
+void BM_ReadNextThroughAFakeRenderer(benchmark::State& state) { ReadBlocks(state, FakeSource()); }
+
+// What a reader cannot avoid: the same interleaved bytes into the same planar buffer.
+void BM_DeinterleaveDirectly(benchmark::State& state) {
+  const auto frames = static_cast<std::uint32_t>(state.range(0));
+  audiotest::AudioDescription description;
+  const auto bytes = audiotest::InterleavedBytes(frames, kChannels, [&](std::size_t i, std::size_t c) {
+    return description.Tone(static_cast<std::uint32_t>(c), static_cast<std::int64_t>(i));
+  });
+  Velm::AudioBuffer buffer(kChannels, frames);
+  std::int64_t read = 0;
+  for (auto _ : state) {
+    const std::uint8_t* data = bytes.data();
+    for (std::uint32_t c = 0; c < kChannels; ++c) {
+      float* out = buffer[c];
+      for (std::uint32_t i = 0; i < frames; ++i)
+        std::memcpy(out + i, data + (std::size_t(i) * kChannels + c) * sizeof(float), sizeof(float));
+    }
+    benchmark::DoNotOptimize(buffer[1][frames - 1]);
+    read += frames;
+  }
+  ReportRate(state, read);
+}
+
+// The server's own part of a block: synthesising its tones.
+void BM_ServerToneSynthesis(benchmark::State& state) {
+  const auto frames = static_cast<std::size_t>(state.range(0));
+  std::vector<float> interleaved(frames * kChannels);
+  const std::vector<double> tones{440.0, 660.0};
+  std::int64_t read = 0;
+  for (auto _ : state) {
+    veyra::renderserver::RenderTones(interleaved.data(), frames, kChannels, read, tones, 0.25, double(kRate));
+    benchmark::DoNotOptimize(interleaved.back());
+    read += static_cast<std::int64_t>(frames);
+  }
+  ReportRate(state, read);
+}
+
+BENCHMARK(BM_ReadNextThroughTheServer)->Arg(1024)->Arg(4096)->Arg(16384)->UseRealTime();
+BENCHMARK(BM_ReadNextThroughAFakeRenderer)->Arg(1024)->Arg(4096)->Arg(16384)->UseRealTime();
+BENCHMARK(BM_DeinterleaveDirectly)->Arg(1024)->Arg(4096)->Arg(16384)->UseRealTime();
+BENCHMARK(BM_ServerToneSynthesis)->Arg(1024)->Arg(4096)->Arg(16384)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
