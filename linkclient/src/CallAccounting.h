@@ -6,6 +6,9 @@
 
 namespace veyra {
 
+// Makes the counters, so that they outlive whoever calls this first from a
+// constructor (static destruction runs in reverse).
+void InitializeCallAccounting();
 // Counts a call that has a callback and marks it in flight.
 void CountCall(Operation operation, std::string_view requestName);
 // Counts a call without a callback.

@@ -44,6 +44,8 @@ void CallCounters::Reset() {
   c.requests.clear();
 }
 
+void InitializeCallAccounting() { GetCounters(); }
+
 void CountCall(Operation operation, std::string_view requestName) {
   auto& c = GetCounters();
   c.calls[static_cast<std::size_t>(operation)].fetch_add(1, std::memory_order_relaxed);

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "CallAccounting.h"
 #include "CallbackPool.h"
 #include "ClientRegistry.h"
 #include "Connection.h"
@@ -15,8 +16,9 @@ namespace {
 class Registry {
  public:
   Registry() {
-    // Both must outlive this registry, whose destruction still posts callbacks.
+    // These must outlive this registry, whose destruction still posts callbacks.
     CallbackPool::Instance();
+    InitializeCallAccounting();
     InitializeTransportState();
   }
   ~Registry() { CloseAll(); }

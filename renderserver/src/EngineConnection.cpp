@@ -181,15 +181,16 @@ void EngineConnection::Dispatch(const wire::Message& message, const Prepared& pr
     return;
   }
   Reply reply;
+  std::string requestName;
   try {
     reply = Handle(message, prepared, *engine);
+    if (message.op == wire::kOpSendRequest)
+      if (const ns::Variant* request = ns::FindInObject(message.body, u8"request")) requestName = NamedRequestName(*request);
   } catch (const xlane::SharedMemoryError& error) {
     reply = Fail(kConnectionStatus_Failed, error.what());
   } catch (const std::exception& error) {
     reply = Fail(kConnectionStatus_BadInput, std::string(message.op) + ": malformed request: " + error.what());
   }
-  const std::string requestName =
-      message.op == wire::kOpSendRequest ? NamedRequestName(ns::GetObjectInObject(message.body, u8"request")) : std::string();
   Finish(message.callID, std::move(reply), OperationOf(message.op).value_or(Operation::Connect), requestName, *engine);
 }
 
@@ -289,7 +290,8 @@ EngineConnection::Reply EngineConnection::Handle(const wire::Message& message, c
       reply.body = Object();
       ns::AddToObject(reply.body, u8"value", ns::MakeBool(!model.links.empty()));
     } else if (op == wire::kOpSendRequest) {
-      const NamedRequestResult result = AnswerNamedRequest(*(*source)->project, model, ns::GetObjectInObject(body, u8"request"));
+      const ns::Variant* request = ns::FindInObject(body, u8"request");
+      const NamedRequestResult result = AnswerNamedRequest(*(*source)->project, model, request ? *request : ns::Variant());
       reply.status = result.status;
       reply.error = result.error;
       reply.body = Object();

@@ -182,6 +182,18 @@ TEST_F(NamedRequestTest, RequestsThatDoNotFitAreErrors) {
   }
 }
 
+TEST_F(NamedRequestTest, RequestsThatAreNoObjectsAreErrors) {
+  for (const ns::Variant& request : {ns::Variant(), ns::MakeText("GetStillRanges"), ns::MakeArray()}) {
+    Probe<std::int32_t, nuvcore::utility::UTF16String, std::int64_t> failed;
+    bool replied = false;
+    opened.source->SendRequest(request, [&](const ns::Variant&, std::int64_t) { replied = true; }, failed.Callback());
+    EXPECT_EQ(std::get<0>(failed.Wait()), veyra::kConnectionStatus_BadInput);
+    veyra::LinkClient::WaitForIdle();
+    EXPECT_FALSE(replied);
+    EXPECT_EQ(failed.Count(), 1);
+  }
+}
+
 TEST_F(NamedRequestTest, OnlySplicaServersAnswer) {
   const std::string composition = folder.Write("comp.vtp", std::string(R"({"application": "Vitrel", "sources": [{"id": ")") + kSequenceID +
                                                                R"(", "duration": 4}]})");
