@@ -21,5 +21,6 @@ std::span<const Command> Commands();
 
 int RunTypes(const std::vector<std::string>& words);
 int RunDemo(const std::vector<std::string>& words);
+int RunFrames(const std::vector<std::string>& words);
 
 }  // namespace veyrahost

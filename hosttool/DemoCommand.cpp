@@ -1,26 +1,57 @@
-// veyra-host demo [--out DIR]: the host tool's tour. For now it lists the file types
-// that each known host kind gets; it writes no files yet.
+// veyra-host demo [--out DIR]: the host tool's tour. It lists the file types that each
+// known host kind gets, then links the bundled Splica sequence and writes its frames
+// and a contact sheet into DIR (demo-output when not given).
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "Arguments.h"
 #include "Command.h"
 #include "FileTypesReport.h"
+#include "FramesCommand.h"
 #include "HostError.h"
 #include "HostSession.h"
+#include "Tov/ApplicationType.h"
 
 namespace veyrahost {
+namespace {
+
+// The bundled examples: VEYRA_EXAMPLES when set, else the source tree's examples folder.
+std::filesystem::path ExamplesFolder() {
+  if (const char* folder = std::getenv("VEYRA_EXAMPLES"); folder && *folder) return folder;
+  return VEYRA_EXAMPLES_DIR;
+}
+
+// The first two seconds of the Splica sequence at a quarter of its size, and their sheet.
+void WriteDemoFrames(HostSession& session, const std::filesystem::path& out) {
+  FrameJob job;
+  job.first = 0;
+  job.end = 48;
+  job.width = 480;
+  job.height = 270;
+  job.threads = 4;
+  job.outDir = out / "frames";
+  job.sheet = out / "frames-sheet.png";
+  WriteFramesOf(session, (ExamplesFolder() / "edit.splx").string(), "Sequence 01", job, std::cout);
+}
+
+}  // namespace
 
 int RunDemo(const std::vector<std::string>& words) {
   const Arguments arguments(words, {"out"});
   if (!arguments.Positional().empty()) throw UsageError("demo takes no file names");
   HostSession session(std::nullopt);
   const auto module = session.FindModule();
+  const std::int32_t hostKind = Tov::GetApplicationType();
   constexpr std::array<std::int32_t, 4> kHostKinds{1, 5, 8, 11};
   for (const auto kind : kHostKinds) {
     session.SetHostKind(kind);
     PrintFileTypes(*module, kind, std::cout);
   }
+  session.SetHostKind(hostKind);
+  const std::filesystem::path out = arguments.Value("out").value_or("demo-output");
+  WriteDemoFrames(session, out);
   return 0;
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+// Writing pictures as PNG files (libpng).
+// Thread-safe: calls on different files may run at once.
+#include <string>
+
+#include "RgbaImage.h"
+
+namespace veyrahost {
+
+// Writes the picture as an 8-bit RGBA PNG file, replacing the file. Throws HostError
+// (0xa00f0001) naming the path and libpng's reason when it cannot.
+void WritePngFile(const std::string& path, const RgbaImage& image);
+
+}  // namespace veyrahost

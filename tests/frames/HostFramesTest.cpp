@@ -1,0 +1,216 @@
+// veyra-host frames driven as a user would, on a project file written as the format
+// documentation describes: one PNG per frame named by its index, the frame-index code
+// in pixel (0,0), the adjusted size, the contact sheet, and the failures it reports.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+RunResult RunHost(const std::string& arguments) {
+  const std::string errPath = ::testing::TempDir() + "veyra-frames-stderr-" + std::to_string(::getpid());
+  const std::string command = "env -u VEYRA_HOST_KIND -u VEYRA_DEBUG_DB -u VEYRA_PLUGIN -u VEYRA_LINK '" +
+                              std::string(VEYRA_HOST_BINARY) + "' " + arguments + " 2>" + errPath;
+  RunResult result;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return result;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(errPath);
+  result.err.assign(std::istreambuf_iterator<char>(err), {});
+  std::remove(errPath.c_str());
+  return result;
+}
+
+struct Picture {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;
+  // The index that pixel (0,0) codes: blue, green and red bytes, least significant first.
+  std::int64_t Index() const {
+    return std::int64_t(rgba[2]) | (std::int64_t(rgba[1]) << 8) | (std::int64_t(rgba[0]) << 16);
+  }
+};
+
+Picture ReadPng(const fs::path& path) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  Picture picture;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    ADD_FAILURE() << path << ": " << image.message;
+    return picture;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  picture.width = image.width;
+  picture.height = image.height;
+  picture.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr)) ADD_FAILURE() << image.message;
+  png_image_free(&image);
+  return picture;
+}
+
+class HostFramesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mFolder = fs::path(::testing::TempDir()) / ("veyra-host-frames-" + std::to_string(::getpid()));
+    fs::remove_all(mFolder);
+    fs::create_directories(mFolder);
+    // A sequence of 20 s at 24 frames per second, 640 x 360, and a shorter one.
+    std::ofstream(mFolder / "cut.splx") << R"({"application": "Splica", "sources": [
+      {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "name": "Main Cut", "duration": 20, "frameRate": 24,
+       "frame": {"x": 0, "y": 0, "width": 640, "height": 360}},
+      {"id": "9a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d", "name": "Titles", "duration": 2, "frameRate": 25,
+       "frame": {"x": 0, "y": 0, "width": 320, "height": 240}}]})";
+  }
+  void TearDown() override { fs::remove_all(mFolder); }
+
+  std::string Project() const { return "'" + (mFolder / "cut.splx").string() + "'"; }
+  std::string Out(const std::string& name) const { return "'" + (mFolder / name).string() + "'"; }
+
+  fs::path mFolder;
+};
+
+TEST_F(HostFramesTest, WritesOneCodedPngPerFrameOfTheRange) {
+  const auto result = RunHost("frames " + Project() + " --frames 254:259 --out " + Out("out"));
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("wrote 5 frames of \"Main Cut\" (640x360)"), std::string::npos) << result.out;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(mFolder / "out")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"frame-000254.png", "frame-000255.png", "frame-000256.png",
+                                             "frame-000257.png", "frame-000258.png"}));
+  for (std::int64_t index = 254; index < 259; ++index) {
+    SCOPED_TRACE(index);
+    const Picture picture = ReadPng(mFolder / "out" / ("frame-000" + std::to_string(index) + ".png"));
+    ASSERT_EQ(picture.width, 640u);
+    ASSERT_EQ(picture.height, 360u);
+    EXPECT_EQ(picture.Index(), index);
+  }
+}
+
+struct RunCase {
+  const char* name;
+  const char* options;
+  std::uint32_t width, height;
+};
+
+class HostFramesRunTest : public HostFramesTest, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(HostFramesRunTest, EveryWayOfAskingGivesTheSameFrames) {
+  const RunCase& c = GetParam();
+  const auto result = RunHost("frames " + Project() + " --frames 0:12 " + c.options + " --out " + Out("run"));
+  ASSERT_EQ(result.status, 0) << result.err;
+  for (std::int64_t index = 0; index < 12; ++index) {
+    SCOPED_TRACE(index);
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(index));
+    const Picture picture = ReadPng(mFolder / "run" / name);
+    ASSERT_EQ(picture.width, c.width);
+    ASSERT_EQ(picture.height, c.height);
+    EXPECT_EQ(picture.Index(), index);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, HostFramesRunTest,
+    ::testing::Values(RunCase{"Plain", "", 640, 360}, RunCase{"Threads", "--threads 4", 640, 360},
+                      RunCase{"Async", "--async --threads 3", 640, 360},
+                      RunCase{"SmallerSize", "--size 320x180 --quality draft", 320, 180},
+                      RunCase{"SizeOfAnotherShape", "--size 320x320", 320, 180},
+                      RunCase{"LargerThanTheClip", "--size 3840x2160", 640, 360}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostFramesTest, SourcesAreChosenByNameOrIdentifier) {
+  for (const std::string source : {"Titles", "9a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d"}) {
+    SCOPED_TRACE(source);
+    const auto result =
+        RunHost("frames " + Project() + " --source " + source + " --frames 49:50 --out " + Out("titles"));
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Picture picture = ReadPng(mFolder / "titles" / "frame-000049.png");
+    EXPECT_EQ(picture.width, 320u);
+    EXPECT_EQ(picture.Index(), 49);
+  }
+}
+
+TEST_F(HostFramesTest, TheContactSheetHoldsAThumbnailPerFrame) {
+  const auto result = RunHost("frames " + Project() + " --frames 0:12 --sheet " + Out("sheets/sheet.png") +
+                              " --out " + Out("sheet-frames"));
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Picture sheet = ReadPng(mFolder / "sheets" / "sheet.png");
+  // Ten columns and two rows of 192 x 108 cells with 4-pixel gaps.
+  EXPECT_EQ(sheet.width, 4u + 10u * 196u);
+  EXPECT_EQ(sheet.height, 4u + 2u * 112u);
+}
+
+struct FailureCase {
+  const char* name;
+  std::string arguments;  // after "frames PROJECT"
+  int status;
+  const char* message;
+};
+
+class HostFramesFailureTest : public HostFramesTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(HostFramesFailureTest, ReportsTheFailureAndWritesNoFrames) {
+  const FailureCase& c = GetParam();
+  const auto result = RunHost("frames " + Project() + " " + c.arguments);
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  EXPECT_FALSE(fs::exists(mFolder / "none" / "frame-000000.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, HostFramesFailureTest,
+    ::testing::Values(
+        FailureCase{"NoRange", "--out none", 2, "--frames A:B is required"},
+        FailureCase{"EmptyRange", "--frames 4:4 --out none", 2, "0 <= A < B"},
+        FailureCase{"NotARange", "--frames 4-8 --out none", 2, "0 <= A < B"},
+        FailureCase{"NegativeStart", "--frames -1:3 --out none", 2, "0 <= A < B"},
+        FailureCase{"RangePastTheEnd", "--frames 0:481 --out none", 1, "whose frames are 0:480"},
+        FailureCase{"ZeroSize", "--frames 0:1 --size 0x100 --out none", 2, "--size needs WxH"},
+        FailureCase{"AbsurdSize", "--frames 0:1 --size 99999x100 --out none", 2, "--size needs WxH"},
+        FailureCase{"UnknownQuality", "--frames 0:1 --quality best --out none", 2, "--quality needs"},
+        FailureCase{"TooManyThreads", "--frames 0:1 --threads 1000 --out none", 2, "--threads needs"},
+        FailureCase{"UnknownSource", "--frames 0:1 --source Nope --out none", 1, "no item named \"Nope\""},
+        FailureCase{"NoOut", "--frames 0:1", 2, "--out DIR is required"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostFramesTest, AMissingProjectIsReportedWithItsCode) {
+  const auto result = RunHost("frames '" + (mFolder / "missing.splx").string() + "' --frames 0:1 --out " + Out("x"));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("0xa00f0003"), std::string::npos) << result.err;
+}
+
+TEST_F(HostFramesTest, AFrameTheServerCannotRenderStopsTheRunWithItsCode) {
+  std::ofstream(mFolder / "failing.splx") << R"({"application": "Splica", "sources": [
+      {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "name": "Main Cut", "duration": 10, "frameRate": 24,
+       "frame": {"x": 0, "y": 0, "width": 64, "height": 36}}],
+      "faults": {"RenderVideo": {"status": -1, "skip": 3}}})";
+  const auto result =
+      RunHost("frames '" + (mFolder / "failing.splx").string() + "' --frames 0:20 --out " + Out("failing"));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("error 0xa00f0001"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("could not be rendered"), std::string::npos) << result.err;
+  EXPECT_TRUE(fs::exists(mFolder / "failing" / "frame-000000.png"));
+}
+
+}  // namespace

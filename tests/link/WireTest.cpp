@@ -1,0 +1,90 @@
+// Messages across the transport seam: everything round-trips through its wire text.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "nuvcore/serialization/Readers.h"
+#include "veyra/wire/Message.h"
+#include "veyra/wire/SourceDescription.h"
+#include "veyra/wire/Values.h"
+
+namespace {
+
+namespace ns = nuvcore::serialization;
+using nuvmediatypes::RatioTime;
+
+TEST(WireTest, MessagesRoundTrip) {
+  veyra::wire::Message message{42, "RenderVideo", ns::MakeObject(), {7}};
+  ns::AddToObject(message.body, u8"time", veyra::wire::RationalToVariant(RatioTime(-1001, 24000)));
+  const auto decoded = veyra::wire::DecodeMessage(veyra::wire::EncodeMessage(message), {7});
+  EXPECT_EQ(decoded.callID, 42u);
+  EXPECT_EQ(decoded.op, "RenderVideo");
+  EXPECT_EQ(decoded.descriptors, std::vector<int>{7});
+  EXPECT_EQ(veyra::wire::RationalFromVariant(ns::GetObject(decoded.body).at(u8"time")), RatioTime(-1001, 24000));
+}
+
+TEST(WireTest, MalformedMessagesAreRefused) {
+  EXPECT_THROW(veyra::wire::DecodeMessage("{", {}), std::invalid_argument);
+  EXPECT_THROW(veyra::wire::DecodeMessage(R"({"id": "x", "op": 1})", {}), std::invalid_argument);
+  const std::string oneDescriptor = veyra::wire::EncodeMessage({1, "Reply", ns::MakeObject(), {3}});
+  EXPECT_THROW(veyra::wire::DecodeMessage(oneDescriptor, {}), std::invalid_argument);
+  const ns::Variant zero = ns::MakeObject();
+  ns::AddToObject(zero, u8"n", ns::MakeInt(1));
+  ns::AddToObject(zero, u8"d", ns::MakeInt(0));
+  EXPECT_THROW(veyra::wire::RationalFromVariant(zero), std::invalid_argument);
+}
+
+TEST(WireTest, OptionsAndDescriptionsRoundTrip) {
+  veyra::VideoRenderOptions video;
+  video.SetRenderQuality(nuvmediatypes::kRenderQuality_Max);
+  video.SetFieldType(nuvmediatypes::kFieldType_LowerFirst);
+  video.SetPixelFormats({nuvmediatypes::kPixelFormat_BGRA_32f, nuvmediatypes::kPixelFormat_Any});
+  video.SetBounds(960, 540);
+  video.SetUsePreviewFiles(true);
+  video.SetAppSpecificRenderOptionsJSONString(nuvcore::utility::ToUTF16(R"({"version": 4, "name": "Grüße"})"));
+  const auto through = [](const ns::Variant& v) { return ns::JSONParse(ns::GetJSONStdString(v)); };
+  EXPECT_EQ(veyra::wire::VideoOptionsFromVariant(through(veyra::wire::VideoOptionsToVariant(video))), video);
+  EXPECT_FALSE(veyra::VideoRenderOptions() == video);
+
+  veyra::AudioRenderOptions audio;
+  audio.SetAudioChannelLayout({{100}, {101}, {102}});
+  audio.SetSampleRate(nuvmediatypes::FrameRate::FromRate(44100));
+  EXPECT_EQ(veyra::wire::AudioOptionsFromVariant(through(veyra::wire::AudioOptionsToVariant(audio))), audio);
+
+  veyra::wire::SourceDescription d;
+  d.id = nuvcore::utility::Guid::CreateUnique();
+  d.name = nuvcore::utility::ToUTF16("Séquence");
+  d.duration = RatioTime(1001, 30);
+  d.frame = {1, 2, 720, 480};
+  d.pixelAspectRatio = {10, 11};
+  d.nativePixelFormats = {nuvmediatypes::kPixelFormat_ARGB_8u};
+  d.alphaMatte[0] = 0.5f;
+  d.info.assetRequest = veyra::UbiqaAssetRequestInfo::Make(d.id, "/assets/a.vtp", 3);
+  d.info.description = nuvcore::utility::ToUTF16("second text");
+  d.contentState = nuvcore::utility::Guid::CreateUnique();
+  const auto back = veyra::wire::SourceDescription::FromVariant(through(d.ToVariant()));
+  EXPECT_EQ(back.id, d.id);
+  EXPECT_EQ(back.name, d.name);
+  EXPECT_EQ(back.duration, d.duration);
+  EXPECT_EQ(back.frame, d.frame);
+  EXPECT_EQ(back.pixelAspectRatio, d.pixelAspectRatio);
+  EXPECT_EQ(back.nativePixelFormats, d.nativePixelFormats);
+  EXPECT_EQ(back.alphaMatte[0], 0.5f);
+  EXPECT_EQ(back.info, d.info);
+  EXPECT_EQ(back.contentState, d.contentState);
+}
+
+TEST(WireTest, AssetRequestsAreFixedRecords) {
+  const auto id = nuvcore::utility::Guid::CreateUnique();
+  const auto filled = veyra::UbiqaAssetRequestInfo::Make(id, "/a.vtp");
+  EXPECT_TRUE(filled.IsFilled());
+  EXPECT_EQ(filled.Location(), "/a.vtp");
+  EXPECT_FALSE(veyra::UbiqaAssetRequestInfo().IsFilled());
+  const auto tooLong = veyra::UbiqaAssetRequestInfo::Make(id, std::string(300, 'x'));
+  EXPECT_TRUE(tooLong.Location().empty());
+  veyra::UbiqaAssetRequestInfo unterminated = filled;
+  std::memset(unterminated.location, 'y', sizeof unterminated.location);
+  EXPECT_EQ(unterminated.Location().size(), veyra::UbiqaAssetRequestInfo::kLocationBytes) << "never read past the array";
+}
+
+}  // namespace
