@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 
@@ -38,7 +39,7 @@ class SourceLinkedClipTest : public ::testing::Test {
   static void SetUpTestSuite() { veyra::renderserver::RegisterInProcessRenderServer(); }
 
   void SetUp() override {
-    mFolder = std::filesystem::path(testing::TempDir()) / "veyra-source-linked-clip";
+    mFolder = std::filesystem::path(testing::TempDir()) / ("veyra-source-linked-clip-" + std::to_string(::getpid()));
     std::filesystem::remove_all(mFolder);
     std::filesystem::create_directories(mFolder);
     mPath = mFolder / "edit.splx";
