@@ -20,6 +20,7 @@ struct Command {
 std::span<const Command> Commands();
 
 int RunTypes(const std::vector<std::string>& words);
+int RunInfo(const std::vector<std::string>& words);
 int RunDemo(const std::vector<std::string>& words);
 int RunFrames(const std::vector<std::string>& words);
 

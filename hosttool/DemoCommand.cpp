@@ -1,12 +1,17 @@
 // veyra-host demo [--out DIR]: the host tool's tour. It lists the file types that each
-// known host kind gets, then links the bundled Splica sequence and writes its frames
-// and a contact sheet into DIR (demo-output when not given).
+// known host kind gets, prints the properties of every bundled example, then links the
+// bundled Splica sequence and writes its frames and a contact sheet into DIR
+// (demo-output when not given).
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
 #include "Arguments.h"
+#include "ClipImport.h"
+#include "ClipInfo.h"
 #include "Command.h"
 #include "FileTypesReport.h"
 #include "FramesCommand.h"
@@ -21,6 +26,20 @@ namespace {
 std::filesystem::path ExamplesFolder() {
   if (const char* folder = std::getenv("VEYRA_EXAMPLES"); folder && *folder) return folder;
   return VEYRA_EXAMPLES_DIR;
+}
+
+// The properties of every bundled example, as `veyra-host info` prints them.
+void WriteExampleInfos(HostSession& session) {
+  std::vector<std::filesystem::path> examples;
+  for (const auto& entry : std::filesystem::directory_iterator(ExamplesFolder()))
+    if (entry.is_regular_file()) examples.push_back(entry.path());
+  std::sort(examples.begin(), examples.end());
+  for (const auto& example : examples) {
+    std::cout << "\n" << example.filename().string() << ": ";
+    const ImportedClip clip = ImportLinkedClip(session, example.string(), std::nullopt);
+    WriteClipText(ReadClipProperties(*clip.info), std::cout);
+  }
+  std::cout << "\n";
 }
 
 // The first two seconds of the Splica sequence at a quarter of its size, and their sheet.
@@ -50,6 +69,7 @@ int RunDemo(const std::vector<std::string>& words) {
     PrintFileTypes(*module, kind, std::cout);
   }
   session.SetHostKind(hostKind);
+  WriteExampleInfos(session);
   const std::filesystem::path out = arguments.Value("out").value_or("demo-output");
   WriteDemoFrames(session, out);
   return 0;

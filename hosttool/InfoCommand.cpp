@@ -1,0 +1,28 @@
+// veyra-host info PROJECT [--source ID|NAME] [--json] [--host-kind N]: imports the
+// linked clip through the plug-in's CreateMediaInfo and prints its properties.
+#include <iostream>
+
+#include "Arguments.h"
+#include "ClipImport.h"
+#include "ClipInfo.h"
+#include "Command.h"
+#include "HostError.h"
+#include "HostSession.h"
+
+namespace veyrahost {
+
+int RunInfo(const std::vector<std::string>& words) {
+  const Arguments arguments(words, {"source", "host-kind"}, {"json"});
+  if (arguments.Positional().size() != 1) throw UsageError("info takes one project file");
+  HostSession session(arguments.Integer("host-kind"));
+  const ImportedClip clip = ImportLinkedClip(session, arguments.Positional().front(), arguments.Value("source"));
+  const ClipProperties properties = ReadClipProperties(*clip.info);
+  if (arguments.Flag("json")) {
+    WriteClipJSON(properties, std::cout);
+  } else {
+    WriteClipText(properties, std::cout);
+  }
+  return 0;
+}
+
+}  // namespace veyrahost

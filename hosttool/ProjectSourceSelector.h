@@ -1,0 +1,52 @@
+#pragma once
+// The host tool's source selector: the function a host installs with SetSelectSource so
+// that the media module can ask which item of a link project a new import links. It
+// picks the item named on the command line, by identifier or by name, or else the
+// project's first item, reading the project with the render server's reader (what a
+// host's item picker would list). Single-threaded: the module calls it on the thread
+// that creates the media info.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "VeyraMedia/Exports.h"
+#include "Zyl/Results.h"
+#include "nuvcore/utility/Guid.h"
+#include "nuvcore/utility/Strings.h"
+
+namespace veyrahost {
+
+class ProjectSourceSelector {
+ public:
+  // `wanted`: an identifier in its text form, or an item's name; the first item when absent.
+  explicit ProjectSourceSelector(std::optional<std::string> wanted);
+
+  // The function to install. It shares this object's state, so the object must outlive
+  // the installation.
+  VeyraMedia::SelectSourceFunction Function();
+
+  // After a call: why the selector refused (empty when it did not), the chosen item's
+  // name (empty when unknown) and why the project could not be read (empty when it could).
+  const std::string& Refusal() const { return mState->refusal; }
+  const std::string& ChosenName() const { return mState->chosenName; }
+  const std::string& ReadError() const { return mState->readError; }
+  // Whether the project was read and lacks the identifier that was passed on.
+  bool IdentifierMissing() const { return mState->identifierMissing; }
+  // Whether the project was read and has no items at all.
+  bool ProjectEmpty() const { return mState->projectEmpty; }
+
+ private:
+  struct State {
+    std::optional<std::string> wanted;
+    std::string refusal;
+    std::string chosenName;
+    std::string readError;
+    bool identifierMissing = false;
+    bool projectEmpty = false;
+  };
+  static Zyl::ResultCode Select(State& state, const nuvcore::utility::UTF16String& path, nuvcore::utility::Guid& id);
+
+  std::shared_ptr<State> mState;
+};
+
+}  // namespace veyrahost

@@ -1,0 +1,212 @@
+// veyra-host info driven as a user would: every bundled example, project files written
+// from docs/ alone, the source selection, the JSON form, the progress lines, and the
+// result codes of bad input.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace {
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+RunResult RunHost(const std::string& arguments) {
+  const std::string errPath = ::testing::TempDir() + "veyra-info-stderr-" + std::to_string(::getpid());
+  const std::string command = "env -u VEYRA_HOST_KIND -u VEYRA_DEBUG_DB -u VEYRA_PLUGIN -u VEYRA_LANGUAGE '" +
+                              std::string(VEYRA_HOST_BINARY) + "' " + arguments + " 2>" + errPath;
+  RunResult result;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return result;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(errPath);
+  result.err.assign(std::istreambuf_iterator<char>(err), {});
+  std::remove(errPath.c_str());
+  return result;
+}
+
+std::string Example(const std::string& name) { return std::string("'") + VEYRA_EXAMPLES_DIR + "/" + name + "'"; }
+
+nlohmann::json InfoJSON(const std::string& arguments) {
+  const RunResult result = RunHost("info " + arguments + " --json");
+  EXPECT_EQ(result.status, 0) << result.err;
+  return nlohmann::json::parse(result.out, nullptr, false);
+}
+
+class InfoCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mFolder = std::filesystem::path(::testing::TempDir()) /
+              ("veyra-info-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(mFolder);
+    std::filesystem::create_directories(mFolder);
+  }
+  void TearDown() override { std::filesystem::remove_all(mFolder); }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    const auto path = mFolder / name;
+    std::ofstream(path) << text;
+    return "'" + path.string() + "'";
+  }
+
+  std::filesystem::path mFolder;
+};
+
+TEST_F(InfoCommand, PrintsEveryPropertyOfTheSplicaSequence) {
+  const RunResult result = RunHost("info " + Example("edit.splx"));
+  ASSERT_EQ(result.status, 0) << result.err;
+  for (const char* line : {"Sequence 01/edit.splx\n", "  name                Sequence 01\n",
+                           "  duration            10 s\n", "  frame rate          24000/1001 (23.976 frames/s)\n",
+                           "  frame size          1920 x 1080\n", "  pixel aspect ratio  1/1\n",
+                           "  field type          0 (progressive)\n", "  start               3600 s\n",
+                           "  work in             0 s\n", "  work out            8 s\n", "  drop frame          no\n",
+                           "  alpha matte colour  #000000\n", "  audio               yes\n",
+                           "  sample rate         48000 Hz\n", "  channels            2 (labels 100 101)\n"}) {
+    EXPECT_NE(result.out.find(line), std::string::npos) << line << result.out;
+  }
+  for (const char* label : {"file path", "content identifier", "document identifier", "XMP size"}) {
+    EXPECT_NE(result.out.find(std::string("  ") + label), std::string::npos) << label;
+  }
+}
+
+TEST_F(InfoCommand, JSONHoldsTheSamePropertiesAsMembers) {
+  const auto json = InfoJSON(Example("edit.splx"));
+  ASSERT_TRUE(json.is_object());
+  EXPECT_EQ(json["name"], "Sequence 01");
+  EXPECT_EQ(json["displayName"], "Sequence 01/edit.splx");
+  EXPECT_EQ(json["duration"], 10.0);
+  EXPECT_NEAR(json["frameRate"].get<double>(), 24000.0 / 1001.0, 1e-9);
+  EXPECT_EQ(json["width"], 1920);
+  EXPECT_EQ(json["height"], 1080);
+  EXPECT_EQ(json["hasAudio"], true);
+  EXPECT_EQ(json["sampleRate"], 48000.0);
+  EXPECT_EQ(json["channels"], 2);
+  EXPECT_EQ(json["channelLayout"], nlohmann::json::array({100, 101}));
+  EXPECT_EQ(json["start"], 3600.0);
+  EXPECT_EQ(json["workIn"], 0.0);
+  EXPECT_EQ(json["workOut"], 8.0);
+  EXPECT_EQ(json["dropFrame"], false);
+  EXPECT_EQ(json["fieldType"], 0);
+  EXPECT_EQ(json["pixelAspectRatio"], nlohmann::json::array({1, 1}));
+  EXPECT_EQ(json["contentIdentifier"].get<std::string>().size(), 36u);
+  EXPECT_EQ(json["documentIdentifier"].get<std::string>().size(), 36u);
+  EXPECT_GT(json["xmpSize"].get<int>(), 0);
+}
+
+TEST_F(InfoCommand, OpensEveryBundledExample) {
+  const struct {
+    const char* file;
+    const char* name;
+  } examples[] = {{"edit.splx", "Sequence 01"},
+                  {"composition.vtp", "Main Comp"},
+                  {"cut.xml", "Rough Cut"},
+                  {"poster.rzd", "Poster"},
+                  {"photos.qmcat", "Harbour at dusk"}};
+  for (const auto& example : examples) {
+    SCOPED_TRACE(example.file);
+    const auto json = InfoJSON(Example(example.file));
+    ASSERT_TRUE(json.is_object());
+    EXPECT_EQ(json["name"], example.name);
+    EXPECT_GT(json["duration"].get<double>(), 0.0);
+  }
+}
+
+TEST_F(InfoCommand, SourceIsChosenByIdentifierOrNameElseTheFirst) {
+  EXPECT_EQ(InfoJSON(Example("edit.splx"))["name"], "Sequence 01");
+  EXPECT_EQ(InfoJSON(Example("edit.splx") + " --source 'Titles (silent)'")["name"], "Titles (silent)");
+  const auto byID = InfoJSON(Example("edit.splx") + " --source 9A2B3C4D-5E6F-4A1B-8C2D-3E4F5A6B7C8D");
+  EXPECT_EQ(byID["name"], "Titles (silent)");
+  EXPECT_EQ(byID["hasAudio"], false);
+  EXPECT_EQ(byID["channels"], 0);
+}
+
+TEST_F(InfoCommand, ShowsTheProgressOfTheImport) {
+  const RunResult result = RunHost("info " + Example("edit.splx"));
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("progress: "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("edit.splx"), std::string::npos) << result.err;
+}
+
+TEST_F(InfoCommand, ProjectWrittenFromTheDocsQuickStartOpens) {
+  const auto project = Write("edit.splx",
+                             "{\n  \"application\": \"Splica\",\n  \"sources\": [\n    {\"id\": "
+                             "\"6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10\", \"name\": \"Sequence 01\", \"duration\": 10}\n"
+                             "  ]\n}\n");
+  const auto json = InfoJSON(project);
+  EXPECT_EQ(json["duration"], 10.0);
+  EXPECT_EQ(json["frameRate"], 30.0);
+  EXPECT_EQ(json["width"], 1920);
+  EXPECT_EQ(json["height"], 1080);
+  EXPECT_EQ(json["hasAudio"], false);
+}
+
+TEST_F(InfoCommand, WorksInEveryHostKind) {
+  for (const char* kind : {"1", "5", "8", "11"}) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(InfoJSON(Example("composition.vtp") + " --host-kind " + kind)["name"], "Main Comp");
+  }
+}
+
+TEST_F(InfoCommand, BadInputGivesTheResultCodeAndASentence) {
+  std::filesystem::create_directories(mFolder / "folder.splx");
+  const std::string folder = "'" + (mFolder / "folder.splx").string() + "'";
+  const std::string notes = Write("notes.txt", "not a project");
+  const std::string empty = Write("empty.splx", "{\"application\": \"Splica\", \"sources\": []}");
+  const std::string damaged = Write("damaged.splx", "{\"application\": \"Splica\", \"sources\": [{\"id\": 1}]}");
+  const std::string faulty =
+      Write("faulty.splx", "{\"application\": \"Splica\", \"sources\": [{\"id\": "
+                           "\"6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10\", \"duration\": 1}], \"faults\": {\"GetSource\": "
+                           "{\"status\": -8}}}");
+  const struct {
+    const char* name;
+    std::string arguments;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"missing file", "info '" + (mFolder / "missing.splx").string() + "'", 1, "error 0xa00f0003: There is no project file"},
+      {"directory", "info " + folder, 1, "error 0xa00f0003: "},
+      {"empty path", "info ''", 1, "error 0xa00f0003: "},
+      {"no known kind", "info " + notes, 1, "error 0xa00f0001: "},
+      {"unknown identifier", "info " + Example("edit.splx") + " --source 0badf00d-0000-4000-8000-000000000001", 1,
+       "error 0xa00703e9: The project has no item with the identifier"},
+      {"unknown name", "info " + Example("edit.splx") + " --source Nope", 1,
+       "error 0xa00703e9: The project has no item named \"Nope\"; it has \"Sequence 01\", \"Titles (silent)\"."},
+      {"no items", "info " + empty, 1, "error 0xa00703e9: The project"},
+      {"damaged project", "info " + damaged, 1, "error 0xa00703e9: The render server could not open"},
+      {"server fault", "info " + faulty, 1, "error 0xa00703e9: "},
+      {"no project", "info", 2, "info takes one project file"},
+      {"two projects", "info " + notes + " " + notes, 2, "info takes one project file"},
+      {"unknown option", "info " + notes + " --colour", 2, "unknown option --colour"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = RunHost(c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_TRUE(result.out.empty()) << result.out;
+  }
+}
+
+TEST_F(InfoCommand, DemoPrintsTheInfoOfEveryExample) {
+  const RunResult result = RunHost("demo --out '" + (mFolder / "demo").string() + "'");
+  ASSERT_EQ(result.status, 0) << result.err;
+  for (const char* heading : {"composition.vtp: Main Comp/composition.vtp", "cut.xml: Rough Cut",
+                              "edit.splx: Sequence 01/edit.splx", "photos.qmcat: Harbour at dusk/photos.qmcat",
+                              "poster.rzd: Poster"}) {
+    EXPECT_NE(result.out.find(heading), std::string::npos) << heading << "\n" << result.out;
+  }
+}
+
+}  // namespace
