@@ -88,8 +88,8 @@ class VeyraMediaInfo : public Hulm::IMediaInfo,
   // MakeNew: a constructed media info (station registered, gate closed). Any thread.
   static Zyl::InterfaceRef<VeyraMediaInfo> MakeNew();
   // Fills the path and identifier and starts the chain; answers 0 when started, or
-  // 0xa00f0003 / 0xa00f0001 as Create does (nothing started). Once per object, before
-  // it is shared.
+  // 0xa00f0001 (nothing started) when the file is of no known kind. Whether the file
+  // exists is Create's test. Once per object, before it is shared.
   Zyl::ResultCode StartOpening(const nuvcore::utility::UTF16String& path, const nuvcore::utility::Guid& sourceID);
   // Fills the request and its hashed identifier and starts the chain. Once per object.
   void StartOpening(const veyra::UbiqaAssetRequestInfo& request);
