@@ -23,5 +23,6 @@ int RunTypes(const std::vector<std::string>& words);
 int RunInfo(const std::vector<std::string>& words);
 int RunDemo(const std::vector<std::string>& words);
 int RunFrames(const std::vector<std::string>& words);
+int RunAudio(const std::vector<std::string>& words);
 
 }  // namespace veyrahost

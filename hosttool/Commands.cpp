@@ -5,10 +5,12 @@
 namespace veyrahost {
 
 std::span<const Command> Commands() {
-  static const std::array<Command, 4> commands{{
+  static const std::array<Command, 5> commands{{
       {"types", "[--host-kind N]", "list the project file types the plug-in accepts", RunTypes},
       {"info", "PROJECT [--source ID|NAME] [--json] [--host-kind N]",
        "import a linked clip and print its properties", RunInfo},
+      {"audio", "PROJECT [--source ID|NAME] [--from SECONDS] [--seconds S] [--rate HZ] --out FILE.wav",
+       "write a linked clip's sound as a 32-bit float WAV file", RunAudio},
       {"frames", "PROJECT [--source ID|NAME] --frames A:B [--size WxH] [--quality Q] [--threads N] [--async] [--sheet FILE.png] --out DIR",
        "write frames A to B-1 of the linked clip as DIR/frame-NNNNNN.png", RunFrames},
       {"demo", "[--out DIR]", "run the host tool on the bundled examples", RunDemo},

@@ -1,0 +1,184 @@
+// veyra-host audio, run as a user runs it on a link project written from the format
+// description: the WAV file it writes (32-bit float, the clip's channels and rate, or
+// the asked rate), checked against the server's tones, and the failures it reports.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "veyra/renderserver/ToneGenerator.h"
+
+namespace {
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+RunResult RunHost(const std::string& arguments) {
+  const std::string errPath = ::testing::TempDir() + "veyra-audio-stderr-" + std::to_string(::getpid());
+  const std::string command = "env -u VEYRA_HOST_KIND -u VEYRA_PLUGIN -u VEYRA_TRACE '" +
+                              std::string(VEYRA_HOST_BINARY) + "' " + arguments + " 2>'" + errPath + "'";
+  RunResult result;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return result;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(errPath);
+  result.err.assign(std::istreambuf_iterator<char>(err), {});
+  std::remove(errPath.c_str());
+  return result;
+}
+
+struct Wav {
+  SF_INFO info{};
+  std::vector<float> samples;  // interleaved
+  bool ok = false;
+};
+
+Wav ReadWav(const std::string& path) {
+  Wav wav;
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &wav.info);
+  if (!file) return wav;
+  wav.samples.resize(static_cast<std::size_t>(wav.info.frames * wav.info.channels));
+  wav.ok = sf_readf_float(file, wav.samples.data(), wav.info.frames) == wav.info.frames;
+  sf_close(file);
+  return wav;
+}
+
+constexpr const char* kToneID = "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10";
+constexpr const char* kMonoID = "9a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d";
+
+class HostToolAudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = std::filesystem::path(::testing::TempDir()) /
+             ("veyra-host-audio-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    // As the format description has it: times in seconds, channel labels, tones in Hz.
+    std::ofstream(folder / "Mix.splx")
+        << "{\"application\": \"Splica\", \"sources\": [\n"
+           "  {\"id\": \""
+        << kToneID
+        << "\", \"name\": \"Surround\", \"duration\": \"3/2\", \"frameRate\": 25,\n"
+           "   \"audio\": {\"sampleRate\": 48000, \"channels\": [100, 101, 102, 103, 104, 105],\n"
+           "             \"tones\": [220, 330, 440, 55, 550, 660], \"amplitude\": 0.5}},\n"
+           "  {\"id\": \""
+        << kMonoID
+        << "\", \"name\": \"Voice\", \"duration\": 1, \"frameRate\": 25,\n"
+           "   \"audio\": {\"sampleRate\": 32000, \"channels\": [0], \"tones\": [1000]}},\n"
+           "  {\"id\": \"2b7e1516-28ae-4d2a-a6f7-158809cf4f3c\", \"name\": \"Titles\", \"duration\": 2}\n"
+           "]}\n";
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  std::string Project() const { return "'" + (folder / "Mix.splx").string() + "'"; }
+  std::string Out(const std::string& name) const { return (folder / name).string(); }
+
+  std::filesystem::path folder;
+};
+
+const double kSurroundTones[] = {220, 330, 440, 55, 550, 660};
+
+TEST_F(HostToolAudioTest, WritesTheWholeClipAsAFloatWavWithItsChannelsSampleForSample) {
+  const RunResult run = RunHost("audio " + Project() + " --out '" + Out("all.wav") + "'");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("6 channels, 48000 Hz, 1.5 s of \"Surround\""), std::string::npos) << run.out;
+  const Wav wav = ReadWav(Out("all.wav"));
+  ASSERT_TRUE(wav.ok);
+  EXPECT_EQ(wav.info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  EXPECT_EQ(wav.info.channels, 6);
+  EXPECT_EQ(wav.info.samplerate, 48000);
+  ASSERT_EQ(wav.info.frames, 72000);
+  for (std::int64_t i = 0; i < wav.info.frames; ++i)
+    for (int c = 0; c < 6; ++c)
+      ASSERT_EQ(wav.samples[i * 6 + c], veyra::renderserver::ToneSample(kSurroundTones[c], 0.5, i, 48000.0))
+          << "channel " << c << " sample " << i;
+}
+
+TEST_F(HostToolAudioTest, WritesTheSpanAskedForFromTheSourceAskedFor) {
+  const RunResult run = RunHost("audio " + Project() + " --source Voice --from 0.25 --seconds 0.5 --out '" +
+                                Out("voice.wav") + "'");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Wav wav = ReadWav(Out("voice.wav"));
+  ASSERT_TRUE(wav.ok);
+  EXPECT_EQ(wav.info.channels, 1);
+  EXPECT_EQ(wav.info.samplerate, 32000);
+  ASSERT_EQ(wav.info.frames, 16000);
+  for (std::int64_t i = 0; i < wav.info.frames; ++i)
+    ASSERT_EQ(wav.samples[i], veyra::renderserver::ToneSample(1000, 0.25, 8000 + i, 32000.0)) << "sample " << i;
+  // By identifier the same source; a span past the end is cut at the end.
+  const RunResult byID = RunHost("audio " + Project() + " --source " + kMonoID + " --from 0.75 --seconds 9 --out '" +
+                                 Out("tail.wav") + "'");
+  ASSERT_EQ(byID.status, 0) << byID.err;
+  EXPECT_EQ(ReadWav(Out("tail.wav")).info.frames, 8000);
+}
+
+TEST_F(HostToolAudioTest, ConformsToTheAskedRateKeepingTheTones) {
+  const RunResult run = RunHost("audio " + Project() + " --rate 44100 --seconds 1 --out '" + Out("44k.wav") + "'");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Wav wav = ReadWav(Out("44k.wav"));
+  ASSERT_TRUE(wav.ok);
+  EXPECT_EQ(wav.info.samplerate, 44100);
+  EXPECT_EQ(wav.info.channels, 6);
+  ASSERT_EQ(wav.info.frames, 44100);
+  double worst = 0;
+  // Away from the clip's start, where the resampler has no history.
+  for (std::int64_t i = 4410; i < wav.info.frames; ++i)
+    for (int c = 0; c < 6; ++c) {
+      const double expected = 0.5 * std::sin(2 * std::numbers::pi * kSurroundTones[c] * double(i) / 44100.0);
+      worst = std::max(worst, std::fabs(wav.samples[i * 6 + c] - expected));
+    }
+  EXPECT_LT(worst, 2e-3);
+}
+
+struct FailureCase {
+  const char* name;
+  std::string arguments;  // after the project
+  int status;
+  const char* message;
+};
+
+TEST_F(HostToolAudioTest, ReportsWhatItCannotDoAndLeavesNoFile) {
+  const FailureCase cases[] = {
+      {"a source without sound", "--source Titles", 1, "error 0xa00f0001: \"Titles\" has no sound."},
+      {"an unknown source", "--source Nobody", 1, "\"Surround\""},
+      {"a start after the end", "--from 2", 1, "ends at 1.500 s"},
+      {"a rate the host clock cannot give", "--rate 384000", 2, "not a whole number of host ticks"},
+      {"a rate out of range", "--rate 0", 2, "from 1 to 768000 Hz"},
+      {"a negative start", "--from -1", 2, "needs a number of seconds"},
+      {"no length", "--seconds 0", 2, "above 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = Out("failed.wav");
+    const RunResult run = RunHost("audio " + Project() + " " + c.arguments + " --out '" + out + "'");
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+  const RunResult noOut = RunHost("audio " + Project());
+  EXPECT_EQ(noOut.status, 2);
+  EXPECT_NE(noOut.err.find("needs --out"), std::string::npos) << noOut.err;
+  const RunResult missing = RunHost("audio '" + Out("none.splx") + "' --out '" + Out("x.wav") + "'");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("0xa00f0003"), std::string::npos) << missing.err;
+  const RunResult unwritable = RunHost("audio " + Project() + " --out '" + Out("no/such/folder.wav") + "'");
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_NE(unwritable.err.find("Cannot write"), std::string::npos) << unwritable.err;
+}
+
+}  // namespace
