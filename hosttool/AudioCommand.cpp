@@ -57,8 +57,7 @@ int RunAudio(const std::vector<std::string>& words) {
   HostSession session(std::nullopt);
   const LinkedClip clip = LinkedClip::Open(session, arguments.Positional()[0], arguments.Value("source"));
   const SoundWritten written = WriteClipSound(clip, request);
-  std::cout << request.out << ": " << written.channels << " channels, " << written.rate << " Hz, "
-            << double(written.frames) / written.rate << " s of \"" << clip.Name() << "\"\n";
+  PrintSoundWritten(clip, request, written, std::cout);
   return 0;
 }
 

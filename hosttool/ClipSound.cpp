@@ -85,4 +85,10 @@ SoundWritten WriteClipSound(const LinkedClip& clip, const SoundRequest& request)
   return {channels, rate, frames};
 }
 
+void PrintSoundWritten(const LinkedClip& clip, const SoundRequest& request, const SoundWritten& written,
+                       std::ostream& out) {
+  out << request.out << ": " << written.channels << " channels, " << written.rate << " Hz, "
+      << double(written.frames) / written.rate << " s of \"" << clip.Name() << "\"\n";
+}
+
 }  // namespace veyrahost

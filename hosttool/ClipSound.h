@@ -3,6 +3,7 @@
 // info's conformed audio source at the wanted rate, block after block.
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "LinkedClip.h"
@@ -29,5 +30,9 @@ bool IsExactSampleRate(std::int64_t rate);
 // clip has no sound, the span lies outside it, reading fails or the file cannot be
 // written (an incomplete file is removed).
 SoundWritten WriteClipSound(const LinkedClip& clip, const SoundRequest& request);
+
+// One line saying what was written: "FILE: 2 channels, 48000 Hz, 10 s of "NAME"".
+void PrintSoundWritten(const LinkedClip& clip, const SoundRequest& request, const SoundWritten& written,
+                       std::ostream& out);
 
 }  // namespace veyrahost

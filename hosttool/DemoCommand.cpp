@@ -1,6 +1,6 @@
 // veyra-host demo [--out DIR]: the host tool's tour. It lists the file types that each
 // known host kind gets, prints the properties of every bundled example, then links the
-// bundled Splica sequence and writes its frames and a contact sheet into DIR
+// bundled Splica sequence and writes its frames, a contact sheet and its sound into DIR
 // (demo-output when not given).
 #include <algorithm>
 #include <array>
@@ -12,11 +12,13 @@
 #include "Arguments.h"
 #include "ClipImport.h"
 #include "ClipInfo.h"
+#include "ClipSound.h"
 #include "Command.h"
 #include "FileTypesReport.h"
 #include "FramesCommand.h"
 #include "HostError.h"
 #include "HostSession.h"
+#include "LinkedClip.h"
 #include "Tov/ApplicationType.h"
 
 namespace veyrahost {
@@ -55,6 +57,16 @@ void WriteDemoFrames(HostSession& session, const std::filesystem::path& out) {
   WriteFramesOf(session, (ExamplesFolder() / "edit.splx").string(), "Sequence 01", job, std::cout);
 }
 
+// The Splica sequence's sound at its own rate, as `veyra-host audio` writes it.
+void WriteDemoSound(HostSession& session, const std::filesystem::path& out) {
+  std::filesystem::create_directories(out);
+  const LinkedClip clip = LinkedClip::Open(session, (ExamplesFolder() / "edit.splx").string(), "Sequence 01");
+  SoundRequest request;
+  request.out = (out / "sequence-01.wav").string();
+  const SoundWritten written = WriteClipSound(clip, request);
+  PrintSoundWritten(clip, request, written, std::cout);
+}
+
 }  // namespace
 
 int RunDemo(const std::vector<std::string>& words) {
@@ -72,6 +84,7 @@ int RunDemo(const std::vector<std::string>& words) {
   WriteExampleInfos(session);
   const std::filesystem::path out = arguments.Value("out").value_or("demo-output");
   WriteDemoFrames(session, out);
+  WriteDemoSound(session, out);
   return 0;
 }
 
