@@ -105,6 +105,25 @@ TEST_F(FrameRequestTest, GetFrameAfterStartFrameRenderJoinsTheRenderInFlight) {
   EXPECT_FALSE(IsPending(7));
 }
 
+TEST_F(FrameRequestTest, TheForwardingSlotsReachTheFrameOperations) {
+  mServer->ScriptRenders({Answer::kHold, Answer::kHold});
+  EXPECT_EQ(Async()->AsyncSlot6(FrameTime(14), &mRecord, mPrefs), Zyl::kResult_Success);
+  EXPECT_TRUE(IsPending(14));
+  Async()->AsyncSlot8(FrameTime(14), &mRecord, mPrefs);
+  EXPECT_FALSE(IsPending(14));
+  EXPECT_EQ(mServer->CancelCalls().size(), 1u);
+
+  Frame frame;
+  Zyl::ResultCode code = Zyl::kResult_Failure;
+  std::thread waiter([&] { code = Video()->VideoSlot28(FrameTime(14), &mRecord, mPrefs, frame); });
+  mServer->WaitForHeld(1);
+  mServer->AnswerHeld(Answer::kFrame);
+  waiter.join();
+  EXPECT_EQ(code, Zyl::kResult_Success);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(IndexOf(frame), 14);
+}
+
 TEST_F(FrameRequestTest, ManyThreadsAskingForOneFrameCostOneRender) {
   constexpr int kThreads = 16;
   mServer->ScriptRenders({Answer::kHold});

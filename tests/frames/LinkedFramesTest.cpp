@@ -173,6 +173,21 @@ TEST_F(LinkedFramesTest, CancelEndsAWaitingRequestAndTellsTheServer) {
   EXPECT_FALSE(Async()->IsFrameRenderPending(FrameTime(16), &mRecord, 0, mPrefs));
 }
 
+TEST_F(LinkedFramesTest, ASourceReleasedDuringItsRenderGoesWithTheAnswer) {
+  FaultInjection::Set(Operation::RenderVideo, veyra::Fault::Late());
+  const nuvcore::utility::Guid frameID = Video()->GetIdentifierForSourceVideo(FrameTime(40), &mRecord, mPrefs);
+  ASSERT_EQ(Async()->StartFrameRender(FrameTime(40), &mRecord, mPrefs), Zyl::kResult_Success);
+  FaultInjection::WaitForHeld(1);
+  // The render's callback holds the last reference: the source and its renderers end on
+  // the link-client thread that brings the answer.
+  mSource.Reset();
+  FaultInjection::ReleaseHeld();
+  veyra::LinkClient::WaitForIdle();
+  const Frame cached = Pixa::SharedVideoFrameCache::RetrieveFromCache(frameID);
+  ASSERT_TRUE(cached);
+  EXPECT_EQ(IndexOf(cached), 40);
+}
+
 TEST_F(LinkedFramesTest, SixteenThreadsAskingForOneFrameCostOneRender) {
   constexpr int kThreads = 16;
   std::latch started(kThreads);
