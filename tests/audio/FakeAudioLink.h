@@ -48,7 +48,6 @@ class HeapBlock final : public xlane::BinaryReference {
   void ReleaseData(const std::uint8_t* data) override {
     if (data == mBytes.data()) ++mReleases;
   }
-  const std::uint8_t* Bytes() const { return mBytes.data(); }
 
   int Gets() const { return mGets; }
   int Releases() const { return mReleases; }
