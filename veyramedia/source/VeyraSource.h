@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "VeyraMedia/ClassIDs.h"
 #include "Hulm/IAsyncVideoSource.h"
 #include "Hulm/IVideoSource.h"
 #include "Hulm/RenderParameters.h"
@@ -54,10 +55,6 @@
 #include "xlane/BinaryReference.h"
 
 namespace VeyraMedia {
-
-// Answered by a VeyraSource with its Quor::ISource part, the start of the object.
-inline constexpr Zyl::InterfaceID kVeyraSourceClassID{
-    0xfb861ff1, 0xd654, 0x46d5, {0xa9, 0x90, 0x22, 0xb1, 0x33, 0x7e, 0x30, 0x73}};
 
 // A frame render in flight (frame rendering).
 class PendingRender;
