@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "Arguments.h"
-#include "ClipImport.h"
 #include "ClipInfo.h"
 #include "ClipSound.h"
 #include "Command.h"
@@ -38,8 +37,8 @@ void WriteExampleInfos(HostSession& session) {
   std::sort(examples.begin(), examples.end());
   for (const auto& example : examples) {
     std::cout << "\n" << example.filename().string() << ": ";
-    const ImportedClip clip = ImportLinkedClip(session, example.string(), std::nullopt);
-    WriteClipText(ReadClipProperties(*clip.info), std::cout);
+    const LinkedClip clip = LinkedClip::Open(session, example.string(), std::nullopt);
+    WriteClipText(ReadClipProperties(clip.Info()), std::cout);
   }
   std::cout << "\n";
 }

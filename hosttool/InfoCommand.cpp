@@ -3,11 +3,11 @@
 #include <iostream>
 
 #include "Arguments.h"
-#include "ClipImport.h"
 #include "ClipInfo.h"
 #include "Command.h"
 #include "HostError.h"
 #include "HostSession.h"
+#include "LinkedClip.h"
 
 namespace veyrahost {
 
@@ -15,8 +15,8 @@ int RunInfo(const std::vector<std::string>& words) {
   const Arguments arguments(words, {"source", "host-kind"}, {"json"});
   if (arguments.Positional().size() != 1) throw UsageError("info takes one project file");
   HostSession session(arguments.Integer("host-kind"));
-  const ImportedClip clip = ImportLinkedClip(session, arguments.Positional().front(), arguments.Value("source"));
-  const ClipProperties properties = ReadClipProperties(*clip.info);
+  const LinkedClip clip = LinkedClip::Open(session, arguments.Positional().front(), arguments.Value("source"));
+  const ClipProperties properties = ReadClipProperties(clip.Info());
   if (arguments.Flag("json")) {
     WriteClipJSON(properties, std::cout);
   } else {

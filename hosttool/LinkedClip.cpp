@@ -1,75 +1,81 @@
 #include "LinkedClip.h"
 
-#include <filesystem>
-
 #include "HostError.h"
+#include "ProgressPrinter.h"
+#include "ProjectSourceSelector.h"
 #include "Quor/ISource.h"
 #include "Quor/MediaTypes.h"
+#include "VeyraMedia/IVeyraMediaInfo.h"
 #include "nuvcore/utility/Strings.h"
-#include "veyra/renderserver/ProjectFileReader.h"
 
 namespace veyrahost {
 namespace {
 
-struct ChosenSource {
-  nuvcore::utility::Guid id;
-  std::string name;
+// Installs the selector for one import and removes it again, also on failure.
+class InstalledSelector {
+ public:
+  InstalledSelector(const HostSession& session, ProjectSourceSelector& selector) : mSession(session) {
+    mSession.Exports().SetSelectSource(selector.Function());
+  }
+  ~InstalledSelector() { mSession.Exports().SetSelectSource({}); }
+  InstalledSelector(const InstalledSelector&) = delete;
+  InstalledSelector& operator=(const InstalledSelector&) = delete;
+
+ private:
+  const HostSession& mSession;
 };
 
-// The project's items as the render server reads them: what a host's picker lists.
-std::shared_ptr<const veyra::renderserver::ProjectModel> ReadItems(const std::string& projectPath) {
-  const veyra::renderserver::ProjectReadResult read = veyra::renderserver::ReadProjectFile(projectPath);
-  if (!read.model) throw HostError(Zyl::kResult_OpenFailed, "The project file cannot be read: " + read.error);
-  return read.model;
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string FailureSentence(Zyl::ResultCode code, const std::string& projectPath, const ProjectSourceSelector& selector,
+                            const std::optional<std::string>& source) {
+  if (!selector.Refusal().empty()) return selector.Refusal();
+  if (code == Zyl::kResult_FileNotFound) return "There is no project file at " + Quoted(projectPath) + ".";
+  if (code == Zyl::kResult_Failure) {
+    return Quoted(projectPath) +
+           " is not a project the plug-in links (.vtp, .vtpx, .splx, .rzd, .qmcat or Final Cut Pro 7 XML .xml).";
+  }
+  if (code == Zyl::kResult_OpenFailed) {
+    if (selector.IdentifierMissing()) return "The project has no item with the identifier " + *source + ".";
+    if (selector.ProjectEmpty()) return "The project " + Quoted(projectPath) + " has no items.";
+    std::string sentence = "The render server could not open ";
+    sentence += selector.ChosenName().empty() ? "the item" : Quoted(selector.ChosenName());
+    sentence += " of " + Quoted(projectPath) + ".";
+    if (!selector.ReadError().empty()) sentence += " " + selector.ReadError();
+    return sentence;
+  }
+  return "The plug-in could not link an item of " + Quoted(projectPath) + ".";
 }
 
-ChosenSource ChooseSource(const std::string& projectPath, const std::optional<std::string>& source) {
-  const auto items = ReadItems(projectPath);
-  if (items->sources.empty()) throw HostError(Zyl::kResult_OpenFailed, "The project " + projectPath + " has no items.");
-  if (!source) return {items->sources.front().id, items->sources.front().name};
-  if (const auto id = nuvcore::utility::Guid::Parse(std::string_view(*source))) {
-    const auto* found = items->Find(*id);
-    if (!found)
-      throw HostError(Zyl::kResult_OpenFailed, "The project has no item with the identifier " + *source + ".");
-    return {found->id, found->name};
-  }
-  std::string names;
-  for (const auto& item : items->sources) {
-    if (item.name == *source) return {item.id, item.name};
-    names += (names.empty() ? "" : ", ") + ("\"" + item.name + "\"");
-  }
-  throw HostError(Zyl::kResult_OpenFailed, "The project has no item named \"" + *source + "\"; it has " + names + ".");
+// The name the media info gives its item; the selector's choice when it gives none.
+std::string LinkedName(const Zyl::InterfaceRef<Hulm::IMediaInfo>& info, const ProjectSourceSelector& selector) {
+  const auto own = info.Query<VeyraMedia::IVeyraMediaInfo>();
+  const std::string name = own ? nuvcore::utility::ToStdString(own->GetSourceInfo().sourceName) : std::string();
+  return name.empty() ? selector.ChosenName() : name;
 }
 
 }  // namespace
 
 LinkedClip LinkedClip::Open(HostSession& session, const std::string& projectPath,
                             const std::optional<std::string>& source) {
-  if (!std::filesystem::is_regular_file(projectPath))
-    throw HostError(Zyl::kResult_FileNotFound, "There is no project file at " + projectPath + ".");
-  const ChosenSource chosen = ChooseSource(projectPath, source);
-
+  ProjectSourceSelector selector(source);
   LinkedClip clip;
-  clip.mSourceID = chosen.id;
-  clip.mName = chosen.name;
-  // A new import: the module asks the host's selector which item to link.
-  session.Exports().SetSelectSource([id = chosen.id](nuvcore::utility::UTF16String&, nuvcore::utility::Guid& ioID) {
-    ioID = id;
-    return Zyl::kResult_Success;
-  });
-  nuvcore::utility::UTF16String path = nuvcore::utility::ToUTF16(projectPath);
-  const Zyl::ResultCode code =
-      session.FindModule()->CreateMediaInfo(clip.mInfo, path, 0, clip.mPrefs, 0, 0, 0, 0, 0, 0, 0, false, false);
-  session.Exports().SetSelectSource({});
-  if (Zyl::Failed(code) || !clip.mInfo)
-    throw HostError(Zyl::Failed(code) ? code : Zyl::kResult_Failure,
-                    "The plug-in could not link \"" + chosen.name + "\" of " + projectPath + ".");
+  Zyl::ResultCode code = Zyl::kResult_Failure;
+  {
+    const ProgressPrinter progress(session);
+    const InstalledSelector installed(session, selector);
+    nuvcore::utility::UTF16String path = nuvcore::utility::ToUTF16(projectPath);
+    code = session.FindModule()->CreateMediaInfo(clip.mInfo, path, 0, clip.mPrefs, 0, 0, 0, 0, 0, 0, 0, false, false);
+  }
+  if (Zyl::Failed(code)) throw HostError(code, FailureSentence(code, projectPath, selector, source));
+  if (!clip.mInfo) throw HostError(Zyl::kResult_NoInterface, "The plug-in answered no media info.");
+  clip.mName = LinkedName(clip.mInfo, selector);
 
   const Zyl::InterfaceRef<Quor::ISource> video = clip.mInfo->GetSource(Quor::kMediaType_Video);
   clip.mVideo = video.Query<Hulm::IVideoSource>();
   clip.mAsync = video.Query<Hulm::IAsyncVideoSource>();
   if (!clip.mVideo || !clip.mAsync)
-    throw HostError(Zyl::kResult_NoInterface, "The linked clip \"" + chosen.name + "\" offers no video.");
+    throw HostError(Zyl::kResult_NoInterface, "The linked clip " + Quoted(clip.mName) + " offers no video.");
   return clip;
 }
 

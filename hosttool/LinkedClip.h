@@ -1,9 +1,12 @@
 #pragma once
-// One linked clip, imported the way a host imports one: the host's source selector
-// picks the item of the project (by identifier or by name, else the project's first
-// item), the plug-in's media module creates the media info, and the clip's video
-// source is taken from it. Opening is single-threaded; the video interfaces may then
-// be used from any thread while the clip lives. Destroy it before the HostSession.
+// One linked clip, imported exactly as a host imports one on a new import: the host's
+// source selector is installed with SetSelectSource and picks the item of the project
+// (by identifier or by name, else the project's first item), the plug-in's media module
+// creates the media info (CreateMediaInfo without preferences, so the module asks the
+// selector) and writes the clip's preferences blob, and the clip's video source is taken
+// from the media info. The import's progress messages are shown on standard error.
+// Opening is single-threaded; the video interfaces may then be used from any thread
+// while the clip lives. Destroy it before the HostSession.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,33 +17,33 @@
 #include "Hulm/IVideoSource.h"
 #include "Quor/BinaryData.h"
 #include "Zyl/InterfaceRef.h"
-#include "nuvcore/utility/Guid.h"
 
 namespace veyrahost {
 
 class LinkedClip {
  public:
-  // Opens the item of the project named by `source` (an identifier in its text form,
-  // or a source name); the first item when absent. Throws HostError for a missing or
-  // unreadable project, an unknown item, or a media info the plug-in cannot create.
+  // Imports the item `source` (an identifier in its text form, or an item's name; the
+  // first item when absent) of the project. Throws HostError with the module's result
+  // code and a sentence saying why: 0xa00f0003 for a missing file, 0xa00f0001 for a
+  // file of no known kind, 0xa00703e9 for an item that cannot be found or opened.
   static LinkedClip Open(HostSession& session, const std::string& projectPath,
                          const std::optional<std::string>& source);
 
-  const nuvcore::utility::Guid& SourceID() const { return mSourceID; }
+  // The linked item's name as the media info reports it. Any thread.
   const std::string& Name() const { return mName; }
+  // The clip's interfaces. Any thread while the clip lives.
   Hulm::IMediaInfo& Info() const { return *mInfo; }
   Hulm::IVideoSource& Video() const { return *mVideo; }
   Hulm::IAsyncVideoSource& Async() const { return *mAsync; }
   // The preferences blob the module wrote for the clip; every frame request passes
   // this one handle, so that a started render and a later GetFrame name one frame.
   const Quor::BinaryData& Prefs() const { return mPrefs; }
-  // Frames that start within the clip's duration, at its frame rate.
+  // Frames that start within the clip's duration, at its frame rate. Any thread.
   std::int64_t FrameCount() const;
 
  private:
   LinkedClip() = default;
 
-  nuvcore::utility::Guid mSourceID;
   std::string mName;
   Quor::BinaryData mPrefs;
   Zyl::InterfaceRef<Hulm::IMediaInfo> mInfo;

@@ -1,0 +1,87 @@
+// The commands that import a linked clip (info, frames, audio) go one way through the
+// plug-in's CreateMediaInfo: the same result codes and sentences for bad input, before
+// anything is written, and the import's progress on standard error.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "HostRun.h"
+
+namespace {
+
+using hosttooltest::RunHost;
+
+constexpr const char* kProject = R"({"application": "Splica", "sources": [
+  {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "name": "Main Cut", "duration": 1, "frameRate": 24,
+   "frame": {"x": 0, "y": 0, "width": 64, "height": 36},
+   "audio": {"sampleRate": 48000, "channels": [100, 101], "tones": [440, 660]}}]})";
+
+struct ClipCommand {
+  const char* name;
+  const char* options;  // after the project; "OUT" stands for the output path
+};
+
+// Test names carry the command's name rather than the bytes of the case.
+void PrintTo(const ClipCommand& command, std::ostream* out) { *out << command.name; }
+
+const ClipCommand kClipCommands[] = {
+    {"info", ""},
+    {"frames", "--frames 0:1 --out OUT"},
+    {"audio", "--out OUT"},
+};
+
+class ClipCommandsTest : public ::testing::TestWithParam<ClipCommand> {
+ protected:
+  // The command line for `project` (quoted), writing to the folder's "out".
+  std::string CommandLine(const std::string& project, const std::string& extra = "") const {
+    std::string options = GetParam().options;
+    if (const auto at = options.find("OUT"); at != std::string::npos) options.replace(at, 3, folder.Quoted("out"));
+    return std::string(GetParam().name) + " " + project + " " + options + " " + extra;
+  }
+
+  hosttooltest::TestFolder folder;
+};
+
+TEST_P(ClipCommandsTest, BadInputGivesTheImportsResultCodeAndWritesNothing) {
+  std::filesystem::create_directories(folder.Path() / "folder.splx");
+  const std::string project = folder.Write("cut.splx", kProject);
+  const struct {
+    const char* name;
+    std::string project;
+    std::string extra;
+    std::string message;
+  } cases[] = {
+      {"no known kind", folder.Write("notes.txt", "not a project"), "",
+       "error 0xa00f0001: \"" + (folder.Path() / "notes.txt").string() + "\" is not a project the plug-in links"},
+      {"missing file", folder.Quoted("missing.splx"), "",
+       "error 0xa00f0003: There is no project file at \"" + (folder.Path() / "missing.splx").string() + "\"."},
+      {"directory", folder.Quoted("folder.splx"), "", "error 0xa00f0003: There is no project file at"},
+      {"unknown name", project, "--source Nope",
+       "error 0xa00703e9: The project has no item named \"Nope\"; it has \"Main Cut\"."},
+      {"unknown identifier", project, "--source 0badf00d-0000-4000-8000-000000000001",
+       "error 0xa00703e9: The project has no item with the identifier 0badf00d-0000-4000-8000-000000000001."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = RunHost(CommandLine(c.project, c.extra));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(std::string("veyra-host ") + GetParam().name + ": " + c.message), std::string::npos)
+        << result.err;
+    EXPECT_TRUE(result.out.empty()) << result.out;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "out"));
+  }
+}
+
+TEST_P(ClipCommandsTest, ShowsTheProgressOfTheImport) {
+  const auto result = RunHost(CommandLine(folder.Write("cut.splx", kProject)));
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("progress: "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("cut.splx"), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ClipCommandsTest, ::testing::ValuesIn(kClipCommands),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

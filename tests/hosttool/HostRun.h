@@ -1,0 +1,78 @@
+#pragma once
+// Running veyra-host as a user would, for the host tool tests: a command line with a
+// clean environment for every setting the tool reads, both output streams kept, and a
+// fresh folder per test for the files a test writes and the tool writes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace hosttooltest {
+
+struct RunResult {
+  int status = -1;  // exit status; -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs a shell command line; standard error goes to a file so both streams are kept.
+inline RunResult RunShell(const std::string& commandLine) {
+  const std::string errPath = ::testing::TempDir() + "veyra-host-stderr-" + std::to_string(::getpid());
+  RunResult result;
+  FILE* pipe = ::popen((commandLine + " 2>'" + errPath + "'").c_str(), "r");
+  if (!pipe) return result;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(errPath);
+  result.err.assign(std::istreambuf_iterator<char>(err), {});
+  std::remove(errPath.c_str());
+  return result;
+}
+
+// veyra-host with none of the settings it reads from the environment, plus `env`
+// ("NAME=value ..."), and `arguments` as the shell splits them.
+inline RunResult RunHost(const std::string& arguments, const std::string& env = "") {
+  return RunShell(
+      "env -u VEYRA_PLUGIN -u VEYRA_HOST_KIND -u VEYRA_DEBUG_DB -u VEYRA_LANGUAGE -u VEYRA_TRACE "
+      "-u VEYRA_TRACE_STDERR -u VEYRA_LINK -u VEYRA_EXAMPLES " +
+      env + " '" + VEYRA_HOST_BINARY + "' " + arguments);
+}
+
+// A folder of its own for the running test, made empty and removed afterwards.
+class TestFolder {
+ public:
+  TestFolder() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "-" + test->name();
+    for (char& c : name)
+      if (c == '/') c = '-';
+    mPath = std::filesystem::path(::testing::TempDir()) / ("veyra-host-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(mPath);
+    std::filesystem::create_directories(mPath);
+  }
+  ~TestFolder() { std::filesystem::remove_all(mPath); }
+  TestFolder(const TestFolder&) = delete;
+  TestFolder& operator=(const TestFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return mPath; }
+  // The path of `name` in the folder, quoted for the shell.
+  std::string Quoted(const std::string& name) const { return "'" + (mPath / name).string() + "'"; }
+  // Writes `text` to the file `name` and answers its quoted path.
+  std::string Write(const std::string& name, const std::string& text) const {
+    std::ofstream(mPath / name) << text;
+    return Quoted(name);
+  }
+
+ private:
+  std::filesystem::path mPath;
+};
+
+}  // namespace hosttooltest
