@@ -1,7 +1,5 @@
 #include "Arguments.h"
 
-#include <charconv>
-
 #include "HostError.h"
 
 namespace veyrahost {
@@ -26,20 +24,32 @@ Arguments::Arguments(const std::vector<std::string>& words, const std::set<std::
   }
 }
 
+const std::string& Arguments::Project(std::string_view command) const {
+  if (mPositional.size() != 1) throw UsageError(std::string(command) + " takes one project file");
+  return mPositional.front();
+}
+
+void Arguments::NoFileNames(std::string_view command) const {
+  if (!mPositional.empty()) throw UsageError(std::string(command) + " takes no file names");
+}
+
 std::optional<std::string> Arguments::Value(const std::string& option) const {
   const auto it = mValues.find(option);
   if (it == mValues.end()) return std::nullopt;
   return it->second;
 }
 
+std::string Arguments::Required(const std::string& option, const std::string& missing) const {
+  const auto value = Value(option);
+  if (!value || value->empty()) throw UsageError(missing);
+  return *value;
+}
+
 std::optional<std::int32_t> Arguments::Integer(const std::string& option) const {
   const auto text = Value(option);
   if (!text) return std::nullopt;
-  std::int32_t value = 0;
-  const char* end = text->data() + text->size();
-  const auto [stop, error] = std::from_chars(text->data(), end, value);
-  if (text->empty() || error != std::errc() || stop != end)
-    throw UsageError("option --" + option + " needs a whole number, not \"" + *text + "\"");
+  const auto value = ParseNumber<std::int32_t>(*text);
+  if (!value) throw UsageError("option --" + option + " needs a whole number, not \"" + *text + "\"");
   return value;
 }
 

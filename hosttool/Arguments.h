@@ -1,11 +1,13 @@
 #pragma once
 // The command line after the command name: positional words and "--name value"
 // options (or "--name" flags). Single-threaded.
+#include <charconv>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace veyrahost {
@@ -18,10 +20,28 @@ class Arguments {
             const std::set<std::string>& flagOptions = {});
 
   const std::vector<std::string>& Positional() const { return mPositional; }
+  // The one positional word, the project file; a UsageError naming `command` otherwise.
+  const std::string& Project(std::string_view command) const;
+  // A UsageError naming `command` when there is any positional word.
+  void NoFileNames(std::string_view command) const;
+
   std::optional<std::string> Value(const std::string& option) const;
+  // The option's value; a UsageError saying `missing` when it is absent or empty.
+  std::string Required(const std::string& option, const std::string& missing) const;
   bool Flag(const std::string& option) const { return mFlags.count(option) != 0; }
   // The option as a whole decimal 32-bit number; a UsageError for any other text.
   std::optional<std::int32_t> Integer(const std::string& option) const;
+
+  // A number (whole or, for a floating-point T, decimal) that fills the whole text;
+  // nothing for any other text or a value out of T's range.
+  template <class T>
+  static std::optional<T> ParseNumber(std::string_view text) {
+    T value{};
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+    return value;
+  }
 
  private:
   std::vector<std::string> mPositional;

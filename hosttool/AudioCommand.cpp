@@ -1,5 +1,5 @@
-// veyra-host audio PROJECT [--source ID|NAME] [--from SECONDS] [--seconds S] [--rate HZ] --out FILE.wav
-#include <charconv>
+// veyra-host audio PROJECT [--source ID|NAME] [--host-kind N] [--from SECONDS] [--seconds S] [--rate HZ]
+//                  --out FILE.wav
 #include <cmath>
 #include <iostream>
 
@@ -19,11 +19,8 @@ constexpr std::int32_t kMaxSampleRate = 768000;
 std::optional<double> SecondsOption(const Arguments& arguments, const std::string& option, bool open) {
   const auto text = arguments.Value(option);
   if (!text) return std::nullopt;
-  double value = 0;
-  const char* end = text->data() + text->size();
-  const auto [stop, error] = std::from_chars(text->data(), end, value);
-  if (text->empty() || error != std::errc() || stop != end || !std::isfinite(value) || value < 0 ||
-      (open && value == 0))
+  const auto value = Arguments::ParseNumber<double>(*text);
+  if (!value || !std::isfinite(*value) || *value < 0 || (open && *value == 0))
     throw UsageError("option --" + option + " needs a number of seconds" + (open ? " above 0" : "") + ", not \"" +
                      *text + "\"");
   return value;
@@ -44,18 +41,16 @@ std::optional<std::int32_t> RateOption(const Arguments& arguments) {
 }  // namespace
 
 int RunAudio(const std::vector<std::string>& words) {
-  const Arguments arguments(words, {"source", "from", "seconds", "rate", "out"});
-  if (arguments.Positional().size() != 1) throw UsageError("audio takes one project file");
+  const Arguments arguments(words, {"source", "host-kind", "from", "seconds", "rate", "out"});
+  const std::string& project = arguments.Project("audio");
   SoundRequest request;
-  const auto out = arguments.Value("out");
-  if (!out || out->empty()) throw UsageError("audio needs --out FILE.wav");
-  request.out = *out;
+  request.out = arguments.Required("out", "audio needs --out FILE.wav");
   request.fromSeconds = SecondsOption(arguments, "from", false).value_or(0.0);
   request.seconds = SecondsOption(arguments, "seconds", true);
   request.rate = RateOption(arguments);
 
-  HostSession session(std::nullopt);
-  const LinkedClip clip = LinkedClip::Open(session, arguments.Positional()[0], arguments.Value("source"));
+  HostSession session(arguments.Integer("host-kind"));
+  const LinkedClip clip = LinkedClip::Open(session, project, arguments.Value("source"));
   const SoundWritten written = WriteClipSound(clip, request);
   PrintSoundWritten(clip, request, written, std::cout);
   return 0;

@@ -9,9 +9,11 @@ std::span<const Command> Commands() {
       {"types", "[--host-kind N]", "list the project file types the plug-in accepts", RunTypes},
       {"info", "PROJECT [--source ID|NAME] [--json] [--host-kind N]",
        "import a linked clip and print its properties", RunInfo},
-      {"audio", "PROJECT [--source ID|NAME] [--from SECONDS] [--seconds S] [--rate HZ] --out FILE.wav",
+      {"audio", "PROJECT [--source ID|NAME] [--host-kind N] [--from SECONDS] [--seconds S] [--rate HZ] --out FILE.wav",
        "write a linked clip's sound as a 32-bit float WAV file", RunAudio},
-      {"frames", "PROJECT [--source ID|NAME] --frames A:B [--size WxH] [--quality Q] [--threads N] [--async] [--sheet FILE.png] --out DIR",
+      {"frames",
+       "PROJECT [--source ID|NAME] [--host-kind N] --frames A:B [--size WxH] [--quality Q] [--threads N] [--async] "
+       "[--sheet FILE.png] --out DIR",
        "write frames A to B-1 of the linked clip as DIR/frame-NNNNNN.png", RunFrames},
       {"demo", "[--out DIR]", "run the host tool on the bundled examples", RunDemo},
   }};

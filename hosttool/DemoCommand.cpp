@@ -15,7 +15,6 @@
 #include "Command.h"
 #include "FileTypesReport.h"
 #include "FramesCommand.h"
-#include "HostError.h"
 #include "HostSession.h"
 #include "LinkedClip.h"
 #include "Tov/ApplicationType.h"
@@ -43,8 +42,10 @@ void WriteExampleInfos(HostSession& session) {
   std::cout << "\n";
 }
 
-// The first two seconds of the Splica sequence at a quarter of its size, and their sheet.
-void WriteDemoFrames(HostSession& session, const std::filesystem::path& out) {
+// The first two seconds of the Splica sequence at a quarter of its size and their
+// sheet, then its sound at its own rate, as `veyra-host frames` and `audio` write them.
+void WriteDemoFiles(HostSession& session, const std::filesystem::path& out) {
+  const LinkedClip clip = LinkedClip::Open(session, (ExamplesFolder() / "edit.splx").string(), "Sequence 01");
   FrameJob job;
   job.first = 0;
   job.end = 48;
@@ -53,13 +54,7 @@ void WriteDemoFrames(HostSession& session, const std::filesystem::path& out) {
   job.threads = 4;
   job.outDir = out / "frames";
   job.sheet = out / "frames-sheet.png";
-  WriteFramesOf(session, (ExamplesFolder() / "edit.splx").string(), "Sequence 01", job, std::cout);
-}
-
-// The Splica sequence's sound at its own rate, as `veyra-host audio` writes it.
-void WriteDemoSound(HostSession& session, const std::filesystem::path& out) {
-  std::filesystem::create_directories(out);
-  const LinkedClip clip = LinkedClip::Open(session, (ExamplesFolder() / "edit.splx").string(), "Sequence 01");
+  WriteClipFrames(clip, job, std::cout);
   SoundRequest request;
   request.out = (out / "sequence-01.wav").string();
   const SoundWritten written = WriteClipSound(clip, request);
@@ -70,7 +65,7 @@ void WriteDemoSound(HostSession& session, const std::filesystem::path& out) {
 
 int RunDemo(const std::vector<std::string>& words) {
   const Arguments arguments(words, {"out"});
-  if (!arguments.Positional().empty()) throw UsageError("demo takes no file names");
+  arguments.NoFileNames("demo");
   HostSession session(std::nullopt);
   const auto module = session.FindModule();
   const std::int32_t hostKind = Tov::GetApplicationType();
@@ -82,8 +77,7 @@ int RunDemo(const std::vector<std::string>& words) {
   session.SetHostKind(hostKind);
   WriteExampleInfos(session);
   const std::filesystem::path out = arguments.Value("out").value_or("demo-output");
-  WriteDemoFrames(session, out);
-  WriteDemoSound(session, out);
+  WriteDemoFiles(session, out);
   return 0;
 }
 

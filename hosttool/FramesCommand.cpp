@@ -1,8 +1,7 @@
-// veyra-host frames PROJECT [--source ID|NAME] --frames A:B [--size WxH] [--quality Q]
-//                   [--threads N] [--async] [--sheet FILE.png] --out DIR
+// veyra-host frames PROJECT [--source ID|NAME] [--host-kind N] --frames A:B [--size WxH]
+//                   [--quality Q] [--threads N] [--async] [--sheet FILE.png] --out DIR
 #include "FramesCommand.h"
 
-#include <charconv>
 #include <iostream>
 
 #include "Arguments.h"
@@ -17,20 +16,11 @@ namespace {
 
 constexpr std::int32_t kMaxThreads = 64;
 
-// A whole decimal number that fills the text, or nothing.
-template <class T>
-std::optional<T> WholeNumber(std::string_view text) {
-  T value{};
-  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || stop != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 // "A:B": frames A to B - 1.
 void ParseRange(const std::string& text, FrameJob& job) {
   const auto colon = text.find(':');
-  const auto first = colon == std::string::npos ? std::nullopt : WholeNumber<std::int64_t>(text.substr(0, colon));
-  const auto end = colon == std::string::npos ? std::nullopt : WholeNumber<std::int64_t>(text.substr(colon + 1));
+  const auto first = colon == std::string::npos ? std::nullopt : Arguments::ParseNumber<std::int64_t>(text.substr(0, colon));
+  const auto end = colon == std::string::npos ? std::nullopt : Arguments::ParseNumber<std::int64_t>(text.substr(colon + 1));
   if (!first || !end || *first < 0 || *end <= *first)
     throw UsageError("--frames needs A:B with 0 <= A < B (frames A to B-1), not \"" + text + "\"");
   job.first = *first;
@@ -40,8 +30,8 @@ void ParseRange(const std::string& text, FrameJob& job) {
 // "WxH", each from 1 to the largest frame a block can carry.
 void ParseSize(const std::string& text, FrameJob& job) {
   const auto x = text.find_first_of("xX");
-  const auto width = x == std::string::npos ? std::nullopt : WholeNumber<std::int32_t>(text.substr(0, x));
-  const auto height = x == std::string::npos ? std::nullopt : WholeNumber<std::int32_t>(text.substr(x + 1));
+  const auto width = x == std::string::npos ? std::nullopt : Arguments::ParseNumber<std::int32_t>(text.substr(0, x));
+  const auto height = x == std::string::npos ? std::nullopt : Arguments::ParseNumber<std::int32_t>(text.substr(x + 1));
   const auto fits = [](std::optional<std::int32_t> v) {
     return v && *v >= 1 && static_cast<std::uint32_t>(*v) <= Pixa::kMaxVideoFrameDimension;
   };
@@ -66,27 +56,21 @@ nuvmediatypes::RenderQuality ParseQuality(const std::string& text) {
 
 FrameJob ParseJob(const Arguments& arguments) {
   FrameJob job;
-  const auto range = arguments.Value("frames");
-  if (!range) throw UsageError("--frames A:B is required");
-  ParseRange(*range, job);
+  ParseRange(arguments.Required("frames", "--frames A:B is required"), job);
   if (const auto size = arguments.Value("size")) ParseSize(*size, job);
   if (const auto quality = arguments.Value("quality")) job.quality = ParseQuality(*quality);
   job.threads = arguments.Integer("threads").value_or(1);
   if (job.threads < 1 || job.threads > kMaxThreads)
     throw UsageError("--threads needs a number from 1 to " + std::to_string(kMaxThreads));
   job.async = arguments.Flag("async");
-  const auto out = arguments.Value("out");
-  if (!out || out->empty()) throw UsageError("--out DIR is required");
-  job.outDir = *out;
+  job.outDir = arguments.Required("out", "--out DIR is required");
   if (const auto sheet = arguments.Value("sheet")) job.sheet = std::filesystem::path(*sheet);
   return job;
 }
 
 }  // namespace
 
-void WriteFramesOf(HostSession& session, const std::string& project, const std::optional<std::string>& source,
-                   const FrameJob& job, std::ostream& report) {
-  const LinkedClip clip = LinkedClip::Open(session, project, source);
+void WriteClipFrames(const LinkedClip& clip, const FrameJob& job, std::ostream& report) {
   const FrameRunResult result = FrameWriter::Write(clip, job);
   report << "wrote " << result.frames << (result.frames == 1 ? " frame" : " frames") << " of \"" << clip.Name()
          << "\" (" << result.width << "x" << result.height << ") to " << job.outDir.string() << "\n";
@@ -94,11 +78,12 @@ void WriteFramesOf(HostSession& session, const std::string& project, const std::
 }
 
 int RunFrames(const std::vector<std::string>& words) {
-  const Arguments arguments(words, {"source", "frames", "size", "quality", "threads", "out", "sheet"}, {"async"});
-  if (arguments.Positional().size() != 1) throw UsageError("frames takes one project file");
+  const Arguments arguments(words, {"source", "host-kind", "frames", "size", "quality", "threads", "out", "sheet"},
+                            {"async"});
+  const std::string& project = arguments.Project("frames");
   const FrameJob job = ParseJob(arguments);
-  HostSession session(std::nullopt);
-  WriteFramesOf(session, arguments.Positional()[0], arguments.Value("source"), job, std::cout);
+  HostSession session(arguments.Integer("host-kind"));
+  WriteClipFrames(LinkedClip::Open(session, project, arguments.Value("source")), job, std::cout);
   return 0;
 }
 

@@ -5,7 +5,6 @@
 #include "Arguments.h"
 #include "ClipInfo.h"
 #include "Command.h"
-#include "HostError.h"
 #include "HostSession.h"
 #include "LinkedClip.h"
 
@@ -13,9 +12,9 @@ namespace veyrahost {
 
 int RunInfo(const std::vector<std::string>& words) {
   const Arguments arguments(words, {"source", "host-kind"}, {"json"});
-  if (arguments.Positional().size() != 1) throw UsageError("info takes one project file");
+  const std::string& project = arguments.Project("info");
   HostSession session(arguments.Integer("host-kind"));
-  const LinkedClip clip = LinkedClip::Open(session, arguments.Positional().front(), arguments.Value("source"));
+  const LinkedClip clip = LinkedClip::Open(session, project, arguments.Value("source"));
   const ClipProperties properties = ReadClipProperties(clip.Info());
   if (arguments.Flag("json")) {
     WriteClipJSON(properties, std::cout);

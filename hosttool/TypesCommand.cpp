@@ -4,7 +4,6 @@
 #include "Arguments.h"
 #include "Command.h"
 #include "FileTypesReport.h"
-#include "HostError.h"
 #include "HostSession.h"
 #include "Tov/ApplicationType.h"
 
@@ -12,7 +11,7 @@ namespace veyrahost {
 
 int RunTypes(const std::vector<std::string>& words) {
   const Arguments arguments(words, {"host-kind"});
-  if (!arguments.Positional().empty()) throw UsageError("types takes no file names");
+  arguments.NoFileNames("types");
   HostSession session(arguments.Integer("host-kind"));
   PrintFileTypes(*session.FindModule(), Tov::GetApplicationType(), std::cout);
   return 0;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Command.h"
@@ -15,6 +16,13 @@ void PrintUsage(std::ostream& out) {
   for (const auto& command : veyrahost::Commands())
     out << "  " << command.name << " " << command.usage << "\n      " << command.summary << "\n";
   out << "\nThe plug-in is loaded from VEYRA_PLUGIN, else from ../lib/libVeyraMedia.so beside this program.\n";
+}
+
+// One line for every failure: the command, the host result code in hex and the sentence.
+void PrintFailure(std::string_view command, Zyl::ResultCode code, const char* sentence) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08x", static_cast<unsigned>(code));
+  std::cerr << "veyra-host " << command << ": error " << hex << ": " << sentence << "\n";
 }
 
 const veyrahost::Command* FindCommand(const std::string& name) {
@@ -44,13 +52,10 @@ int main(int argc, char** argv) {
               << command->usage << "\n";
     return 2;
   } catch (const veyrahost::HostError& e) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(e.Code()));
-    std::cerr << "veyra-host " << command->name << ": error " << code << ": " << e.what() << "\n";
+    PrintFailure(command->name, e.Code(), e.what());
     return 1;
   } catch (const std::exception& e) {
-    std::cerr << "veyra-host " << command->name << ": error 0x" << std::hex << 0xa00f0001u << ": " << e.what()
-              << "\n";
+    PrintFailure(command->name, Zyl::kResult_Failure, e.what());
     return 1;
   }
 }

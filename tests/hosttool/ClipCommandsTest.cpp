@@ -81,6 +81,18 @@ TEST_P(ClipCommandsTest, ShowsTheProgressOfTheImport) {
   EXPECT_NE(result.err.find("cut.splx"), std::string::npos) << result.err;
 }
 
+TEST_P(ClipCommandsTest, TakesTheHostKindAsAWholeNumber) {
+  const std::string project = folder.Write("cut.splx", kProject);
+  for (const char* kind : {"1", "8", "11"}) {
+    SCOPED_TRACE(kind);
+    const auto result = RunHost(CommandLine(project, std::string("--host-kind ") + kind));
+    EXPECT_EQ(result.status, 0) << result.err;
+  }
+  const auto bad = RunHost(CommandLine(project, "--host-kind eight"));
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("option --host-kind needs a whole number"), std::string::npos) << bad.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(Commands, ClipCommandsTest, ::testing::ValuesIn(kClipCommands),
                          [](const auto& info) { return std::string(info.param.name); });
 
