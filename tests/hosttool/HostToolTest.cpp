@@ -1,44 +1,19 @@
 // veyra-host driven as a user would: the plug-in loaded with dlopen, its exports bound
 // by name, the file types of each host kind, and the failures it reports.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <fstream>
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "HostRun.h"
+
 namespace {
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs a shell command line; standard error goes to a file so both streams are kept.
-RunResult RunShell(const std::string& commandLine) {
-  const std::string errPath = ::testing::TempDir() + "veyra-host-stderr-" + std::to_string(::getpid());
-  RunResult result;
-  FILE* pipe = ::popen((commandLine + " 2>" + errPath).c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(errPath);
-  result.err.assign(std::istreambuf_iterator<char>(err), {});
-  std::remove(errPath.c_str());
-  return result;
-}
-
-// veyra-host with a clean environment for the settings it reads, plus `env`.
-RunResult RunHost(const std::string& arguments, const std::string& env = "") {
-  return RunShell("env -u VEYRA_HOST_KIND -u VEYRA_DEBUG_DB -u VEYRA_PLUGIN -u VEYRA_LANGUAGE " + env + " '" +
-                  VEYRA_HOST_BINARY + "' " + arguments);
-}
+using hosttooltest::RunHost;
+using hosttooltest::RunShell;
 
 // The four-character codes of the listed file types, in order.
 std::vector<std::string> ListedCodes(const std::string& out) {
@@ -96,12 +71,25 @@ TEST(HostToolTest, LabelsComeFromTheEmbeddedTranslations) {
       << result.out;
 }
 
-TEST(HostToolTest, DemoListsEveryKnownHostKind) {
-  const auto result = RunHost("demo --out '" + ::testing::TempDir() + "veyra-demo'");
+TEST(HostToolTest, DemoListsEveryKnownHostKindAndWritesFramesSheetAndSound) {
+  const hosttooltest::TestFolder folder;
+  const auto result = RunHost("demo --out " + folder.Quoted("demo"));
   ASSERT_EQ(result.status, 0) << result.err;
   for (const char* heading : {"host kind 1: 1 file type", "host kind 5: 2 file types", "host kind 8: 4 file types",
                               "host kind 11: 6 file types"})
     EXPECT_NE(result.out.find(heading), std::string::npos) << heading << "\n" << result.out;
+  const auto demo = folder.Path() / "demo";
+  std::vector<std::string> frames;
+  for (const auto& entry : std::filesystem::directory_iterator(demo / "frames"))
+    frames.push_back(entry.path().filename().string());
+  std::sort(frames.begin(), frames.end());
+  ASSERT_EQ(frames.size(), 48u);
+  EXPECT_EQ(frames.front(), "frame-000000.png");
+  EXPECT_EQ(frames.back(), "frame-000047.png");
+  for (const char* file : {"frames-sheet.png", "sequence-01.wav"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(demo / file)) << file;
+    EXPECT_GT(std::filesystem::file_size(demo / file), 0u) << file;
+  }
 }
 
 TEST(HostToolTest, FailuresGiveTheResultCodeASentenceAndANonZeroStatus) {

@@ -2,40 +2,17 @@
 // from docs/ alone, the source selection, the JSON form, the progress lines, and the
 // result codes of bad input.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "HostRun.h"
+
 namespace {
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-RunResult RunHost(const std::string& arguments) {
-  const std::string errPath = ::testing::TempDir() + "veyra-info-stderr-" + std::to_string(::getpid());
-  const std::string command = "env -u VEYRA_HOST_KIND -u VEYRA_DEBUG_DB -u VEYRA_PLUGIN -u VEYRA_LANGUAGE '" +
-                              std::string(VEYRA_HOST_BINARY) + "' " + arguments + " 2>" + errPath;
-  RunResult result;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(errPath);
-  result.err.assign(std::istreambuf_iterator<char>(err), {});
-  std::remove(errPath.c_str());
-  return result;
-}
+using hosttooltest::RunHost;
+using hosttooltest::RunResult;
 
 std::string Example(const std::string& name) { return std::string("'") + VEYRA_EXAMPLES_DIR + "/" + name + "'"; }
 
@@ -47,21 +24,7 @@ nlohmann::json InfoJSON(const std::string& arguments) {
 
 class InfoCommand : public ::testing::Test {
  protected:
-  void SetUp() override {
-    mFolder = std::filesystem::path(::testing::TempDir()) /
-              ("veyra-info-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(mFolder);
-    std::filesystem::create_directories(mFolder);
-  }
-  void TearDown() override { std::filesystem::remove_all(mFolder); }
-
-  std::string Write(const std::string& name, const std::string& text) {
-    const auto path = mFolder / name;
-    std::ofstream(path) << text;
-    return "'" + path.string() + "'";
-  }
-
-  std::filesystem::path mFolder;
+  hosttooltest::TestFolder folder;
 };
 
 TEST_F(InfoCommand, PrintsEveryPropertyOfTheSplicaSequence) {
@@ -140,7 +103,7 @@ TEST_F(InfoCommand, ShowsTheProgressOfTheImport) {
 }
 
 TEST_F(InfoCommand, ProjectWrittenFromTheDocsQuickStartOpens) {
-  const auto project = Write("edit.splx",
+  const auto project = folder.Write("edit.splx",
                              "{\n  \"application\": \"Splica\",\n  \"sources\": [\n    {\"id\": "
                              "\"6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10\", \"name\": \"Sequence 01\", \"duration\": 10}\n"
                              "  ]\n}\n");
@@ -160,23 +123,23 @@ TEST_F(InfoCommand, WorksInEveryHostKind) {
 }
 
 TEST_F(InfoCommand, BadInputGivesTheResultCodeAndASentence) {
-  std::filesystem::create_directories(mFolder / "folder.splx");
-  const std::string folder = "'" + (mFolder / "folder.splx").string() + "'";
-  const std::string notes = Write("notes.txt", "not a project");
-  const std::string empty = Write("empty.splx", "{\"application\": \"Splica\", \"sources\": []}");
-  const std::string damaged = Write("damaged.splx", "{\"application\": \"Splica\", \"sources\": [{\"id\": 1}]}");
+  std::filesystem::create_directories(folder.Path() / "folder.splx");
+  const std::string directory = folder.Quoted("folder.splx");
+  const std::string notes = folder.Write("notes.txt", "not a project");
+  const std::string empty = folder.Write("empty.splx", "{\"application\": \"Splica\", \"sources\": []}");
+  const std::string damaged = folder.Write("damaged.splx", "{\"application\": \"Splica\", \"sources\": [{\"id\": 1}]}");
   const std::string faulty =
-      Write("faulty.splx", "{\"application\": \"Splica\", \"sources\": [{\"id\": "
-                           "\"6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10\", \"duration\": 1}], \"faults\": {\"GetSource\": "
-                           "{\"status\": -8}}}");
+      folder.Write("faulty.splx", "{\"application\": \"Splica\", \"sources\": [{\"id\": "
+                                  "\"6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10\", \"duration\": 1}], \"faults\": {\"GetSource\": "
+                                  "{\"status\": -8}}}");
   const struct {
     const char* name;
     std::string arguments;
     int status;
     std::string message;
   } cases[] = {
-      {"missing file", "info '" + (mFolder / "missing.splx").string() + "'", 1, "error 0xa00f0003: There is no project file"},
-      {"directory", "info " + folder, 1, "error 0xa00f0003: "},
+      {"missing file", "info " + folder.Quoted("missing.splx"), 1, "error 0xa00f0003: There is no project file"},
+      {"directory", "info " + directory, 1, "error 0xa00f0003: "},
       {"empty path", "info ''", 1, "error 0xa00f0003: "},
       {"no known kind", "info " + notes, 1, "error 0xa00f0001: "},
       {"unknown identifier", "info " + Example("edit.splx") + " --source 0badf00d-0000-4000-8000-000000000001", 1,
@@ -200,7 +163,7 @@ TEST_F(InfoCommand, BadInputGivesTheResultCodeAndASentence) {
 }
 
 TEST_F(InfoCommand, DemoPrintsTheInfoOfEveryExample) {
-  const RunResult result = RunHost("demo --out '" + (mFolder / "demo").string() + "'");
+  const RunResult result = RunHost("demo --out " + folder.Quoted("demo"));
   ASSERT_EQ(result.status, 0) << result.err;
   for (const char* heading : {"composition.vtp: Main Comp/composition.vtp", "cut.xml: Rough Cut",
                               "edit.splx: Sequence 01/edit.splx", "photos.qmcat: Harbour at dusk/photos.qmcat",
