@@ -23,6 +23,7 @@ target_sources(linkclient PRIVATE
   src/VitrelServer.cpp
   src/wire/Message.cpp
   src/wire/SourceDescription.cpp
+  src/wire/ValidUTF8.cpp
   src/wire/Values.cpp
   src/xlane/BlockPool.cpp
   src/xlane/MappedRegion.cpp

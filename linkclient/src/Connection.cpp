@@ -13,6 +13,7 @@
 #include "nuvcore/debug/Trace.h"
 #include "nuvcore/serialization/Readers.h"
 #include "veyra/wire/Protocol.h"
+#include "veyra/wire/ValidUTF8.h"
 
 namespace veyra {
 namespace {
@@ -119,6 +120,11 @@ std::uint64_t Connection::Call(Operation operation, std::uint64_t owner, std::st
   }
   try {
     mTransport->Send(wire::Message{callID, std::string(op), std::move(body), {}});
+  } catch (const wire::EncodeError& error) {
+    // The arguments themselves cannot be carried (a text that is not UTF-8); the
+    // connection is fine.
+    TraceFailure(wire::MakeValidUTF8(error.what()));
+    Complete(callID, Answer::Failure(kConnectionStatus_BadInput));
   } catch (const std::exception& error) {
     TraceFailure(std::string("sending ") + std::string(op) + " failed: " + error.what());
     Complete(callID, Answer::Failure(kConnectionStatus_TransportFailed));

@@ -6,6 +6,7 @@
 #include "nuvcore/serialization/Readers.h"
 #include "veyra/wire/Message.h"
 #include "veyra/wire/SourceDescription.h"
+#include "veyra/wire/ValidUTF8.h"
 #include "veyra/wire/Values.h"
 
 namespace {
@@ -32,6 +33,38 @@ TEST(WireTest, MalformedMessagesAreRefused) {
   ns::AddToObject(zero, u8"n", ns::MakeInt(1));
   ns::AddToObject(zero, u8"d", ns::MakeInt(0));
   EXPECT_THROW(veyra::wire::RationalFromVariant(zero), std::invalid_argument);
+}
+
+TEST(WireTest, TextsThatAreNotUTF8AreRefusedByTheEncoder) {
+  for (const auto& member : {std::u8string(u8"text"), std::u8string(u8"\xFF\xFE")}) {
+    veyra::wire::Message message{3, "Reply", ns::MakeObject(), {}};
+    const std::string bad = "a\xFF\xFE";
+    ns::AddToObject(message.body, member, ns::MakeText(std::string_view(member == u8"text" ? bad : std::string("b"))));
+    EXPECT_THROW(veyra::wire::EncodeMessage(message), veyra::wire::EncodeError);
+  }
+}
+
+TEST(WireTest, MakeValidUTF8ReplacesEachIllFormedSequence) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAC", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAC"},
+      {"\xFF\xFE", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"cut short \xE2\x82", "cut short \xEF\xBF\xBD"},
+      {"\xC0\xAF overlong", "\xEF\xBF\xBD overlong"},
+      {"\xED\xA0\x80 surrogate", "\xEF\xBF\xBD surrogate"},
+      {std::string("nul\0inside", 11), std::string("nul\0inside", 11)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    const std::string repaired = veyra::wire::MakeValidUTF8(c.in);
+    EXPECT_EQ(repaired, c.out);
+    veyra::wire::Message message{1, "Reply", ns::MakeObject(), {}};
+    ns::AddToObject(message.body, u8"text", ns::MakeText(std::string_view(repaired)));
+    EXPECT_NO_THROW(veyra::wire::EncodeMessage(message));
+  }
 }
 
 TEST(WireTest, OptionsAndDescriptionsRoundTrip) {

@@ -1,6 +1,7 @@
 #include "veyra/wire/Message.h"
 
 #include <boost/any.hpp>
+#include <new>
 #include <stdexcept>
 
 #include "nuvcore/serialization/Readers.h"
@@ -15,7 +16,13 @@ std::string EncodeMessage(const Message& message) {
   ns::AddToObject(envelope, u8"op", ns::MakeText(std::string_view(message.op)));
   ns::AddToObject(envelope, u8"body", message.body ? message.body : ns::MakeObject());
   ns::AddToObject(envelope, u8"fds", ns::MakeUInt(message.descriptors.size()));
-  return ns::GetJSONStdString(envelope);
+  try {
+    return ns::GetJSONStdString(envelope);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw EncodeError("link message " + message.op + ": cannot be encoded: " + error.what());
+  }
 }
 
 Message DecodeMessage(std::string_view text, std::vector<int> descriptors) {

@@ -7,6 +7,7 @@
 // Descriptors are borrowed: they are valid while the receiver handles the message;
 // a receiver that keeps a block duplicates its descriptor.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,15 @@ struct Message {
   std::vector<int> descriptors;
 };
 
+// A message that cannot be encoded: a text in it is not UTF-8, or a value is of a kind
+// the wire does not carry. Nothing of the message was sent.
+class EncodeError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
 // The message's JSON text (descriptors travel beside it; their count is in the text).
-// Pure; thread-safe.
+// Throws EncodeError for a message that cannot be encoded. Pure; thread-safe.
 std::string EncodeMessage(const Message& message);
 // Reads a message from its JSON text and the descriptors that came with it. Throws
 // std::invalid_argument for malformed text or a descriptor count that does not match.

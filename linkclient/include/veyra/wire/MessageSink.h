@@ -1,6 +1,8 @@
 #pragma once
 // Where one side of a connection hands the other side's messages. Deliver is
-// thread-safe and never blocks for long: a receiver queues work and returns.
+// thread-safe and never blocks for long: a receiver queues work and returns. A
+// transport's Deliver throws wire::EncodeError, having carried nothing, for a message
+// it cannot encode; the connection stays open, so the sender can answer another way.
 #include <string>
 
 #include "veyra/wire/Message.h"
