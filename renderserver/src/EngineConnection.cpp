@@ -16,6 +16,7 @@
 #include "veyra/renderserver/ToneGenerator.h"
 #include "veyra/wire/Protocol.h"
 #include "veyra/wire/SourceDescription.h"
+#include "veyra/wire/ValidUTF8.h"
 #include "veyra/wire/Values.h"
 #include "xlane/SharedMemoryError.h"
 #include "xlane/VideoBlock.h"
@@ -233,18 +234,68 @@ void EngineConnection::SendRetired(const std::vector<std::uint64_t>& retired) {
   for (const std::uint64_t id : retired) {
     const ns::Variant notice = Object();
     ns::AddToObject(notice, u8"block", ns::MakeUInt(id));
-    Send(wire::Message{0, std::string(wire::kOpRetireBlock), notice, {}});
+    SendEvent(wire::Message{0, std::string(wire::kOpRetireBlock), notice, {}});
   }
 }
 
-void EngineConnection::SendReply(std::uint64_t callID, Reply reply) {
-  ns::Variant body = reply.body ? reply.body : Object();
-  ns::AddToObject(body, u8"status", ns::MakeInt(reply.status));
-  if (reply.status != kConnectionStatus_Success) {
-    TraceFailure(reply.error);
-    ns::AddToObject(body, u8"message", ns::MakeText(std::string_view(reply.error)));
+void EngineConnection::SendEvent(wire::Message message) {
+  const std::string op = message.op;
+  try {
+    Send(std::move(message));
+  } catch (const std::exception& error) {
+    // No call waits on an event: it is dropped, the connection goes on.
+    TraceFailure("a " + op + " message was not sent: " + wire::MakeValidUTF8(error.what()));
   }
-  Send(wire::Message{callID, std::string(wire::kOpReply), body, std::move(reply.descriptors)});
+}
+
+wire::Message EngineConnection::ReplyMessage(std::uint64_t callID, std::int32_t status, const std::string& error, ns::Variant body,
+                                             std::vector<int> descriptors) {
+  if (!body) body = Object();
+  ns::AddToObject(body, u8"status", ns::MakeInt(status));
+  if (status != kConnectionStatus_Success) ns::AddToObject(body, u8"message", ns::MakeText(std::string_view(error)));
+  return wire::Message{callID, std::string(wire::kOpReply), std::move(body), std::move(descriptors)};
+}
+
+void EngineConnection::SendReply(std::uint64_t callID, Reply reply) {
+  // Texts from files may quote bytes that are not UTF-8; a message carries only UTF-8.
+  const std::string error = wire::MakeValidUTF8(reply.error);
+  if (reply.status != kConnectionStatus_Success) TraceFailure(error);
+  std::string reason;
+  try {
+    Send(ReplyMessage(callID, reply.status, error, reply.body, reply.descriptors));
+    return;
+  } catch (const wire::EncodeError& encodeError) {
+    reason = wire::MakeValidUTF8(encodeError.what());
+  } catch (const std::exception& sendError) {
+    // Whether any of it reached the client is unknown: only ending the connection
+    // answers the call for certain.
+    FailConnection("the reply to call " + std::to_string(callID) + " could not be sent: " + wire::MakeValidUTF8(sendError.what()));
+    return;
+  }
+  // Nothing was carried: the call is answered with a failure instead, and what the
+  // reply held on this side (a new object, a block) is given back.
+  Undo(reply);
+  const std::string failure = "the render server could not encode its reply: " + reason;
+  TraceFailure(failure);
+  try {
+    Send(ReplyMessage(callID, kConnectionStatus_Failed, failure, nullptr, {}));
+    return;
+  } catch (const std::exception& sendError) {
+    reason = wire::MakeValidUTF8(sendError.what());
+  }
+  FailConnection("the failure reply to call " + std::to_string(callID) + " could not be sent: " + reason);
+}
+
+void EngineConnection::FailConnection(const std::string& reason) {
+  TraceFailure(reason);
+  std::shared_ptr<wire::MessageSink> toClient;
+  {
+    std::lock_guard lock(mMutex);
+    toClient = mToClient;
+  }
+  // The client ends every call still waiting on this connection.
+  if (toClient) toClient->Fail(reason);
+  Close();
 }
 
 EngineConnection::Reply EngineConnection::Handle(const wire::Message& message, const Prepared& prepared, Engine& engine) {
@@ -364,7 +415,7 @@ void EngineConnection::SendProgress(std::uint64_t session, const std::string& te
   const ns::Variant args = ns::MakeArray();
   for (const auto& argument : arguments) ns::AppendToArray(args, ns::MakeText(std::string_view(argument)));
   ns::AddToObject(body, u8"args", args);
-  Send(wire::Message{0, std::string(wire::kOpProgress), body, {}});
+  SendEvent(wire::Message{0, std::string(wire::kOpProgress), body, {}});
 }
 
 EngineConnection::Reply EngineConnection::OpenProject(const SessionObject& session, const ns::Variant& body, Engine& engine) {

@@ -53,8 +53,17 @@ class EngineConnection : public std::enable_shared_from_this<EngineConnection> {
   void Dispatch(const wire::Message& message, const Prepared& prepared);
   Reply Handle(const wire::Message& message, const Prepared& prepared, Engine& engine);
   void Finish(std::uint64_t callID, Reply reply, Operation operation, const std::string& requestName, Engine& engine);
+  // Answers the call: with the reply, or, when the reply cannot be encoded, with a
+  // failure; when not even that can be sent, the connection fails. Never throws.
   void SendReply(std::uint64_t callID, Reply reply);
+  static wire::Message ReplyMessage(std::uint64_t callID, std::int32_t status, const std::string& error,
+                                    nuvcore::serialization::Variant body, std::vector<int> descriptors);
+  // Throws what the transport throws (wire::EncodeError for a message it cannot encode).
   void Send(wire::Message message);
+  // A message no call waits on; one that cannot be sent is dropped with a trace line.
+  void SendEvent(wire::Message message);
+  // Tells the client the connection broke (it fails every waiting call) and closes it.
+  void FailConnection(const std::string& reason);
   void Undo(const Reply& reply);
   void SendRetired(const std::vector<std::uint64_t>& retired);
 

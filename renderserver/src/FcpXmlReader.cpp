@@ -10,6 +10,7 @@
 #include "ModelValues.h"
 #include "veyra/ConnectionStatus.h"
 #include "veyra/renderserver/Limits.h"
+#include "veyra/wire/ValidUTF8.h"
 
 namespace veyra::renderserver {
 
@@ -17,7 +18,9 @@ using nuvmediatypes::RatioTime;
 
 namespace {
 
-std::string Text(const pugi::xml_node& node, const char* child) { return node.child(child).text().as_string(); }
+// pugixml does not check that text is UTF-8; the model holds only UTF-8, as a JSON
+// project's model does, so each ill-formed sequence becomes U+FFFD.
+std::string Text(const pugi::xml_node& node, const char* child) { return wire::MakeValidUTF8(node.child(child).text().as_string()); }
 
 std::int64_t Integer(const pugi::xml_node& node, const std::string& where, std::int64_t minimum, std::int64_t maximum,
                      std::int64_t absent) {
@@ -29,7 +32,8 @@ std::int64_t Integer(const pugi::xml_node& node, const std::string& where, std::
   while (begin < end && std::isspace(static_cast<unsigned char>(*begin))) ++begin;
   while (end > begin && std::isspace(static_cast<unsigned char>(end[-1]))) --end;
   const auto [stop, error] = std::from_chars(begin, end, value);
-  if (error != std::errc() || stop != end || begin == end) ThrowModelError(where, "\"" + text + "\" is not an integer");
+  if (error != std::errc() || stop != end || begin == end)
+    ThrowModelError(where, "\"" + wire::MakeValidUTF8(text) + "\" is not an integer");
   if (value < minimum || value > maximum)
     ThrowModelError(where, std::to_string(value) + " is outside " + std::to_string(minimum) + " to " + std::to_string(maximum));
   return value;

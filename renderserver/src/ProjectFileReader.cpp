@@ -10,6 +10,7 @@
 #include "veyra/ConnectionStatus.h"
 #include "veyra/renderserver/FcpXmlReader.h"
 #include "veyra/renderserver/Limits.h"
+#include "veyra/wire/ValidUTF8.h"
 
 namespace veyra::renderserver {
 
@@ -258,7 +259,8 @@ ProjectReadResult ParseProjectJSON(std::string_view text, const std::string& pat
     try {
       document = json::parse(text.begin(), text.end());
     } catch (const json::parse_error& error) {
-      ThrowModelError(path, std::string("not valid JSON: ") + error.what());
+      // The parser's text quotes the bytes it stopped at, which need not be UTF-8.
+      ThrowModelError(path, "not valid JSON: " + wire::MakeValidUTF8(error.what()));
     }
     if (!document.is_object()) ThrowModelError(path, "the top level must be an object");
     auto model = std::make_shared<ProjectModel>();
@@ -284,7 +286,7 @@ ProjectReadResult ParseProjectJSON(std::string_view text, const std::string& pat
   } catch (const ModelError& error) {
     return Failure(kConnectionStatus_BadInput, error.what());
   } catch (const json::exception& error) {
-    return Failure(kConnectionStatus_BadInput, path + ": " + error.what());
+    return Failure(kConnectionStatus_BadInput, path + ": " + wire::MakeValidUTF8(error.what()));
   }
 }
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,6 +40,13 @@ class Probe {
     mCalled.wait(lock, [&] { return mCount > 0; });
     return *mArgs;
   }
+  // Waits at most `limit` for the callback; empty when it did not come. The limit only
+  // turns a hang into a failure: a call that works answers long before it.
+  std::optional<std::tuple<Args...>> WaitAtMost(std::chrono::seconds limit) {
+    std::unique_lock lock(mMutex);
+    if (!mCalled.wait_for(lock, limit, [&] { return mCount > 0; })) return std::nullopt;
+    return mArgs;
+  }
   int Count() const {
     std::lock_guard lock(mMutex);
     return mCount;
@@ -67,6 +76,13 @@ class Probe {
   bool mOnLinkThread = false;
   std::thread::id mThread;
 };
+
+// A callback that keeps its probe alive, for a call that may still be unanswered when
+// the test ends (a hang the test reports).
+template <class P>
+auto KeepingCallback(const std::shared_ptr<P>& probe) {
+  return [probe](auto... args) { probe->Callback()(std::move(args)...); };
+}
 
 // A folder for project files, removed afterwards.
 class TempFolder {

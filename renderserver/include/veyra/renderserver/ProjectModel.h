@@ -1,6 +1,7 @@
 #pragma once
 // A link project as the render server holds it after reading its file (JSON link
 // project or Final Cut Pro 7 XML). Immutable once read; shared between threads.
+// Every text in it, and every reason of a failed read, is valid UTF-8.
 #include <cstdint>
 #include <map>
 #include <memory>
