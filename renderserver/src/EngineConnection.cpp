@@ -616,7 +616,10 @@ EngineConnection::Reply EngineConnection::GetAudioRenderer(const std::shared_ptr
   if (start < RatioTime(0)) return Fail(kConnectionStatus_BadInput, model.name + ": audio cannot start before 0");
   renderer->framesPerBlock = static_cast<std::uint32_t>(count / renderer->channels);
   renderer->totalFrames = FloorProduct(model.duration, rate);
-  renderer->nextFrame = CeilProduct(start, rate);
+  // The sample the start falls in, as the host counts it: the start as a TickTime (to
+  // the nearest tick), floored to a sample index like TickTime::ToFrame64, so that a
+  // stream begun after a jump neither skips nor repeats a sample.
+  renderer->nextFrame = FloorProduct(nuvmediatypes::TimeToRatioTime(nuvmediatypes::RatioTimeToTime(start)), rate);
   Reply reply;
   reply.createdHandle = AddObject(renderer);
   reply.body = Object();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "LinkTestSupport.h"
 #include "veyra/renderserver/ToneGenerator.h"
@@ -81,6 +82,59 @@ TEST_F(AudioRenderTest, AStreamFromAnyTimeContinuesThePhase) {
   ASSERT_TRUE(stream);
   ExpectTones(Next(*stream), 2, 72000, {440, 660});
   ExpectTones(Next(*stream), 2, 72480, {440, 660});
+}
+
+// A stream that starts between two samples starts at the earlier one, the sample the
+// host's TickTime::ToFrame64 gives for the same start, so a jump leaves no gap or repeat.
+TEST_F(AudioRenderTest, AStreamFromBetweenSamplesStartsAtTheFlooredSample) {
+  using nuvmediatypes::FrameRate;
+  const auto odd = folder.Write("odd.splx", SplicaProject().replace(SplicaProject().find("48000"), 5, "12345"));
+  const auto oddSource = OpenSequence(odd);
+  ASSERT_TRUE(oddSource.source);
+  const FrameRate rate48k = FrameRate::FromRate(48000);
+  const FrameRate rate12345 = FrameRate::FromRate(12345);  // 57158 ticks, not quite 12345 Hz
+  const struct {
+    const char* name;
+    boost::shared_ptr<veyra::Source> source;
+    std::optional<FrameRate> optionsRate;  // none: the source's own rate
+    RatioTime start;
+    RatioTime samplesPerSecond;
+  } cases[] = {
+      {"48 kHz, half a sample in", opened.source, rate48k, RatioTime(1000 * rate48k.Get() + rate48k.Get() / 2, nuvmediatypes::kTicksPerSecond),
+       RatioTime(48000)},
+      {"48 kHz, one tick before a sample", opened.source, rate48k, RatioTime(2000 * rate48k.Get() - 1, nuvmediatypes::kTicksPerSecond),
+       RatioTime(48000)},
+      {"48 kHz, 0.4 ticks before a sample (rounds onto it)", opened.source, rate48k,
+       RatioTime(5 * 3000 * rate48k.Get() - 2, 5 * nuvmediatypes::kTicksPerSecond), RatioTime(48000)},
+      {"12345 Hz by the host's rate, between samples", oddSource.source, rate12345,
+       RatioTime(777 * rate12345.Get() + 100, nuvmediatypes::kTicksPerSecond), rate12345.PerSecond()},
+      {"12345 Hz by the host's rate, late in the clip", oddSource.source, rate12345,
+       RatioTime(98765 * rate12345.Get() + rate12345.Get() - 1, nuvmediatypes::kTicksPerSecond), rate12345.PerSecond()},
+      {"12345 Hz by the file's rate, between samples", oddSource.source, std::nullopt, RatioTime(1, 7), RatioTime(12345)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    veyra::AudioRenderOptions options;
+    options.SetAudioChannelLayout({{100}, {101}});
+    if (c.optionsRate) options.SetSampleRate(*c.optionsRate);
+    Probe<ConnectionStatus, boost::shared_ptr<veyra::AudioRenderer>> probe;
+    c.source->GetAudioRenderer(probe.Callback(), options, c.start, 2 * 64);
+    auto [status, stream] = probe.Wait();
+    ASSERT_EQ(status, 0);
+    const nuvmediatypes::TickTime startTime = nuvmediatypes::RatioTimeToTime(c.start);
+    const RatioTime exact = nuvmediatypes::TimeToRatioTime(startTime) * c.samplesPerSecond;
+    const std::int64_t floored = exact.numerator() / exact.denominator();
+    if (c.optionsRate) {
+      EXPECT_EQ(floored, startTime.ToFrame64(*c.optionsRate)) << "the host's sample index";
+    }
+    const auto samples = Next(*stream);
+    ASSERT_EQ(samples.size(), 128u);
+    const double rate = boost::rational_cast<double>(c.samplesPerSecond);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const std::int64_t index = floored + static_cast<std::int64_t>(i / 2);
+      EXPECT_NEAR(samples[i], veyra::renderserver::ToneSample(i % 2 ? 660 : 440, 0.25, index, rate), 1e-6) << "sample " << index;
+    }
+  }
 }
 
 TEST_F(AudioRenderTest, TheLastBlockEndsAtTheClipsLength) {
