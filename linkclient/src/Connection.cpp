@@ -123,8 +123,11 @@ std::uint64_t Connection::Call(Operation operation, std::uint64_t owner, std::st
   } catch (const wire::EncodeError& error) {
     // The arguments themselves cannot be carried (a text that is not UTF-8); the
     // connection is fine.
-    TraceFailure(wire::MakeValidUTF8(error.what()));
-    Complete(callID, Answer::Failure(kConnectionStatus_BadInput));
+    const std::string reason = wire::MakeValidUTF8(error.what());
+    TraceFailure(reason);
+    Answer answer = Answer::Failure(kConnectionStatus_BadInput);
+    answer.message = nuvcore::utility::ToUTF16(reason);
+    Complete(callID, std::move(answer));
   } catch (const std::exception& error) {
     TraceFailure(std::string("sending ") + std::string(op) + " failed: " + error.what());
     Complete(callID, Answer::Failure(kConnectionStatus_TransportFailed));

@@ -219,6 +219,27 @@ TEST_F(InvalidTextTest, ACallWhoseArgumentsCannotBeCarriedFailsAsBadInput) {
   EXPECT_EQ(probe->Count(), 1);
 }
 
+TEST_F(InvalidTextTest, ANamedRequestWhoseTextIsNotUTF8FailsAsBadInput) {
+  namespace ns = nuvcore::serialization;
+  const auto path = folder.Write("edit.splx", SplicaProject());
+  const auto opened = OpenSequence(path);
+  ASSERT_TRUE(opened.source);
+  const ns::Variant args = ns::MakeArray();
+  ns::AppendToArray(args, ns::MakeText(std::string_view(path + kBadBytes)));
+  ns::AppendToArray(args, ns::MakeText(kSequenceID));
+  const auto replied = std::make_shared<Probe<ns::Variant, std::int64_t>>();
+  const auto failed = std::make_shared<Probe<std::int32_t, UTF16String, std::int64_t>>();
+  opened.source->SendRequest(ns::BuildCall(u8"com.orvane.veyra.Splica.GetStillRanges", args), KeepingCallback(replied),
+                             KeepingCallback(failed));
+  const auto answer = failed->WaitAtMost(kHangLimit);
+  ASSERT_TRUE(answer) << "the request was not answered with an error";
+  EXPECT_EQ(std::get<0>(*answer), veyra::kConnectionStatus_BadInput);
+  EXPECT_NE(std::get<1>(*answer).find(u"cannot be encoded"), UTF16String::npos);
+  veyra::LinkClient::WaitForIdle();
+  EXPECT_EQ(replied->Count(), 0);
+  EXPECT_EQ(failed->Count(), 1);
+}
+
 // The engine's side of the transport seam, driven directly: a client end whose
 // transport refuses to carry some replies, as when a reply cannot be encoded.
 class RefusingClient : public veyra::wire::MessageSink {
