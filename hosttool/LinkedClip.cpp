@@ -6,6 +6,7 @@
 #include "Quor/ISource.h"
 #include "Quor/MediaTypes.h"
 #include "VeyraMedia/IVeyraMediaInfo.h"
+#include "nuvcore/utility/Guid.h"
 #include "nuvcore/utility/Strings.h"
 
 namespace veyrahost {
@@ -38,6 +39,9 @@ std::string FailureSentence(Zyl::ResultCode code, const std::string& projectPath
   if (code == Zyl::kResult_OpenFailed) {
     if (selector.IdentifierMissing()) return "The project has no item with the identifier " + *source + ".";
     if (selector.ProjectEmpty()) return "The project " + Quoted(projectPath) + " has no items.";
+    if (source && !selector.ReadError().empty() && !nuvcore::utility::Guid::Parse(std::string_view(*source)))
+      return "The project cannot be read, so no item named " + Quoted(*source) + " can be found: " +
+             selector.ReadError();
     std::string sentence = "The render server could not open ";
     sentence += selector.ChosenName().empty() ? "the item" : Quoted(selector.ChosenName());
     sentence += " of " + Quoted(projectPath) + ".";

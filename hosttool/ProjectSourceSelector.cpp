@@ -40,10 +40,9 @@ Zyl::ResultCode ProjectSourceSelector::Select(State& state, const nuvcore::utili
     }
     return Zyl::kResult_Success;
   }
-  if (!read.model) {
-    state.refusal = "The project cannot be read, so no item named \"" + *state.wanted + "\" can be found: " + read.error;
-    return Zyl::kResult_OpenFailed;
-  }
+  // Without a readable project the name cannot be looked up; the plug-in's own checks
+  // then say what is wrong with the file (missing, of no known kind, or unopenable).
+  if (!read.model) return Zyl::kResult_Success;
   std::string names;
   for (const auto& source : read.model->sources) {
     if (source.name == *state.wanted) {

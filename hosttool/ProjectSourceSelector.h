@@ -3,7 +3,8 @@
 // that the media module can ask which item of a link project a new import links. It
 // picks the item named on the command line, by identifier or by name, or else the
 // project's first item, reading the project with the render server's reader (what a
-// host's item picker would list). Single-threaded: the module calls it on the thread
+// host's item picker would list). It refuses only a name that a readable project lacks;
+// an identifier, or any item of a project it cannot read, is left to the plug-in. Single-threaded: the module calls it on the thread
 // that creates the media info.
 #include <memory>
 #include <optional>
