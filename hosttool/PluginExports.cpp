@@ -24,7 +24,7 @@ PluginExports PluginExports::Bind(const PluginLibrary& library) {
   BindExport(library, e.SelectSource,
              "_ZN10VeyraMedia12SelectSourceERNSt7__cxx1112basic_stringIDsSt11char_traitsIDsEN7nuvcore7utility19"
              "SmallBlockAllocator9AllocatorIDsEEEERNS5_4GuidE");
-  BindExport(library, e.IsMediaVeyra, "_ZN10VeyraMedia12IsMediaVeyraERKN3Zyl12InterfaceRefIN4Hulm6IMediaEEE");
+  BindExport(library, e.IsMediaVeyra, "_ZN10VeyraMedia12IsMediaVeyraEN3Zyl12InterfaceRefIN4Hulm6IMediaEEE");
   return e;
 }
 

@@ -4,7 +4,7 @@
 
 namespace VeyraMedia {
 
-bool IsMediaVeyra(const Zyl::InterfaceRef<Hulm::IMedia>& media) {
+bool IsMediaVeyra(const Zyl::InterfaceRef<Hulm::IMedia> media) {
   return media->GetImporterID() == kVeyraMediaInfoClassID;
 }
 

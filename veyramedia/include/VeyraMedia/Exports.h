@@ -56,7 +56,7 @@ VEYRA_EXPORT Zyl::ResultCode SelectSource(nuvcore::utility::UTF16String& ioProje
 
 // True when the media was made by this plug-in (its importer identifier is
 // kVeyraMediaInfoClassID). An empty reference throws Zyl::NullInterfaceException.
-VEYRA_EXPORT bool IsMediaVeyra(const Zyl::InterfaceRef<Hulm::IMedia>& media);
+VEYRA_EXPORT bool IsMediaVeyra(const Zyl::InterfaceRef<Hulm::IMedia> media);
 
 // Exports of the later subsystems follow here: OpenUbiqaAsset (server selection and
 // source opening) and GetProjectItemsFromProject (project item import). The
