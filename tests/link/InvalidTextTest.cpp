@@ -73,6 +73,13 @@ struct BadProject {
   std::string text;
 };
 
+// Text as UTF-16 little-endian bytes after a byte order mark, as an editor saves "Unicode".
+std::string Utf16WithByteOrderMark(const std::string& ascii) {
+  std::string bytes = kBadBytes;
+  for (const char c : ascii) bytes += std::string{c, '\0'};
+  return bytes;
+}
+
 std::vector<BadProject> BadProjects() {
   const std::string valid = SplicaProject();
   return {
@@ -80,7 +87,7 @@ std::vector<BadProject> BadProjects() {
       {"in a text", SplicaProject(R"("name": "A)" + kBadBytes + R"(B")")},
       {"in a member name", SplicaProject(R"(")" + kBadBytes + R"(": 1)")},
       {"a sequence cut short at the end", valid + "\xE2\x82"},
-      {"a UTF-16 file with its byte order mark", kBadBytes + std::string("{\0\"\0a\0\"\0:\0 \x001\0}\0", 18)},
+      {"a UTF-16 file with its byte order mark", Utf16WithByteOrderMark(valid)},
   };
 }
 
