@@ -30,7 +30,7 @@ class FakeVideoLinkSource : public veyra::Source {
   nuvmediatypes::RatioTime GetWorkOutPoint() const override { return 100; }
   nuvmediatypes::RatioTime GetTickCount() const override { return 0; }
   nuvmediatypes::FrameRate GetFrameRate() const override { return mServer->GetDescription().frameRate; }
-  nuvcore::geom::RectT<std::int32_t> GetFrameSize() const override { return mServer->GetDescription().frameSize; }
+  nuvcore::geom::RectT<std::int32_t> GetFrameSize() const override { return mServer->FrameSize(); }
   nuvmediatypes::PixelAspectRatio GetPixelAspectRatio() const override {
     return nuvmediatypes::kPixelAspectRatio_Square;
   }

@@ -2,7 +2,9 @@
 // A scripted render server behind a veyra::Source, for the frame tests. It answers
 // GetVideoRenderer and RenderVideo on its own callback thread (as the link client
 // does), in the order the calls came, with the outcome a test scripted for each call,
-// and records every call. A frame block is real shared memory (xlane::SharedBlock)
+// and records every call. A GetVideoRenderer made on that thread, which a real link
+// client could never answer (its answer would wait behind the caller), is counted and
+// refused at once instead of hanging the test. A frame block is real shared memory (xlane::SharedBlock)
 // whose pixel (0,0) codes the frame index: blue = index & 0xFF, green = (index >> 8)
 // & 0xFF, red = (index >> 16) & 0xFF. Thread-safe.
 #include <boost/make_shared.hpp>
@@ -56,6 +58,8 @@ class CallbackThread {
     mWake.notify_all();
     mThread.join();
   }
+  // Whether the calling thread is this one.
+  bool IsCurrent() const { return std::this_thread::get_id() == mThread.get_id(); }
   void Post(std::function<void()> work) {
     {
       std::lock_guard lock(mMutex);
@@ -102,6 +106,15 @@ class FakeFrameServer : public std::enable_shared_from_this<FakeFrameServer> {
   }
 
   const Description& GetDescription() const { return mDescription; }
+  // The frame size the link source reports: the description's until changed.
+  nuvcore::geom::RectT<std::int32_t> FrameSize() const {
+    std::lock_guard lock(mMutex);
+    return mFrameSize;
+  }
+  void SetFrameSize(nuvcore::geom::RectT<std::int32_t> frameSize) {
+    std::lock_guard lock(mMutex);
+    mFrameSize = frameSize;
+  }
 
   // Outcomes for the next calls, in order; once used up, every call gets the default.
   void ScriptRenders(std::vector<Answer> answers) {
@@ -130,6 +143,11 @@ class FakeFrameServer : public std::enable_shared_from_this<FakeFrameServer> {
   std::vector<veyra::VideoRenderOptions> RendererCalls() const {
     std::lock_guard lock(mMutex);
     return mRendererCalls;
+  }
+  // GetVideoRenderer calls made on the server's own callback thread.
+  std::size_t RendererCallsOnCallbackThread() const {
+    std::lock_guard lock(mMutex);
+    return mRendererCallsOnCallbackThread;
   }
   std::vector<nuvcore::utility::Guid> CancelCalls() const {
     std::lock_guard lock(mMutex);
@@ -240,6 +258,14 @@ class FakeFrameServer : public std::enable_shared_from_this<FakeFrameServer> {
   }
 
   void GetVideoRenderer(veyra::Source::VideoRendererCallback callback, const veyra::VideoRenderOptions& options) {
+    if (mCallbacks->IsCurrent()) {
+      {
+        std::lock_guard lock(mMutex);
+        ++mRendererCallsOnCallbackThread;
+      }
+      callback(veyra::kConnectionStatus_Failed, {});
+      return;
+    }
     RendererAnswer answer;
     {
       std::lock_guard lock(mMutex);
@@ -268,7 +294,7 @@ class FakeFrameServer : public std::enable_shared_from_this<FakeFrameServer> {
   };
 
   explicit FakeFrameServer(Description description)
-      : mDescription(description), mCallbacks(std::make_shared<CallbackThread>()) {}
+      : mDescription(description), mFrameSize(description.frameSize), mCallbacks(std::make_shared<CallbackThread>()) {}
 
   void AnswerRenderer(veyra::Source::VideoRendererCallback callback, const veyra::VideoRenderOptions& options,
                       RendererAnswer answer);
@@ -329,6 +355,8 @@ class FakeFrameServer : public std::enable_shared_from_this<FakeFrameServer> {
 
   const Description mDescription;
   mutable std::mutex mMutex;
+  nuvcore::geom::RectT<std::int32_t> mFrameSize;
+  std::size_t mRendererCallsOnCallbackThread = 0;
   std::condition_variable mChanged;
   std::deque<Answer> mRenderScript;
   Answer mDefaultRender = Answer::kFrame;

@@ -1,6 +1,9 @@
 // Failed answers: every kind of bad answer a server can give (a failure status, no
 // block, a block that cannot be wrapped) is tried again twice; the third failure ends
 // the render without a frame. A request that joins after a failure sends once more.
+#include <functional>
+#include <ostream>
+#include <string>
 #include <thread>
 
 #include "FramesFixture.h"
@@ -87,6 +90,52 @@ TEST_F(FrameJoinRetryTest, ARequestJoiningAfterAFailureSendsOnceMoreAndTheFirstF
   EXPECT_EQ(mServer->RenderCount(), 3u);
   EXPECT_FALSE(IsPending(12));
 }
+
+// What changes between a render's first send and its retry so that the options built
+// now would differ from the first send's.
+struct OptionsChange {
+  const char* name;
+  Hulm::RenderParameters record;
+  std::function<void(VeyraMedia::VeyraSource&, FakeFrameServer&)> change;
+};
+
+std::ostream& operator<<(std::ostream& os, const OptionsChange& c) { return os << c.name; }
+
+class FrameRetryRendererTest : public FramesFixture, public ::testing::WithParamInterface<OptionsChange> {};
+
+TEST_P(FrameRetryRendererTest, ARetryGoesToTheFirstSendsRendererWithoutAskingTheLinkClient) {
+  mRecord = GetParam().record;
+  mServer->ScriptRenders({Answer::kHold});
+  Frame frame;
+  Zyl::ResultCode code = Zyl::kResult_Failure;
+  std::thread waiter([&] { code = Get(8, frame); });
+  mServer->WaitForHeld(1);
+  GetParam().change(*mSource, *mServer);
+  // The retry runs on the server's only callback thread, which also delivers every
+  // GetVideoRenderer answer: a retry that asked for a renderer there would wait for ever.
+  ASSERT_EQ(mServer->AnswerHeld(Answer::kFail), 1u);
+  waiter.join();
+
+  EXPECT_EQ(mServer->RendererCallsOnCallbackThread(), 0u);
+  EXPECT_EQ(code, Zyl::kResult_Success);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(IndexOf(frame), 8);
+  EXPECT_EQ(mServer->RendererCalls().size(), 1u);
+  const auto calls = mServer->RenderCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].options, calls[0].options) << "the retry went to the first send's renderer";
+  EXPECT_EQ(calls[1].requestID, calls[0].requestID);
+  EXPECT_FALSE(IsPending(8));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FrameRetryRendererTest,
+    ::testing::Values(
+        OptionsChange{"UsePreviewFiles", Record(64, 36),
+                      [](VeyraMedia::VeyraSource& source, FakeFrameServer&) { source.SetUsePreviewFiles(true); }},
+        OptionsChange{"NativeSizeOfAZeroSizeRecord", Record(0, 0),
+                      [](VeyraMedia::VeyraSource&, FakeFrameServer& server) { server.SetFrameSize({0, 0, 32, 18}); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace framestest

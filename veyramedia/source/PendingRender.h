@@ -1,10 +1,14 @@
 #pragma once
 // PendingRender: one frame render in flight, shared by the source's pending renders,
 // the requests that wait for it and the callback path that ends it. What to render
-// (time, record, render options text) is fixed at creation; the attempt count is
-// changed only under the owning source's lock; the frame is written once, by whoever
-// removed the render from the pending renders, just before the done gate opens.
+// (time, record, render options text) is fixed at creation; the renderer is the one its
+// first send obtained, and every later send of the render goes to it. The attempt count
+// and the renderer are changed only under the owning source's lock; the frame is written
+// once, by whoever removed the render from the pending renders, just before the done
+// gate opens.
+#include <boost/shared_ptr.hpp>
 #include <cstdint>
+#include <utility>
 
 #include "Hulm/RenderParameters.h"
 #include "Quor/IVideoFrame.h"
@@ -12,6 +16,7 @@
 #include "nuvcore/threads/Gate.h"
 #include "nuvcore/utility/Strings.h"
 #include "nuvmediatypes/Time.h"
+#include "veyra/VideoRenderer.h"
 
 namespace VeyraMedia {
 
@@ -37,6 +42,12 @@ class PendingRender {
   // source's lock.
   std::int32_t AddFailedAttemptLocked() { return ++mAttemptCount; }
 
+  // The renderer the first send obtained, or empty before that. Caller holds the
+  // owning source's lock.
+  const boost::shared_ptr<veyra::VideoRenderer>& RendererLocked() const { return mRenderer; }
+  // Keeps the renderer for the render's later sends. Caller holds the owning source's lock.
+  void SetRendererLocked(boost::shared_ptr<veyra::VideoRenderer> renderer) { mRenderer = std::move(renderer); }
+
   // Stores the result (empty after a failure or a cancel) and opens the done gate.
   // Called once, by the thread that removed the render from the pending renders.
   void Finish(Zyl::InterfaceRef<Quor::IVideoFrame> frame);
@@ -51,6 +62,7 @@ class PendingRender {
   const nuvmediatypes::RatioTime mRenderTime;
   const Hulm::RenderParameters mParameters;
   const nuvcore::utility::UTF16String mOptionsText;
+  boost::shared_ptr<veyra::VideoRenderer> mRenderer;
   nuvcore::threads::Gate mDone{false};
   // Written before mDone opens, read only after passing it: the gate orders the two.
   Zyl::InterfaceRef<Quor::IVideoFrame> mFrame;

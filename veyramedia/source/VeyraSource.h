@@ -235,7 +235,15 @@ class VeyraSource final : public Quor::ISource,
   boost::shared_ptr<veyra::VideoRenderer> AcquireVideoRenderer(const Hulm::RenderParameters& parameters,
                                                                const nuvcore::utility::UTF16String& optionsText,
                                                                bool mayCreate);
-  void SendFrameRender(const boost::shared_ptr<PendingRender>& render, const nuvcore::utility::Guid& frameID);
+  // The render's own renderer: the one its first send obtained. Without one yet, a send
+  // that may acquire gets one through AcquireVideoRenderer (waiting for the server) and
+  // keeps it in the render; one that may not answers empty.
+  boost::shared_ptr<veyra::VideoRenderer> RendererForRender(PendingRender& render, bool mayAcquire);
+  // Sends the render to its renderer. mayAcquire is false on link-client threads (a
+  // retry), which must never wait for the link client; a send without a renderer ends
+  // the render as failed.
+  void SendFrameRender(const boost::shared_ptr<PendingRender>& render, const nuvcore::utility::Guid& frameID,
+                       bool mayAcquire);
   // Ends a render that no answer can end (no renderer to be had): removes it from the
   // pending renders, if it is still there, and opens its done gate without a frame.
   void EndRenderWithoutFrame(const boost::shared_ptr<PendingRender>& render, const nuvcore::utility::Guid& frameID);

@@ -3,7 +3,8 @@
 // identifier sent to the server. A request looks in the cache first; otherwise it starts
 // a PendingRender or joins the one in flight, and the server's answer (on a link-client
 // thread) puts the frame into the cache and ends the render for every waiter. A failed
-// answer is tried again twice before the render ends without a frame.
+// answer is tried again twice, with the renderer of the first send, before the render
+// ends without a frame.
 #include <boost/make_shared.hpp>
 #include <cstdint>
 #include <utility>
@@ -119,7 +120,7 @@ Zyl::ResultCode VeyraSource::RequestFrame(FrameRequestMode mode, nuvmediatypes::
       mPendingRenders.emplace(frameID, render);
     }
   }
-  if (send) SendFrameRender(render, frameID);
+  if (send) SendFrameRender(render, frameID, true);
   if (mode == FrameRequestMode::kStartOnly) return Zyl::kResult_Success;
 
   outFrame = render->WaitForFrame();
@@ -170,11 +171,23 @@ boost::shared_ptr<veyra::VideoRenderer> VeyraSource::AcquireVideoRenderer(
   return created;
 }
 
+boost::shared_ptr<veyra::VideoRenderer> VeyraSource::RendererForRender(PendingRender& render, bool mayAcquire) {
+  {
+    nuvcore::threads::ScopedLock lock(mSourceLock);
+    if (render.RendererLocked() || !mayAcquire) return render.RendererLocked();
+  }
+  const boost::shared_ptr<veyra::VideoRenderer> acquired =
+      AcquireVideoRenderer(render.Parameters(), render.OptionsText(), true);
+  if (!acquired) return {};
+  nuvcore::threads::ScopedLock lock(mSourceLock);
+  if (!render.RendererLocked()) render.SetRendererLocked(acquired);
+  return render.RendererLocked();
+}
+
 void VeyraSource::SendFrameRender(const boost::shared_ptr<PendingRender>& render,
-                                  const nuvcore::utility::Guid& frameID) {
+                                  const nuvcore::utility::Guid& frameID, bool mayAcquire) {
   try {
-    const boost::shared_ptr<veyra::VideoRenderer> renderer =
-        AcquireVideoRenderer(render->Parameters(), render->OptionsText(), true);
+    const boost::shared_ptr<veyra::VideoRenderer> renderer = RendererForRender(*render, mayAcquire);
     // Without a renderer nothing can ever answer this render: end it as failed now, so
     // that no request waits for it and later requests start afresh.
     if (!renderer) {
@@ -233,8 +246,10 @@ void VeyraSource::OnFrameRendered(const nuvcore::utility::Guid& frameID, boost::
   if (frame) {
     VEYRA_TRACE_LINE(10, "Frame received at time ", nuvmediatypes::RatioTimeToTime(render->RenderTime()));
   } else if (retry) {
-    // The done gate stays closed: the waiters go on waiting for the next answer.
-    SendFrameRender(render, frameID);
+    // The done gate stays closed: the waiters go on waiting for the next answer. The
+    // retry goes to the renderer of the first send, whatever the options would be now,
+    // and never waits for the link client on this link-client thread.
+    SendFrameRender(render, frameID, false);
     return;
   } else {
     VEYRA_TRACE_LINE(0, "RenderVideo failed for time ", nuvmediatypes::RatioTimeToTime(render->RenderTime()));
