@@ -1,6 +1,8 @@
 // The renderer cache: the options built from a record, one renderer per distinct set
 // of options, reuse across frames, renewal when the preview-file flag, the render
 // options text or the record's quality change, and the render options text of sub-clips.
+#include <limits>
+
 #include "FramesFixture.h"
 
 namespace framestest {
@@ -54,6 +56,29 @@ TEST_F(RendererCacheTest, AZeroSizeRendersAtTheSourcesSizeButKeepsItsOwnIdentifi
   Render(3);
   EXPECT_EQ(mServer->RenderCount(), 2u);
   EXPECT_EQ(mServer->RendererCalls().size(), 1u);
+}
+
+TEST_F(RendererCacheTest, AZeroSizeRecordOfASourceOfImpossibleSizeGetsNoRenderer) {
+  constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+  const nuvcore::geom::RectT<std::int32_t> kSizes[] = {
+      {0, 0, 64, 40000},          // taller than any frame
+      {0, 0, -64, 36},            // negative width
+      {kInt32Max - 5, 0, 64, 36}, // the far edge wraps around
+  };
+  mRecord = Record(0, 0);
+  std::int64_t index = 0;
+  for (const auto& size : kSizes) {
+    SCOPED_TRACE(::testing::Message() << size.x << "," << size.y << " " << size.width << "x" << size.height);
+    mServer->SetFrameSize(size);
+    Frame frame;
+    EXPECT_EQ(Get(index, frame), Zyl::kResult_Failure);
+    EXPECT_FALSE(frame);
+    EXPECT_FALSE(IsPending(index));
+    ++index;
+  }
+  EXPECT_TRUE(mServer->RendererCalls().empty());
+  EXPECT_EQ(mServer->RenderCount(), 0u);
+  EXPECT_EQ(mTrace.Count(kFailedLine), 3);
 }
 
 TEST_F(RendererCacheTest, OneRendererServesEveryFrameWithTheSameOptions) {

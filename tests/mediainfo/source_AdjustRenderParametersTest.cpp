@@ -2,6 +2,7 @@
 // requests (size, aspect ratio, field type, quality), and the pixel format choice.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 
 #include "source/VeyraSource.h"
@@ -42,6 +43,8 @@ struct AdjustCase {
 std::ostream& operator<<(std::ostream& os, const AdjustCase& c) { return os << c.name; }
 
 constexpr RenderQuality kHigh = nuvmediatypes::kRenderQuality_High;
+constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr RenderQuality kDraft = nuvmediatypes::kRenderQuality_Draft;
 
 const AdjustCase kCases[] = {
@@ -101,6 +104,23 @@ const AdjustCase kCases[] = {
     // A native frame of zero size stays zero for positive requests.
     {"zero native size", 0, 0, kSquare, kProgressive, 0, 0, 960, 540, kSquare, kProgressive, kHigh, 0, 0,
      kProgressive},
+    // Sizes no frame can have (beyond 32768, or edges whose distance does not fit 32 bits).
+    {"a request beyond any frame asks for the native frame", 1920, 1080, kSquare, kProgressive, 0, 0, 40000, 100,
+     kSquare, kProgressive, kHigh, 1920, 1080, kProgressive},
+    {"edges at both ends of the range ask for the native frame", 1920, 1080, kSquare, kProgressive, kInt32Min,
+     kInt32Min, kInt32Max, kInt32Max, kSquare, kProgressive, kHigh, 1920, 1080, kProgressive},
+    {"edges the wrong way round at both ends ask for the native frame", 1920, 1080, kSquare, kProgressive, kInt32Max,
+     kInt32Max, kInt32Min, kInt32Min, kSquare, kProgressive, kHigh, 1920, 1080, kProgressive},
+    {"the largest frame is kept", 32768, 32768, kSquare, kProgressive, 0, 0, 32768, 32768, kSquare, kProgressive, kHigh,
+     32768, 32768, kProgressive},
+    {"a native size beyond any frame is empty", kInt32Max, kInt32Max, kSquare, kProgressive, 0, 0, 960, 540, kSquare,
+     kProgressive, kHigh, 0, 0, kProgressive},
+    {"a native width beyond any frame is empty", 32769, 1080, kSquare, kProgressive, 0, 0, 0, 0, kSquare, kProgressive,
+     kHigh, 0, 0, kProgressive},
+    {"an odd native height beyond any frame is not made even", 1920, kInt32Max, kSquare, kAnyField, 0, 0, 0, 0, kSquare,
+     kUpper, kHigh, 0, 0, kUpper},
+    {"an odd native height at the limit is made even", 1920, 32767, kSquare, kAnyField, 0, 0, 0, 0, kSquare, kUpper,
+     kHigh, 1920, 32768, kUpper},
 };
 
 class SourceAdjustRenderParametersTest : public ::testing::TestWithParam<AdjustCase> {};
@@ -137,6 +157,29 @@ TEST_P(SourceAdjustRenderParametersTest, RewritesTheRecordToTheRenderedFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SourceAdjustRenderParametersTest, ::testing::ValuesIn(kCases));
+
+// A link source whose frame lies where its far edge does not fit 32 bits: the native
+// rect's right or bottom wrapped around, so the rect is no frame and the output is empty.
+TEST(SourceAdjustNativeRectTest, ANativeRectWhoseFarEdgeWrappedIsNoFrame) {
+  const nuvcore::geom::RectT<std::int32_t> kRects[] = {
+      {kInt32Max - 5, 0, 64, 36},
+      {0, kInt32Max - 5, 64, 36},
+      {kInt32Max, kInt32Max, kInt32Max, kInt32Max},
+  };
+  for (const auto& rect : kRects) {
+    SCOPED_TRACE(::testing::Message() << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height);
+    FakeLinkDescription description;
+    description.frameSize = rect;
+    Zyl::InterfaceRef<VeyraSource> source;
+    ASSERT_EQ(VeyraSource::CreateSource(source, FakeLinkSource::Make(description), 0), Zyl::kResult_Success);
+    Hulm::RenderParameters record;
+    record.fieldType = kUpper;
+    ASSERT_EQ(static_cast<Hulm::IVideoSource*>(source.Get())->AdjustRenderParameters(nuvmediatypes::kTime_Zero, &record),
+              Zyl::kResult_Success);
+    EXPECT_EQ(record.right, 0);
+    EXPECT_EQ(record.bottom, 0);
+  }
+}
 
 struct FormatCase {
   const char* name;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "nuvcore/config/Error.h"
+#include "source/FrameSize.h"
 #include "source/VeyraSource.h"
 
 namespace VeyraMedia {
@@ -28,21 +29,23 @@ std::int32_t RoundToInt32(double x) {
 
 bool NearlyOne(double s) { return s == 1.0 || std::fabs(1.0 - s) < 1e-12 * 1.0; }
 
-struct Size {
-  std::int32_t width;
-  std::int32_t height;
-};
-
 // The requested size W x H scaled against the native NW x NH: the native size times the
-// smaller of the two factors, never above 1.
-Size ScaledNativeSize(Size requested, Size native) {
-  if (requested.width == native.width && requested.height == native.height) return native;
+// smaller of the two factors, never above 1. Never larger than the native size.
+FrameSize ScaledNativeSize(FrameSize requested, FrameSize native) {
+  if (requested == native) return native;
   const double sx = static_cast<double>(requested.width) / native.width;
   const double sy = static_cast<double>(requested.height) / native.height;
   double s = std::min(sx, sy);
   if (!(s < 1.0)) s = 1.0;
   if (NearlyOne(s)) return native;
   return {RoundToInt32(native.width * s), RoundToInt32(native.height * s)};
+}
+
+// A native frame of a size no frame can have is taken as one of zero size: the output is
+// then empty, and frame rendering refuses it.
+FrameSize NativeSize(const nuvmediatypes::FrameRect& rect) {
+  const FrameSize size = FrameSize::Of(rect);
+  return size.IsFrameSize() ? size : FrameSize{};
 }
 
 bool IsInterlaced(nuvmediatypes::FieldType fieldType) {
@@ -58,8 +61,7 @@ Zyl::ResultCode VeyraSource::AdjustRenderParameters(nuvmediatypes::TickTime inTi
   auto* video = static_cast<Hulm::IVideoSource*>(this);
   const nuvmediatypes::PixelAspectRatio nativeAspect = video->GetPixelAspectRatio();
   const nuvmediatypes::FieldType nativeFieldType = video->GetFieldType();
-  const nuvmediatypes::FrameRect nativeRect = video->GetFrameRect();
-  const Size native{nativeRect.Width(), nativeRect.Height()};
+  const FrameSize native = NativeSize(video->GetFrameRect());
 
   if (record.pixelAspectRatio == nuvmediatypes::kPixelAspectRatio_Any) record.pixelAspectRatio = nativeAspect;
 
@@ -68,9 +70,10 @@ Zyl::ResultCode VeyraSource::AdjustRenderParameters(nuvmediatypes::TickTime inTi
   if (record.fieldType == nuvmediatypes::kFieldType_Any) record.fieldType = nuvmediatypes::kFieldType_Progressive;
   if (requestedFieldType == nuvmediatypes::kFieldType_Any) requestedFieldType = record.fieldType;
 
-  // A size that is zero, or negative (edges given the wrong way round), asks for the native frame.
-  Size wanted{record.Width(), record.Height()};
-  if (wanted.width <= 0 || wanted.height <= 0) {
+  // A size that is zero, negative (edges given the wrong way round) or beyond any frame
+  // asks for the native frame.
+  FrameSize wanted = FrameSize::Of(record);
+  if (!wanted.IsFrameSize() || wanted.HasZeroSide()) {
     record.pixelAspectRatio = nativeAspect;
     wanted = native;
   }
@@ -92,13 +95,16 @@ Zyl::ResultCode VeyraSource::AdjustRenderParameters(nuvmediatypes::TickTime inTi
     wanted = native;
   }
 
-  Size output = ScaledNativeSize(wanted, native);
+  FrameSize output = ScaledNativeSize(wanted, native);
+  // The output is at most the native size, itself at most the even limit, so an odd
+  // height made even still fits a frame and 32 bits.
+  static_assert(kMaxFrameDimension % 2 == 0);
   if (IsInterlaced(record.fieldType) && output.height % 2 == 1) output.height += 1;
 
   record.left = 0;
   record.top = 0;
-  record.right = output.width;
-  record.bottom = output.height;
+  record.right = static_cast<std::int32_t>(output.width);
+  record.bottom = static_cast<std::int32_t>(output.height);
   record.pixelAspectRatio = nativeAspect;
 
   record.pixelFormat = nuvmediatypes::SelectNearestPixelFormat({record.pixelFormat, nuvmediatypes::kPixelFormat_Invalid},

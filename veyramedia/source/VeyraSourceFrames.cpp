@@ -15,6 +15,7 @@
 #include "host/TraceLine.h"
 #include "link/BlockingCall.h"
 #include "nuvcore/serialization/Variant.h"
+#include "source/FrameSize.h"
 #include "source/PendingRender.h"
 #include "source/VeyraSource.h"
 
@@ -27,25 +28,10 @@ constexpr std::int32_t kMaxFailedAnswers = 3;
 // What the source passes as the third argument of the shared cache's InsertIntoCache.
 constexpr std::uint32_t kFrameCachePriority = 10;
 
-struct RecordSize {
-  std::int64_t width;
-  std::int64_t height;
-};
-
-// Width and height of the record, computed without 32-bit overflow.
-RecordSize SizeOf(const Hulm::RenderParameters& record) {
-  return {std::int64_t(record.right) - record.left, std::int64_t(record.bottom) - record.top};
-}
-
 // A size the server can be asked for: 0 (the source's own size) or a positive size no
 // larger than any frame that could be wrapped. Negative and absurd sizes are refused
 // before anything is pending or sent.
-bool IsRenderableSize(std::int64_t size) { return size >= 0 && size <= Pixa::kMaxVideoFrameDimension; }
-
-bool HasRenderableSize(const Hulm::RenderParameters& record) {
-  const RecordSize size = SizeOf(record);
-  return IsRenderableSize(size.width) && IsRenderableSize(size.height);
-}
+bool HasRenderableSize(const Hulm::RenderParameters& record) { return FrameSize::Of(record).IsFrameSize(); }
 
 // The renderer made for equal options, or empty. Caller holds the source lock.
 boost::shared_ptr<veyra::VideoRenderer> FindRendererLocked(const VeyraSource::RendererCache& cache,
@@ -140,11 +126,14 @@ boost::shared_ptr<veyra::VideoRenderer> VeyraSource::AcquireVideoRenderer(
   options.SetRenderQuality(parameters.renderQuality);
   options.SetFieldType(parameters.fieldType);
   options.SetPixelFormats({parameters.pixelFormat, nuvmediatypes::kPixelFormat_Any});
-  const RecordSize size = SizeOf(parameters);
+  // Every caller has refused a record of a size no frame can have, so both sides fit.
+  const FrameSize size = FrameSize::Of(parameters);
   options.SetBounds(static_cast<std::int32_t>(size.width), static_cast<std::int32_t>(size.height));
   if (const auto [width, height] = options.GetBounds(); width == 0 || height == 0) {
-    const nuvmediatypes::FrameRect native = static_cast<Hulm::IVideoSource*>(this)->GetFrameRect();
-    options.SetBounds(native.Width(), native.Height());
+    const FrameSize native = FrameSize::Of(static_cast<Hulm::IVideoSource*>(this)->GetFrameRect());
+    // A source that reports a size no frame can have gets no renderer.
+    if (!native.IsFrameSize()) return {};
+    options.SetBounds(static_cast<std::int32_t>(native.width), static_cast<std::int32_t>(native.height));
   }
   options.SetUsePreviewFiles(GetUsePreviewFiles());
   options.SetAppSpecificRenderOptionsJSONString(optionsText);
