@@ -57,6 +57,10 @@ inline RunResult RunHost(const std::string& arguments, const std::string& env = 
   std::ifstream err(errPath);
   result.err.assign(std::istreambuf_iterator<char>(err), {});
   std::remove(errPath.c_str());
+  // In a sanitized build the tool's own faults show here, whatever its exit status.
+  EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << arguments << "\n" << result.err;
+  EXPECT_EQ(result.err.find("runtime error:"), std::string::npos) << arguments << "\n" << result.err;
+  EXPECT_NE(result.status, kTimedOut) << "veyra-host did not finish in " << kRunLimitSeconds << " s: " << arguments;
   return result;
 }
 
