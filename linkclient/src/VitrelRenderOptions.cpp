@@ -26,13 +26,19 @@ double JSONNumber(float value) {
   return value;
 }
 
+// The value is written as its type number says, since that is how it is read: type 0
+// a text, type 1 a number, and a value that holds the other kind writes the empty value
+// of its type. Other types have no value in the document.
 ser::Variant CapsuleValueObject(const CapsuleParamValue& value) {
   auto object = ser::MakeObject();
   ser::AddToObject(object, u8"capValueType", ser::MakeUInt(value.type));
-  if (const auto* text = std::get_if<UTF16String>(&value.value)) {
-    ser::AddToObject(object, u8"capValueValue", ser::MakeText(nuvcore::utility::View(nuvcore::utility::UTF16to8(*text))));
-  } else {
-    ser::AddToObject(object, u8"capValueValue", ser::MakeDouble(JSONNumber(std::get<float>(value.value))));
+  if (value.type == CapsuleParamValue::kTypeText) {
+    const auto* text = std::get_if<UTF16String>(&value.value);
+    const nuvcore::utility::UTF8String utf8 = text ? nuvcore::utility::UTF16to8(*text) : nuvcore::utility::UTF8String();
+    ser::AddToObject(object, u8"capValueValue", ser::MakeText(nuvcore::utility::View(utf8)));
+  } else if (value.type == CapsuleParamValue::kTypeFloat) {
+    const auto* number = std::get_if<float>(&value.value);
+    ser::AddToObject(object, u8"capValueValue", ser::MakeDouble(number ? JSONNumber(*number) : 0.0));
   }
   return object;
 }

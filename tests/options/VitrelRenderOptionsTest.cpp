@@ -116,6 +116,48 @@ TEST(VitrelRenderOptionsTest, TextOfAnOtherTypedValueIsNotKept) {
   EXPECT_EQ(*back.GetCapsuleParamValues()->Find(ImmutableString(u"p")), (CapsuleParamValue{5, UTF16String()}));
 }
 
+// A value is written as its type number says, whichever kind its variant holds, so the
+// document is always one the reader accepts.
+TEST(VitrelRenderOptionsTest, AValueHoldingAnotherKindThanItsTypeIsWrittenAsItsTypeSays) {
+  struct Mismatch {
+    const char* name;
+    CapsuleParamValue written;
+    CapsuleParamValue readBack;
+  };
+  const Mismatch kMismatches[] = {
+      {"text type holding a float", {0, 2.5f}, {0, UTF16String()}},
+      {"float type holding a text", {1, UTF16String(u"2.5")}, {1, 0.0f}},
+      {"float type holding an empty text", {1, UTF16String()}, {1, 0.0f}},
+      {"other type holding a float", {2, 3.0f}, {2, UTF16String()}},
+      {"largest type holding a float", {0xFFFFFFFFu, -1.0f}, {0xFFFFFFFFu, UTF16String()}},
+  };
+  for (const auto& m : kMismatches) {
+    SCOPED_TRACE(m.name);
+    VitrelRenderOptions options;
+    options.SetCapsuleParamValues(Capsules({{u"p", m.written}, {u"q", {1, 0.5f}}}));
+    VitrelRenderOptions back;
+    ASSERT_NO_THROW(VeyraMedia::ApplicationSpecificRenderOptionsToVitrelRenderOptions(options.AsString(), back));
+    ASSERT_NE(back.GetCapsuleParamValues(), nullptr);
+    EXPECT_EQ(*back.GetCapsuleParamValues()->Find(ImmutableString(u"p")), m.readBack);
+    EXPECT_EQ(*back.GetCapsuleParamValues()->Find(ImmutableString(u"q")), (CapsuleParamValue{1, 0.5f}));
+    // A renewal of the read-back options writes the same document.
+    EXPECT_EQ(back.AsString(), options.AsString());
+  }
+}
+
+TEST(VitrelRenderOptionsTest, AValueOfAnotherTypeHasNoValueInTheDocument) {
+  VitrelRenderOptions options;
+  options.SetCapsuleParamValues(Capsules({{u"p", {5, UTF16String(u"dropped")}}}));
+  const auto document = ser::JSONParse(nuvcore::utility::View(nuvcore::utility::UTF16to8(options.AsString())));
+  const auto wrapped = ser::GetObjectInObject(document, u8"SerializerWrappedObject");
+  const auto& pairs =
+      ser::GetArrayInObject(ser::GetObjectInObject(wrapped, u8"capsuleparamvalues"), u8"capParamValues");
+  ASSERT_EQ(pairs.size(), 1u);
+  const auto [name, value] = ser::GetPair(pairs[0]);
+  EXPECT_EQ(ser::GetIntegerInObject<std::uint32_t>(value, u8"capValueType"), 5u);
+  EXPECT_EQ(ser::FindInObject(value, u8"capValueValue"), nullptr);
+}
+
 TEST(VitrelRenderOptionsTest, NaNIsWrittenAsZeroSoTheDocumentStaysReadable) {
   VitrelRenderOptions options;
   options.SetCapsuleParamValues(Capsules({{u"nan", {1, std::numeric_limits<float>::quiet_NaN()}}}));

@@ -34,11 +34,14 @@ class VitrelRenderOptions {
   // The options as a JSON document: {"SerializerWrappedObject": {"applicationID":
   // "Vitrel", "version": 4, "renderguidelayers", "flatArtisanOptions",
   // "artisanQuality", "capsuleparamvalues": {"capParamValues": [[name, {"capValueType",
-  // "capValueValue"}], ...]}}}. Reading it back gives equal options, except that a
-  // value of a type other than 0 and 1 reads back with an empty text, an infinite float is
-  // written as the largest double of its sign (read back as the infinity), NaN as 0,
-  // and unpaired surrogates
-  // in texts, written as UTF-8, read back as U+FFFD. Any thread.
+  // "capValueValue"}], ...]}}}. A capsule value is written as its type number says:
+  // type 0 its text, type 1 its float, other types no value. Reading it back gives equal
+  // options, except that a value whose variant holds the other kind than its type says
+  // (type 0 holding a float, type 1 holding a text) reads back as that type's empty value
+  // (empty text, 0), a value of a type other than 0 and 1 reads back with an empty text,
+  // an infinite float is written as the largest double of its sign (read back as the
+  // infinity), NaN as 0, and unpaired surrogates in texts, written as UTF-8, read back as
+  // U+FFFD. Any thread.
   nuvcore::utility::UTF16String AsString() const;
 
   // Members compared by value; the capsule values by content.
