@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "BadCastMessage.h"
+
 namespace ser = nuvcore::serialization;
 
 namespace {
@@ -82,7 +84,7 @@ TEST(ReadersTest, MembersOfAnotherKindRaiseBadCast) {
       if (std::find(ok.begin(), ok.end(), member) != ok.end()) {
         EXPECT_NO_THROW(read(object, key));
       } else {
-        EXPECT_THROW(read(object, key), boost::bad_any_cast);
+        EXPECT_EQ(optionstest::BadCastMessage([&] { read(object, key); }), "bad cast");
       }
     }
   }
@@ -92,8 +94,8 @@ TEST(ReadersTest, ReadingANodeThatIsNotAnObjectRaisesBadCast) {
   for (const char* text : {"[1]", "1", "\"x\"", "true", "null"}) {
     SCOPED_TRACE(text);
     const auto node = Parse(text);
-    EXPECT_THROW(ser::FindInObject(node, u8"a"), boost::bad_any_cast);
-    EXPECT_THROW(ser::GetIntegerInObject<int>(node, u8"a"), boost::bad_any_cast);
+    EXPECT_EQ(optionstest::BadCastMessage([&] { ser::FindInObject(node, u8"a"); }), "bad cast");
+    EXPECT_EQ(optionstest::BadCastMessage([&] { ser::GetIntegerInObject<int>(node, u8"a"); }), "bad cast");
   }
 }
 
@@ -102,8 +104,8 @@ TEST(ReadersTest, TimeObjects) {
   EXPECT_EQ(ser::GetTicks(Parse(R"({"ticks": -705600000})")), -705600000);
   EXPECT_EQ(ser::GetTicks(Parse(R"({})")), 0);
   EXPECT_EQ(ser::GetTicksInObject(Parse(R"({"t": {"ticks": 7}})"), u8"t"), 7);
-  EXPECT_THROW(ser::GetTicks(Parse(R"({"ticks": "7"})")), boost::bad_any_cast);
-  EXPECT_THROW(ser::GetTicks(Parse(R"([7])")), boost::bad_any_cast);
+  EXPECT_EQ(optionstest::BadCastMessage([&] { ser::GetTicks(Parse(R"({"ticks": "7"})")); }), "bad cast");
+  EXPECT_EQ(optionstest::BadCastMessage([&] { ser::GetTicks(Parse(R"([7])")); }), "bad cast");
 }
 
 TEST(ReadersTest, PixelFormatObjects) {
@@ -111,8 +113,8 @@ TEST(ReadersTest, PixelFormatObjects) {
             (ser::PixelFormatFields{1111970369u, 7u}));
   EXPECT_EQ(ser::GetPixelFormat(Parse(R"({"fourcc": 1})")), (ser::PixelFormatFields{1u, 0x3C000u}));
   EXPECT_EQ(ser::GetPixelFormat(Parse(R"({})")), (ser::PixelFormatFields{0u, 0x3C000u}));
-  EXPECT_THROW(ser::GetPixelFormat(Parse(R"({"fourcc": true})")), boost::bad_any_cast);
-  EXPECT_THROW(ser::GetPixelFormat(Parse(R"(5)")), boost::bad_any_cast);
+  EXPECT_EQ(optionstest::BadCastMessage([&] { ser::GetPixelFormat(Parse(R"({"fourcc": true})")); }), "bad cast");
+  EXPECT_EQ(optionstest::BadCastMessage([&] { ser::GetPixelFormat(Parse(R"(5)")); }), "bad cast");
 }
 
 TEST(ReadersTest, KeyedEntriesAndPairs) {
@@ -122,9 +124,9 @@ TEST(ReadersTest, KeyedEntriesAndPairs) {
 
   for (const char* bad : {"[]", R"([{"ticks": 1}])", R"([{"ticks": 1}, 2])", R"([3, {}])", R"({"a": 1})", "null"}) {
     SCOPED_TRACE(bad);
-    EXPECT_THROW(ser::GetKeyedEntry(Parse(bad)), boost::bad_any_cast);
+    EXPECT_EQ(optionstest::BadCastMessage([&] { ser::GetKeyedEntry(Parse(bad)); }), "bad cast");
   }
-  EXPECT_THROW(ser::GetPair(Parse("[1]")), boost::bad_any_cast);
+  EXPECT_EQ(optionstest::BadCastMessage([&] { ser::GetPair(Parse("[1]")); }), "bad cast");
   const auto [first, second] = ser::GetPair(Parse("[1, 2, 3]"));
   EXPECT_EQ(ser::GetInteger<int>(first), 1);
   EXPECT_EQ(ser::GetInteger<int>(second), 2);
@@ -132,11 +134,11 @@ TEST(ReadersTest, KeyedEntriesAndPairs) {
 
 TEST(ReadersTest, ValueReadersRejectNull) {
   const ser::Variant null;
-  EXPECT_THROW(ser::GetIntegerBits(null), boost::bad_any_cast);
-  EXPECT_THROW(ser::GetBool(null), boost::bad_any_cast);
-  EXPECT_THROW(ser::GetText(null), boost::bad_any_cast);
-  EXPECT_THROW(ser::GetArray(null), boost::bad_any_cast);
-  EXPECT_THROW(ser::GetObject(null), boost::bad_any_cast);
+  EXPECT_EQ(optionstest::BadCastMessage([&] { ser::GetIntegerBits(null); }), "bad cast");
+  EXPECT_EQ(optionstest::BadCastMessage([&] { ser::GetBool(null); }), "bad cast");
+  EXPECT_EQ(optionstest::BadCastMessage([&] { ser::GetText(null); }), "bad cast");
+  EXPECT_EQ(optionstest::BadCastMessage([&] { ser::GetArray(null); }), "bad cast");
+  EXPECT_EQ(optionstest::BadCastMessage([&] { ser::GetObject(null); }), "bad cast");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "BadCastMessage.h"
 #include "OptionsPrinting.h"
 #include "VeyraMedia/PreferencesExports.h"
 
@@ -193,8 +194,9 @@ TEST(RenderOptionsReaderTest, BadDocumentsRaiseBadCastAndLeaveTheTargetUntouched
   for (const auto& text : bad) {
     SCOPED_TRACE(text.substr(0, 120));
     VitrelRenderOptions options = Sentinel();
-    EXPECT_THROW(VeyraMedia::ApplicationSpecificRenderOptionsToVitrelRenderOptions(Text(text), options),
-                 boost::bad_any_cast);
+    EXPECT_EQ(optionstest::BadCastMessage(
+                  [&] { VeyraMedia::ApplicationSpecificRenderOptionsToVitrelRenderOptions(Text(text), options); }),
+              "bad cast");
     EXPECT_EQ(options, Sentinel());
   }
 }

@@ -69,7 +69,7 @@ ser::Variant Parse(const UTF16String& text) {
     return ser::JSONParse(nuvcore::utility::View(nuvcore::utility::UTF16to8(nuvcore::utility::View(text))));
   } catch (const std::invalid_argument&) {
     // Unreadable text fails like a document of the wrong shape, with one exception type.
-    throw boost::bad_any_cast();
+    throw ser::BadCast();
   }
 }
 

@@ -3,10 +3,18 @@
 namespace nuvcore::serialization {
 namespace {
 
-// A present node, or bad_any_cast for JSON null.
+// A present node, or BadCast for JSON null.
 const boost::any& Node(const Variant& node) {
-  if (!node) throw boost::bad_any_cast();
+  if (!node) throw BadCast();
   return *node;
+}
+
+// The value of a node that holds a T, or BadCast.
+template <class T>
+const T& As(const boost::any& value) {
+  const T* held = boost::any_cast<T>(&value);
+  if (!held) throw BadCast();
+  return *held;
 }
 
 }  // namespace
@@ -19,26 +27,26 @@ const Variant* FindInObject(const Variant& object, std::u8string_view key) {
 
 std::uint64_t GetIntegerBits(const Variant& node) {
   const auto& value = Node(node);
-  if (value.type() == typeid(std::uint64_t)) return boost::any_cast<std::uint64_t>(value);
-  return static_cast<std::uint64_t>(boost::any_cast<std::int64_t>(value));
+  if (value.type() == typeid(std::uint64_t)) return As<std::uint64_t>(value);
+  return static_cast<std::uint64_t>(As<std::int64_t>(value));
 }
 
-bool GetBool(const Variant& node) { return boost::any_cast<bool>(Node(node)); }
+bool GetBool(const Variant& node) { return As<bool>(Node(node)); }
 
 double GetNumber(const Variant& node) {
   const auto& value = Node(node);
-  if (value.type() == typeid(std::uint64_t)) return static_cast<double>(boost::any_cast<std::uint64_t>(value));
-  if (value.type() == typeid(std::int64_t)) return static_cast<double>(boost::any_cast<std::int64_t>(value));
-  return boost::any_cast<double>(value);
+  if (value.type() == typeid(std::uint64_t)) return static_cast<double>(As<std::uint64_t>(value));
+  if (value.type() == typeid(std::int64_t)) return static_cast<double>(As<std::int64_t>(value));
+  return As<double>(value);
 }
 
-const VariantText& GetUTF8Text(const Variant& node) { return boost::any_cast<const VariantText&>(Node(node)); }
+const VariantText& GetUTF8Text(const Variant& node) { return As<VariantText>(Node(node)); }
 
 utility::UTF16String GetText(const Variant& node) { return utility::UTF8to16(utility::View(GetUTF8Text(node))); }
 
-const VariantArray& GetArray(const Variant& node) { return boost::any_cast<const VariantArray&>(Node(node)); }
+const VariantArray& GetArray(const Variant& node) { return As<VariantArray>(Node(node)); }
 
-const VariantObject& GetObject(const Variant& node) { return boost::any_cast<const VariantObject&>(Node(node)); }
+const VariantObject& GetObject(const Variant& node) { return As<VariantObject>(Node(node)); }
 
 std::int64_t GetTicks(const Variant& node) { return GetIntegerInObject<std::int64_t>(node, u8"ticks"); }
 
@@ -49,7 +57,7 @@ PixelFormatFields GetPixelFormat(const Variant& node) {
 
 std::pair<Variant, Variant> GetPair(const Variant& node) {
   const auto& items = GetArray(node);
-  if (items.size() < 2) throw boost::bad_any_cast();
+  if (items.size() < 2) throw BadCast();
   return {items[0], items[1]};
 }
 

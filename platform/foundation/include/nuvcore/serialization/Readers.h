@@ -1,6 +1,8 @@
 #pragma once
 // Typed reads of variant-tree nodes and object members.
 //
+// Every failure raises BadCast, a boost::bad_any_cast whose message is "bad cast".
+//
 // Value readers take a node that is present and raise boost::bad_any_cast when it is
 // of another kind (a JSON null, an empty Variant, is of another kind for all of them).
 // Member readers look a member up in an object node: an absent member gives the
@@ -13,6 +15,7 @@
 //
 // All functions are pure and thread-safe on trees that nobody writes meanwhile.
 // References returned point into the tree; keep the tree alive while using them.
+#include <boost/any.hpp>
 #include <concepts>
 #include <cstdint>
 #include <string_view>
@@ -22,6 +25,14 @@
 #include "nuvcore/utility/Strings.h"
 
 namespace nuvcore::serialization {
+
+// What the typed readers raise for a node of another kind, and what readers of
+// documents built on them raise for a document they cannot read: caught as
+// boost::bad_any_cast, with the message "bad cast". Any thread.
+class BadCast : public boost::bad_any_cast {
+ public:
+  const char* what() const noexcept override { return "bad cast"; }
+};
 
 // The member's node, or null when the object has no such member.
 const Variant* FindInObject(const Variant& object, std::u8string_view key);
