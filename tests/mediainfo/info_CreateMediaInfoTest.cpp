@@ -217,12 +217,12 @@ TEST_F(CreateMediaInfo, CompositionBlobKeepsItsOptionsInWrittenForm) {
   EXPECT_EQ(VeyraMedia::PrefsToApplicationSpecificRenderOptions(prefs), options.AsString());
 }
 
-TEST_F(CreateMediaInfo, UnreadableOptionsTextGivesDefaultOptions) {
+TEST_F(CreateMediaInfo, UnreadableOptionsTextIsKept) {
   auto path = WriteProject("comp.vtp", "Vitrel");
   Zyl::InterfaceRef<Hulm::IMediaInfo> out;
   Quor::BinaryData prefs = VeyraMedia::BuildPrefsWithApplicationSpecificRenderOptions(kFirstID.AsString(), u"{not json");
   ASSERT_EQ(Call(out, path, prefs, true), Zyl::kResult_Success);
-  EXPECT_EQ(VeyraMedia::PrefsToApplicationSpecificRenderOptions(prefs), veyra::VitrelRenderOptions().AsString());
+  EXPECT_EQ(VeyraMedia::PrefsToApplicationSpecificRenderOptions(prefs), u"{not json");
 }
 
 // Blobs of every size a host may hand in: nothing is read past their end and the

@@ -2,7 +2,8 @@
 // identifier comes from the source selector (a new import) or from the clip's
 // preferences blob (a project being opened). After a successful opening the blob is
 // rewritten so that it always holds the opened identifier and, for compositing-project
-// clips, the render options in their current written form.
+// clips, the render options in their current written form (a stored text that cannot be
+// read is kept as it was).
 #include <boost/any.hpp>
 
 #include "Ketl/ImportableFileTypeUtils.h"
@@ -17,17 +18,19 @@ namespace VeyraMedia {
 
 namespace {
 
-// The render options of an old blob as the compositing application reads them. A text
-// that cannot be read gives default options, so that a damaged blob does not keep an
-// otherwise sound clip from opening.
-veyra::VitrelRenderOptions ReadRenderOptions(const Quor::BinaryData& prefs) {
+// The options text of the rewritten blob. A stored text that can be read (or none) is
+// renewed in the writer's current form; one that cannot be read is kept exactly as it
+// was, so that the renewal never replaces options the user set by defaults.
+nuvcore::utility::UTF16String RenewedOptionsText(const Quor::BinaryData& prefs) {
+  const nuvcore::utility::UTF16String stored = PrefsToApplicationSpecificRenderOptions(prefs);
   veyra::VitrelRenderOptions options;
   try {
-    ApplicationSpecificRenderOptionsToVitrelRenderOptions(PrefsToApplicationSpecificRenderOptions(prefs), options);
-  } catch (const boost::bad_any_cast&) {
-    VEYRA_TRACE_LINE(0, "Unreadable render options in the preferences; using defaults: ", "bad cast");
+    ApplicationSpecificRenderOptionsToVitrelRenderOptions(stored, options);
+  } catch (const boost::bad_any_cast& error) {
+    VEYRA_TRACE_LINE(0, "Unreadable render options in the preferences kept unchanged: ", error.what());
+    return stored;
   }
-  return options;
+  return options.AsString();
 }
 
 // The blob after opening: the identifier, and for compositing projects the options
@@ -35,7 +38,7 @@ veyra::VitrelRenderOptions ReadRenderOptions(const Quor::BinaryData& prefs) {
 Quor::BinaryData RewrittenPrefs(const nuvcore::utility::UTF16String& path, const Quor::BinaryData& oldPrefs,
                                 const nuvcore::utility::Guid& sourceID) {
   if (!Ketl::ImportableFileTypeUtils::IsVitrelProject(path)) return SourceIDToPrefs(sourceID);
-  return BuildPrefsWithApplicationSpecificRenderOptions(sourceID.AsString(), ReadRenderOptions(oldPrefs).AsString());
+  return BuildPrefsWithApplicationSpecificRenderOptions(sourceID.AsString(), RenewedOptionsText(oldPrefs));
 }
 
 }  // namespace
