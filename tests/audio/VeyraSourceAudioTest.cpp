@@ -375,6 +375,43 @@ TEST_F(SourceAudioTest, ReadNextWithRestartStartsAtZeroWhereverTheStreamStood) {
   EXPECT_EQ(link->Acquisitions().size(), 2u);
 }
 
+TEST_F(SourceAudioTest, ABlockOfAReplacedStreamDoesNotMoveTheNewStreamsIndex) {
+  Open();
+  auto first = Filled(2, kFrames);
+  ASSERT_EQ(ReadAt(first, 0), 0);
+  auto hold = std::make_shared<nuvcore::threads::Gate>(false);
+  link->HoldRendersOn(hold);
+
+  // A continuation block of the first stream is held at the server ...
+  auto late = Filled(2, kFrames);
+  Zyl::ResultCode lateCode = Zyl::kResult_Failure;
+  std::thread continuation([&] { lateCode = sequential->ReadNext(nullptr, late, false); });
+  link->WaitForHeldRenders(1);
+  // ... while a restart replaces the stream; its first block is held too. Both blocks
+  // then arrive, in either order.
+  auto restarted = Filled(2, kFrames);
+  Zyl::ResultCode restartCode = Zyl::kResult_Failure;
+  std::thread restart([&] { restartCode = sequential->ReadNext(nullptr, restarted, true); });
+  link->WaitForHeldRenders(2);
+  hold->Open();
+  continuation.join();
+  restart.join();
+  link->JoinAnswers();
+  EXPECT_EQ(lateCode, 0);
+  ExpectTones(late, kFrames);
+  ASSERT_EQ(restartCode, 0);
+  ExpectTones(restarted, 0);
+  ASSERT_EQ(link->Acquisitions().size(), 2u);
+
+  // The new stream stands after its own first block: a read there continues it.
+  auto next = Filled(2, kFrames);
+  ASSERT_EQ(ReadAt(next, kFrames), 0);
+  ExpectTones(next, kFrames);
+  EXPECT_EQ(link->Acquisitions().size(), 2u) << "the read continued the new stream";
+  ASSERT_EQ(sequential->ReadNext(nullptr, next, false), 0);
+  ExpectTones(next, 2 * kFrames);
+}
+
 TEST_F(SourceAudioTest, ReadNextWithoutAStreamFailsAndWritesNothing) {
   Open();
   auto buffer = Filled(2, kFrames);
