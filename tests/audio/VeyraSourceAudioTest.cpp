@@ -375,6 +375,28 @@ TEST_F(SourceAudioTest, ReadNextWithRestartStartsAtZeroWhereverTheStreamStood) {
   EXPECT_EQ(link->Acquisitions().size(), 2u);
 }
 
+TEST_F(SourceAudioTest, AReadAtTheSmallestTickCountIsNoContinuationOfAnIndexWhoseTimeDoesNotFit) {
+  Open();
+  const TraceCapture trace;
+  // The stream opens at the sample the smallest tick count falls in, whose time lies
+  // below that tick count; its block fails, so the index stays there.
+  link->FailRenders({});
+  auto buffer = Filled(2, kFrames);
+  ASSERT_EQ(audio->ReadAtPosition(nullptr, buffer, nuvmediatypes::kTime_Invalid), 0);
+  EXPECT_TRUE(AllEqual(buffer, kSentinel));
+
+  // The same position again, with a buffer of another shape so that the last block does
+  // not serve it: the stream's index has no time, so the read opens a new stream.
+  auto other = Filled(2, kFrames / 2);
+  ASSERT_EQ(audio->ReadAtPosition(nullptr, other, nuvmediatypes::kTime_Invalid), 0);
+  const auto acquisitions = link->Acquisitions();
+  ASSERT_EQ(acquisitions.size(), 2u);
+  EXPECT_EQ(acquisitions[1].start, nuvmediatypes::TimeToRatioTime(nuvmediatypes::kTime_Invalid));
+  EXPECT_EQ(acquisitions[1].count, kFrames);
+  EXPECT_EQ(trace.With("Audio reset to position: ").size(), 2u);
+  EXPECT_TRUE(trace.With("Reading audio for position: ").empty());
+}
+
 TEST_F(SourceAudioTest, ABlockOfAReplacedStreamDoesNotMoveTheNewStreamsIndex) {
   Open();
   auto first = Filled(2, kFrames);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "Tov/ApplicationType.h"
@@ -69,11 +70,11 @@ bool HasUsableAudio(const veyra::Source& source) {
   return source.GetAudioChannelLayout().size() != kDiscreteChannelCount;
 }
 
-// The time of sample `index` at `rate`; kTime_Invalid when it does not fit in a tick
-// count, so that no position ever matches it.
-TickTime SampleTime(std::int64_t index, nuvmediatypes::FrameRate rate) {
+// The time of sample `index` at `rate`; none when it does not fit in a tick count, so
+// that no position, not even the smallest tick count, matches it.
+std::optional<TickTime> SampleTime(std::int64_t index, nuvmediatypes::FrameRate rate) {
   std::int64_t ticks = 0;
-  if (__builtin_mul_overflow(index, rate.Get(), &ticks)) return nuvmediatypes::kTime_Invalid;
+  if (__builtin_mul_overflow(index, rate.Get(), &ticks)) return std::nullopt;
   return TickTime(ticks);
 }
 
@@ -160,8 +161,9 @@ Zyl::ResultCode VeyraSource::ReadAtPosition(void*, Velm::AudioBuffer& ioBuffer, 
     }
   }
 
-  const TickTime continuation = SampleTime(nextSample, static_cast<Velm::IAudioSource*>(this)->GetSampleRate());
-  if (inPosition == continuation && inPosition != nuvmediatypes::kTime_Zero) {
+  const std::optional<TickTime> continuation =
+      SampleTime(nextSample, static_cast<Velm::IAudioSource*>(this)->GetSampleRate());
+  if (continuation && inPosition == *continuation && inPosition != nuvmediatypes::kTime_Zero) {
     VEYRA_TRACE_LINE(10, "Reading audio for position: ", inPosition);
     // A failed continuation leaves the buffer as it was; the host's next read then no
     // longer continues the stream and restarts it.
