@@ -1,5 +1,7 @@
 #include "LinkedClip.h"
 
+#include <iostream>
+
 #include "HostError.h"
 #include "ProgressPrinter.h"
 #include "ProjectSourceSelector.h"
@@ -63,6 +65,8 @@ std::string LinkedName(const Zyl::InterfaceRef<Hulm::IMediaInfo>& info, const Pr
 LinkedClip LinkedClip::Open(HostSession& session, const std::string& projectPath,
                             const std::optional<std::string>& source) {
   ProjectSourceSelector selector(source);
+  if (const std::string refusal = selector.FileServerRefusal(projectPath); !refusal.empty())
+    throw HostError(Zyl::kResult_OpenFailed, refusal);
   LinkedClip clip;
   Zyl::ResultCode code = Zyl::kResult_Failure;
   {
@@ -71,6 +75,7 @@ LinkedClip LinkedClip::Open(HostSession& session, const std::string& projectPath
     nuvcore::utility::UTF16String path = nuvcore::utility::ToUTF16(projectPath);
     code = session.FindModule()->CreateMediaInfo(clip.mInfo, path, 0, clip.mPrefs, 0, 0, 0, 0, 0, 0, 0, false, false);
   }
+  if (!selector.Warning().empty()) std::cerr << "veyra-host: warning: " << selector.Warning() << "\n";
   if (Zyl::Failed(code)) throw HostError(code, FailureSentence(code, projectPath, selector, source));
   if (!clip.mInfo) throw HostError(Zyl::kResult_NoInterface, "The plug-in answered no media info.");
   clip.mName = LinkedName(clip.mInfo, selector);

@@ -25,7 +25,8 @@ class LinkedClip {
   // Imports the item `source` (an identifier in its text form, or an item's name; the
   // first item when absent) of the project. Throws HostError with the module's result
   // code and a sentence saying why: 0xa00f0003 for a missing file, 0xa00f0001 for a
-  // file of no known kind, 0xa00703e9 for an item that cannot be found or opened.
+  // file of no known kind, 0xa00703e9 for an item that cannot be found or opened, or
+  // (before the import) one other than the first of a file opened through a file server.
   static LinkedClip Open(HostSession& session, const std::string& projectPath,
                          const std::optional<std::string>& source);
 

@@ -4,8 +4,10 @@
 // picks the item named on the command line, by identifier or by name, or else the
 // project's first item, reading the project with the render server's reader (what a
 // host's item picker would list). It refuses only a name that a readable project lacks;
-// an identifier, or any item of a project it cannot read, is left to the plug-in. Single-threaded: the module calls it on the thread
-// that creates the media info.
+// an identifier, or any item of a project it cannot read, is left to the plug-in. A
+// document opened through a file server (Rastel .rzd, Final Cut Pro XML) always links
+// its first item, so CheckFileServer refuses any other before the import.
+// Single-threaded: the module calls it on the thread that creates the media info.
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +28,14 @@ class ProjectSourceSelector {
   // the installation.
   VeyraMedia::SelectSourceFunction Function();
 
+  // Before the import: why the wanted item of the project at `projectPath` cannot be
+  // linked because the file is opened through a file server, which links its first item
+  // whatever the selector answers; empty when it can (or the project cannot be read).
+  std::string FileServerRefusal(const std::string& projectPath) const;
+
+  // After a call: a warning when the wanted name is shared by several items (empty
+  // otherwise); it names the identifier of the one chosen.
+  const std::string& Warning() const { return mState->warning; }
   // After a call: why the selector refused (empty when it did not), the chosen item's
   // name (empty when unknown) and why the project could not be read (empty when it could).
   const std::string& Refusal() const { return mState->refusal; }
@@ -42,6 +52,7 @@ class ProjectSourceSelector {
     std::string refusal;
     std::string chosenName;
     std::string readError;
+    std::string warning;
     bool identifierMissing = false;
     bool projectEmpty = false;
   };

@@ -18,6 +18,29 @@ constexpr const char* kProject = R"({"application": "Splica", "sources": [
    "frame": {"x": 0, "y": 0, "width": 64, "height": 36},
    "audio": {"sampleRate": 48000, "channels": [100, 101], "tones": [440, 660]}}]})";
 
+constexpr const char* kTwoItemDocument = R"({"application": "Rastel", "sources": [
+  {"id": "d0d0d0d0-0000-4000-8000-000000000001", "name": "First", "duration": 1, "audio": {}},
+  {"id": "d0d0d0d0-0000-4000-8000-000000000002", "name": "Second", "duration": 2, "audio": {}}]})";
+
+constexpr const char* kTwoSequenceXml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<xmeml version="4">
+  <sequence id="seq-1">
+    <uuid>f0f0f0f0-0000-4000-8000-000000000005</uuid>
+    <name>Rough Cut</name>
+    <duration>30</duration>
+    <rate><timebase>30</timebase></rate>
+    <media><audio><numOutputChannels>2</numOutputChannels></audio></media>
+  </sequence>
+  <sequence id="seq-2">
+    <uuid>f0f0f0f0-0000-4000-8000-000000000006</uuid>
+    <name>Fine Cut</name>
+    <duration>60</duration>
+    <rate><timebase>30</timebase></rate>
+    <media><audio><numOutputChannels>2</numOutputChannels></audio></media>
+  </sequence>
+</xmeml>
+)";
+
 struct ClipCommand {
   const char* name;
   const char* options;  // after the project; "OUT" stands for the output path
@@ -99,6 +122,73 @@ TEST_P(ClipCommandsTest, TakesTheHostKindAsAWholeNumber) {
   const auto bad = RunHost(CommandLine(project, "--host-kind eight"));
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("option --host-kind needs a whole number"), std::string::npos) << bad.err;
+}
+
+// A Rastel document and Final Cut Pro XML are opened through a file server, which links
+// the file's first item whatever the selector answers: any other item is refused before
+// the import, and the first one is still linked when it is named.
+TEST_P(ClipCommandsTest, FileServerDocumentsLinkOnlyTheirFirstItem) {
+  const struct {
+    const char* name;
+    std::string project;
+    const char* first;
+    const char* firstID;
+    const char* second;
+  } files[] = {
+      {"two.rzd", folder.Write("two.rzd", kTwoItemDocument), "First", "d0d0d0d0-0000-4000-8000-000000000001",
+       "Second"},
+      {"two.xml", folder.Write("two.xml", kTwoSequenceXml), "Rough Cut", "f0f0f0f0-0000-4000-8000-000000000005",
+       "Fine Cut"},
+  };
+  for (const auto& file : files) {
+    const std::string path = (folder.Path() / file.name).string();
+    const std::string refusal = "error 0xa00703e9: \"" + path +
+                                "\" is opened through a file server, which links its first item \"" + file.first +
+                                "\"; ";
+    const struct {
+      std::string source;
+      std::string cannot;
+    } refused[] = {
+        {std::string("'") + file.second + "'", std::string("\"") + file.second + "\" cannot be chosen."},
+        {"d0d0d0d0-0000-4000-8000-000000000002", "the item d0d0d0d0-0000-4000-8000-000000000002 cannot be chosen."},
+        {"Nope", "\"Nope\" cannot be chosen."},
+    };
+    for (const auto& c : refused) {
+      SCOPED_TRACE(std::string(file.name) + " --source " + c.source);
+      const auto result = RunHost(CommandLine(file.project, "--source " + c.source));
+      EXPECT_EQ(result.status, 1);
+      EXPECT_NE(result.err.find(std::string("veyra-host ") + GetParam().name + ": " + refusal + c.cannot),
+                std::string::npos)
+          << result.err;
+      EXPECT_EQ(result.err.find("progress: "), std::string::npos) << "imported before refusing: " << result.err;
+      EXPECT_TRUE(result.out.empty()) << result.out;
+      EXPECT_FALSE(std::filesystem::exists(folder.Path() / "out"));
+    }
+    for (const std::string& source : {std::string("'") + file.first + "'", std::string(file.firstID)}) {
+      SCOPED_TRACE(std::string(file.name) + " --source " + source);
+      const auto result = RunHost(CommandLine(file.project, "--source " + source));
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_NE(result.out.find(file.first), std::string::npos) << result.out;
+      std::filesystem::remove_all(folder.Path() / "out");
+    }
+  }
+}
+
+// A name that several items share links the first of them, with a warning naming it.
+TEST_P(ClipCommandsTest, ASharedNameWarnsWhichItemIsLinked) {
+  const std::string project = folder.Write("shared.splx", R"({"application": "Splica", "sources": [
+    {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "name": "Other", "duration": 1, "audio": {}},
+    {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f11", "name": "Twin", "duration": 1, "audio": {}},
+    {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f12", "name": "Twin", "duration": 2, "audio": {}}]})");
+  const auto shared = RunHost(CommandLine(project, "--source Twin"));
+  ASSERT_EQ(shared.status, 0) << shared.err;
+  const std::string warning =
+      "veyra-host: warning: 2 items are named \"Twin\"; linking the first, 6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f11.\n";
+  EXPECT_NE(shared.err.find(warning), std::string::npos) << shared.err;
+  std::filesystem::remove_all(folder.Path() / "out");
+  const auto single = RunHost(CommandLine(project, "--source Other"));
+  ASSERT_EQ(single.status, 0) << single.err;
+  EXPECT_EQ(single.err.find("warning"), std::string::npos) << single.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ClipCommandsTest, ::testing::ValuesIn(kClipCommands),
