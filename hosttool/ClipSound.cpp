@@ -17,29 +17,40 @@ namespace {
 
 constexpr std::uint32_t kBlockFrames = 8192;
 
-// The clip's own rate in whole samples per second; 0 when it has none.
-std::int32_t ClipRate(const LinkedClip& clip) {
+// The clip's own sample rate as the plug-in reports it (ticks per sample); invalid when
+// it has no sound.
+nuvmediatypes::FrameRate ClipRate(const LinkedClip& clip) {
   const auto source = clip.Info().GetSource(Quor::kMediaType_Audio);
   const auto audio = source ? source.Query<Velm::IAudioSource>() : Zyl::InterfaceRef<Velm::IAudioSource>();
-  if (!audio || audio->GetNumChannels() == 0) return 0;
-  const nuvmediatypes::FrameRate rate = audio->GetSampleRate();
-  if (!rate.IsValid()) return 0;
-  return static_cast<std::int32_t>(std::lround(rate.ToDouble()));
+  if (!audio || audio->GetNumChannels() == 0) return {};
+  return audio->GetSampleRate();
 }
 
-Zyl::InterfaceRef<Velm::IAudioSourceFile> ConformedSource(const LinkedClip& clip, std::int32_t rate) {
+// A span of seconds in whole ticks; saturated far beyond any clip, so that a huge
+// option cannot overflow.
+std::int64_t SecondsToTicks(double seconds) {
+  constexpr double kLimit = 9.0e18;
+  const double ticks = std::round(seconds * double(nuvmediatypes::kTicksPerSecond));
+  return ticks >= kLimit ? std::int64_t(kLimit) : static_cast<std::int64_t>(ticks);
+}
+
+Zyl::InterfaceRef<Velm::IAudioSourceFile> ConformedSource(const LinkedClip& clip, nuvmediatypes::FrameRate rate) {
   Zyl::InterfaceRef<Quor::ISource> source;
-  const Zyl::ResultCode result = clip.Info().GetConformedSource(
-      Quor::kMediaType_Audio, 0, Quor::BinaryData(), nuvmediatypes::FrameRate::FromRate(rate), {}, source);
+  const Zyl::ResultCode result =
+      clip.Info().GetConformedSource(Quor::kMediaType_Audio, 0, Quor::BinaryData(), rate, {}, source);
   if (Zyl::Failed(result)) throw HostError(result, "The host could not make an audio source of the clip.");
   const auto file = source ? source.Query<Velm::IAudioSourceFile>() : Zyl::InterfaceRef<Velm::IAudioSourceFile>();
   if (!file) throw HostError(Zyl::kResult_Failure, "The host could not make an audio source of the clip.");
   return file;
 }
 
-std::string Seconds(std::int64_t frames, std::int32_t rate) {
+double SecondsOf(std::int64_t frames, nuvmediatypes::FrameRate rate) {
+  return double(frames) * double(rate.Get()) / double(nuvmediatypes::kTicksPerSecond);
+}
+
+std::string Seconds(std::int64_t frames, nuvmediatypes::FrameRate rate) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.3f s", double(frames) / double(rate));
+  std::snprintf(text, sizeof text, "%.3f s", SecondsOf(frames, rate));
   return text;
 }
 
@@ -48,22 +59,31 @@ std::string Seconds(std::int64_t frames, std::int32_t rate) {
 bool IsExactSampleRate(std::int64_t rate) { return rate > 0 && nuvmediatypes::kTicksPerSecond % rate == 0; }
 
 SoundWritten WriteClipSound(const LinkedClip& clip, const SoundRequest& request) {
-  const std::int32_t clipRate = ClipRate(clip);
-  if (clipRate <= 0) throw HostError(Zyl::kResult_Failure, "\"" + clip.Name() + "\" has no sound.");
-  const std::int32_t rate = request.rate.value_or(clipRate);
+  const nuvmediatypes::FrameRate clipRate = ClipRate(clip);
+  if (!clipRate.IsValid()) throw HostError(Zyl::kResult_Failure, "\"" + clip.Name() + "\" has no sound.");
+  // The clip's own rate is kept as the plug-in gives it, so its samples are not
+  // resampled; the file's header states it rounded to whole samples per second.
+  const nuvmediatypes::FrameRate rate = request.rate ? nuvmediatypes::FrameRate::FromRate(*request.rate) : clipRate;
+  const auto headerRate = static_cast<std::int32_t>(std::lround(rate.ToDouble()));
   const auto file = ConformedSource(clip, rate);
   const std::uint32_t channels = file->GetNumChannels();
   const std::int64_t length = file->GetSampleCount();
+  if (length <= 0)
+    throw HostError(Zyl::kResult_Failure, "\"" + clip.Name() + "\" has no whole sample of sound at " +
+                                              std::to_string(headerRate) + " Hz.");
 
-  const auto start = static_cast<std::int64_t>(std::llround(request.fromSeconds * rate));
+  // The sample that holds the start, as the render server floors a stream's start.
+  const std::int64_t start = nuvmediatypes::TickTime(SecondsToTicks(request.fromSeconds)).ToFrame64(rate);
   if (start >= length)
     throw HostError(Zyl::kResult_Failure, "The clip's sound ends at " + Seconds(length, rate) + ", before --from.");
   std::int64_t frames = length - start;
-  if (request.seconds) frames = std::min(frames, static_cast<std::int64_t>(std::llround(*request.seconds * rate)));
+  if (request.seconds) {
+    const std::int64_t ticks = SecondsToTicks(*request.seconds);
+    frames = std::min(frames, ticks / rate.Get() + (ticks % rate.Get() * 2 >= rate.Get() ? 1 : 0));
+  }
   if (frames <= 0) throw HostError(Zyl::kResult_Failure, "Nothing to write: --seconds is shorter than one sample.");
 
-  WavWriter writer(request.out, rate, channels);
-  writer.SetChannelLayout(file->GetChannelLayout());
+  WavWriter writer(request.out, headerRate, channels, file->GetChannelLayout());
   ProgressBar progress("sound", static_cast<std::uint64_t>(frames));
   std::vector<float> interleaved;
   for (std::int64_t done = 0; done < frames;) {
@@ -82,13 +102,13 @@ SoundWritten WriteClipSound(const LinkedClip& clip, const SoundRequest& request)
     progress.Update(static_cast<std::uint64_t>(done));
   }
   writer.Close();
-  return {channels, rate, frames};
+  return {channels, headerRate, rate, frames};
 }
 
 void PrintSoundWritten(const LinkedClip& clip, const SoundRequest& request, const SoundWritten& written,
                        std::ostream& out) {
   out << request.out << ": " << written.channels << " channels, " << written.rate << " Hz, "
-      << double(written.frames) / written.rate << " s of \"" << clip.Name() << "\"\n";
+      << SecondsOf(written.frames, written.sampleRate) << " s of \"" << clip.Name() << "\"\n";
 }
 
 }  // namespace veyrahost

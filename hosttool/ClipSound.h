@@ -7,6 +7,7 @@
 #include <string>
 
 #include "LinkedClip.h"
+#include "nuvmediatypes/Time.h"
 
 namespace veyrahost {
 
@@ -19,14 +20,18 @@ struct SoundRequest {
 
 struct SoundWritten {
   std::uint32_t channels = 0;
-  std::int32_t rate = 0;
+  std::int32_t rate = 0;                    // the header's rate: sampleRate to the nearest Hz
+  nuvmediatypes::FrameRate sampleRate;      // the rate the samples were produced at
   std::int64_t frames = 0;
 };
 
 // Sample rates the host's clock gives exactly (705,600,000 ticks per second divide by them).
 bool IsExactSampleRate(std::int64_t rate);
 
-// Writes the sound with a progress bar on standard error. Throws HostError when the
+// Writes the sound with a progress bar on standard error. --from is floored to the
+// sample that holds it; --seconds is rounded to the nearest number of samples, at the
+// rate the samples are produced at (the clip's own as the plug-in reports it, which
+// need not be a whole number of samples per second, or the asked one). Throws HostError when the
 // clip has no sound, the span lies outside it, reading fails or the file cannot be
 // written (an incomplete file is removed).
 SoundWritten WriteClipSound(const LinkedClip& clip, const SoundRequest& request);

@@ -9,10 +9,13 @@
 namespace veyrahost {
 namespace {
 
-// The speaker of a host channel label, or SF_CHANNEL_MAP_INVALID for none.
+// The speaker of a host channel label, or SF_CHANNEL_MAP_INVALID for none: the
+// positions of a WAVE_FORMAT_EXTENSIBLE channel mask, which plays mono from the centre
+// (libsndfile takes no mono position for that mask).
 int SpeakerOf(std::uint32_t label, std::size_t channels) {
   switch (label) {
-    case nuvmediatypes::kAudioChannelLabel_Discrete: return channels == 1 ? SF_CHANNEL_MAP_MONO : SF_CHANNEL_MAP_INVALID;
+    case nuvmediatypes::kAudioChannelLabel_Discrete:
+      return channels == 1 ? SF_CHANNEL_MAP_CENTER : SF_CHANNEL_MAP_INVALID;
     case nuvmediatypes::kAudioChannelLabel_Left: return SF_CHANNEL_MAP_LEFT;
     case nuvmediatypes::kAudioChannelLabel_Right: return SF_CHANNEL_MAP_RIGHT;
     case nuvmediatypes::kAudioChannelLabel_Center: return SF_CHANNEL_MAP_CENTER;
@@ -23,34 +26,46 @@ int SpeakerOf(std::uint32_t label, std::size_t channels) {
   }
 }
 
+// One distinct speaker per channel, or nothing when the layout does not name them.
+std::vector<int> SpeakersOf(const nuvmediatypes::AudioChannelLayout& layout, std::uint32_t channels) {
+  if (layout.size() != channels) return {};
+  std::vector<int> speakers;
+  std::set<int> seen;
+  for (const auto& channel : layout) {
+    const int speaker = SpeakerOf(channel.label, layout.size());
+    if (speaker == SF_CHANNEL_MAP_INVALID || !seen.insert(speaker).second) return {};
+    speakers.push_back(speaker);
+  }
+  return speakers;
+}
+
 }  // namespace
 
-WavWriter::WavWriter(std::string path, std::int32_t sampleRate, std::uint32_t channels)
-    : mPath(std::move(path)), mChannels(channels) {
+WavWriter::WavWriter(std::string path, std::int32_t sampleRate, std::uint32_t channels,
+                     const nuvmediatypes::AudioChannelLayout& layout)
+    : mPath(std::move(path)) {
+  std::vector<int> speakers = SpeakersOf(layout, channels);
   SF_INFO info{};
   info.samplerate = sampleRate;
   info.channels = static_cast<int>(channels);
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  // libsndfile writes a channel mask only in the extensible form.
+  info.format = (speakers.empty() ? SF_FORMAT_WAV : SF_FORMAT_WAVEX) | SF_FORMAT_FLOAT;
   mFile = sf_open(mPath.c_str(), SFM_WRITE, &info);
   if (!mFile) throw HostError(Zyl::kResult_Failure, "Cannot write " + mPath + ": " + sf_strerror(nullptr));
+  if (speakers.empty()) return;
+  if (sf_command(mFile, SFC_SET_CHANNEL_MAP_INFO, speakers.data(), static_cast<int>(speakers.size() * sizeof(int))) ==
+      SF_TRUE)
+    return;
+  // The destructor does not run for a constructor that throws: close and remove here.
+  const std::string reason = sf_strerror(mFile);
+  sf_close(mFile);
+  std::remove(mPath.c_str());
+  throw HostError(Zyl::kResult_Failure, "Cannot record the speaker positions in " + mPath + ": " + reason);
 }
 
 WavWriter::~WavWriter() {
   if (mFile) sf_close(mFile);
   if (!mComplete) std::remove(mPath.c_str());
-}
-
-void WavWriter::SetChannelLayout(const nuvmediatypes::AudioChannelLayout& layout) {
-  if (layout.size() != mChannels) return;
-  std::vector<int> speakers;
-  std::set<int> seen;
-  for (const auto& channel : layout) {
-    const int speaker = SpeakerOf(channel.label, layout.size());
-    if (speaker == SF_CHANNEL_MAP_INVALID || !seen.insert(speaker).second) return;
-    speakers.push_back(speaker);
-  }
-  // A layout the file format cannot describe is written without positions.
-  sf_command(mFile, SFC_SET_CHANNEL_MAP_INFO, speakers.data(), static_cast<int>(speakers.size() * sizeof(int)));
 }
 
 void WavWriter::Write(const float* interleaved, std::int64_t frames) {

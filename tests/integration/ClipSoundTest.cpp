@@ -1,7 +1,8 @@
 // A new user's sound: `veyra-host audio` on hand-written link project files writes a
 // 32-bit float WAV whose channels carry the documented tones, sample for sample, from
 // the asked start to the clip's end (floor(duration x rate) samples), at the clip's rate
-// or resampled to an asked one; a silent clip and a start past the end are refused.
+// or resampled to an asked one, with the speaker positions of mono and 5.1 layouts; a
+// silent clip, a clip shorter than a sample and a start past the end are refused.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,6 +29,9 @@ std::string OneSound(const std::string& duration, const std::string& audio) {
 }
 
 const std::vector<double> kSplicaTones = {440, 660, 880, 110, 550, 770};
+const std::vector<int> kFivePointOne = {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT,     SF_CHANNEL_MAP_CENTER,
+                                        SF_CHANNEL_MAP_LFE,  SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT};
+const std::vector<int> kStereo = {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT};
 
 struct SoundCase {
   const char* name;
@@ -40,30 +44,35 @@ struct SoundCase {
   std::int64_t firstSample;
   std::vector<double> tones;  // channel c plays tones[c % count]; empty: silence
   double amplitude;
+  std::vector<int> speakers;  // the file's channel map; empty: a plain WAV file without one
 };
 
 void PrintTo(const SoundCase& c, std::ostream* out) { *out << c.name; }
 
 const SoundCase kSoundCases[] = {
     {"SplicaFivePointOneOneSecond", "edit.splx", integrationtest::kSplicaProject, "--seconds 1", 6, 48000, 48000, 0,
-     kSplicaTones, 0.5},
+     kSplicaTones, 0.5, kFivePointOne},
     {"SplicaFromNearTheEnd", "edit.splx", integrationtest::kSplicaProject, "--from 99", 6, 48000, 52800, 99 * 48000,
-     kSplicaTones, 0.5},
+     kSplicaTones, 0.5, kFivePointOne},
     {"SplicaSecondsCutAtTheEnd", "edit.splx", integrationtest::kSplicaProject, "--from 99 --seconds 5", 6, 48000,
-     52800, 99 * 48000, kSplicaTones, 0.5},
+     52800, 99 * 48000, kSplicaTones, 0.5, kFivePointOne},
     {"SplicaShortPieceInside", "edit.splx", integrationtest::kSplicaProject, "--from 0.5 --seconds 0.01", 6, 48000,
-     480, 24000, kSplicaTones, 0.5},
+     480, 24000, kSplicaTones, 0.5, kFivePointOne},
+    // The start is floored to the sample that holds it (24000.9 gives 24000), as the
+    // render server floors a stream's start.
+    {"SplicaFromFlooredToItsSample", "edit.splx", integrationtest::kSplicaProject, "--from 0.500019 --seconds 0.01", 6,
+     48000, 480, 24000, kSplicaTones, 0.5, kFivePointOne},
     {"SplicaByIdentifier", "edit.splx", integrationtest::kSplicaProject,
-     "--source 11111111-2222-4333-8444-555555555555 --seconds 0.1", 6, 48000, 4800, 0, kSplicaTones, 0.5},
-    {"VitrelMonoWhole", "comp.vtp", integrationtest::kVitrelProject, "", 1, 44100, 110250, 0, {1000}, 0.1},
+     "--source 11111111-2222-4333-8444-555555555555 --seconds 0.1", 6, 48000, 4800, 0, kSplicaTones, 0.5, kFivePointOne},
+    {"VitrelMonoWhole", "comp.vtp", integrationtest::kVitrelProject, "", 1, 44100, 110250, 0, {1000}, 0.1, {SF_CHANNEL_MAP_CENTER}},
     {"FinalCutDefaultTones", "cut.xml", integrationtest::kFinalCutXml, "--host-kind 11 --seconds 0.5", 6, 48000,
-     24000, 0, {440, 660}, 0.25},
-    {"DefaultStereo", "s.splx", OneSound("1", "{}"), "", 2, 48000, 48000, 0, {440, 660}, 0.25},
+     24000, 0, {440, 660}, 0.25, kFivePointOne},
+    {"DefaultStereo", "s.splx", OneSound("1", "{}"), "", 2, 48000, 48000, 0, {440, 660}, 0.25, kStereo},
     {"EndNotOnASample", "s.splx", OneSound(R"~("1001/30000")~", R"~({"sampleRate": 44100, "channels": [100]})~"), "", 1,
-     44100, 1471, 0, {440}, 0.25},
+     44100, 1471, 0, {440}, 0.25, {SF_CHANNEL_MAP_LEFT}},
     {"ThirdOfASecondAt22050", "s.splx", OneSound(R"~("1/3")~", R"~({"sampleRate": 22050, "channels": [0, 0, 0]})~"),
-     "", 3, 22050, 7350, 0, {440, 660}, 0.25},
-    {"NoTonesIsSilence", "s.splx", OneSound("0.1", R"~({"tones": []})~"), "", 2, 48000, 4800, 0, {}, 0},
+     "", 3, 22050, 7350, 0, {440, 660}, 0.25, {}},
+    {"NoTonesIsSilence", "s.splx", OneSound("0.1", R"~({"tones": []})~"), "", 2, 48000, 4800, 0, {}, 0, kStereo},
 };
 
 class ClipSoundTest : public ::testing::TestWithParam<SoundCase> {
@@ -83,7 +92,9 @@ TEST_P(ClipSoundTest, ChannelsCarryTheDocumentedTones) {
             0u)
       << run.out;
   const Sound sound = ReadWav(wav);
-  EXPECT_EQ(sound.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  // libsndfile keeps speaker positions only in the extensible form.
+  EXPECT_EQ(sound.format, (c.speakers.empty() ? SF_FORMAT_WAV : SF_FORMAT_WAVEX) | SF_FORMAT_FLOAT);
+  EXPECT_EQ(sound.speakers, c.speakers);
   ASSERT_EQ(sound.channels, c.channels);
   EXPECT_EQ(sound.rate, c.rate);
   ASSERT_EQ(sound.frames, c.frames);
@@ -131,6 +142,31 @@ TEST(ClipSoundRate, ResampledToTheAskedRate) {
   }
 }
 
+// A rate that is no whole number of ticks per sample (12345 Hz) is kept as the plug-in
+// reports it: the header states it to the nearest Hz and --seconds counts samples at it.
+TEST(ClipSoundRate, ARateOffTheTickGridIsKeptAsThePluginReportsIt) {
+  ProjectFolder folder;
+  const std::string project =
+      folder.Write("odd.splx", OneSound("12", R"~({"sampleRate": 12345, "channels": [100, 101]})~"));
+  const auto info = integrationtest::InfoJson(project);
+  ASSERT_TRUE(info.is_object());
+  const double reported = info["sampleRate"].get<double>();
+  ASSERT_NEAR(reported, 12345, 1);
+  const auto ticksPerSample = std::llround(705600000.0 / reported);
+  const double produced = 705600000.0 / double(ticksPerSample);
+  for (const double seconds : {1.0, 2.5, 10.0}) {
+    SCOPED_TRACE(seconds);
+    const fs::path wav = folder / "odd.wav";
+    const auto run = RunHost("audio " + project + " --seconds " + std::to_string(seconds) + " --out '" +
+                             wav.string() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind(wav.string() + ": 2 channels, 12345 Hz, ", 0), 0u) << run.out;
+    const Sound sound = ReadWav(wav);
+    EXPECT_EQ(sound.rate, std::lround(produced));
+    EXPECT_EQ(sound.frames, std::llround(seconds * produced));
+  }
+}
+
 // Answers that arrive late still give every sample.
 TEST(ClipSoundLate, LateBlocksGiveTheWholeSound) {
   ProjectFolder folder;
@@ -162,6 +198,9 @@ TEST(ClipSoundRefused, SilentClipAndStartPastTheEnd) {
        "veyra-host audio: error 0xa00f0001: The clip's sound ends at 2.500 s, before --from."},
       {"comp.vtp", integrationtest::kVitrelProject, "--from 200",
        "veyra-host audio: error 0xa00f0001: The clip's sound ends at 2.500 s, before --from."},
+      {"tiny.splx", R"~({"application": "Splica", "sources": [{"id": "11111111-2222-4333-8444-555555555555",
+         "name": "Blip", "duration": 0.00001, "audio": {}}]})~",
+       "", "veyra-host audio: error 0xa00f0001: \"Blip\" has no whole sample of sound at 48000 Hz."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.options);

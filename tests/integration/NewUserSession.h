@@ -148,6 +148,7 @@ struct Sound {
   int rate = 0;
   int format = 0;  // libsndfile's major and minor format
   std::int64_t frames = 0;
+  std::vector<int> speakers;   // the channel map (SF_CHANNEL_MAP_...); empty when the file has none
   std::vector<float> samples;  // interleaved
   float At(std::int64_t frame, int channel) const { return samples[std::size_t(frame) * channels + channel]; }
 };
@@ -164,6 +165,9 @@ inline Sound ReadWav(const fs::path& path) {
   sound.rate = info.samplerate;
   sound.format = info.format;
   sound.frames = info.frames;
+  std::vector<int> speakers(std::size_t(info.channels));
+  if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, speakers.data(), int(speakers.size() * sizeof(int))) == SF_TRUE)
+    sound.speakers = speakers;
   sound.samples.resize(std::size_t(info.frames) * info.channels);
   sound.frames = sf_readf_float(file, sound.samples.data(), info.frames);
   sf_close(file);
