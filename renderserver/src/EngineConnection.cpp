@@ -427,8 +427,6 @@ EngineConnection::Reply EngineConnection::OpenProject(const SessionObject& sessi
   SendProgress(session.handle, "$$$/VeyraLink/Progress/OpeningProject=Opening ^1", 0.0, {FileName(path)});
   const ProjectReadResult read = engine.Store().Get(path);
   if (!read.model) return Fail(read.status, read.error);
-  if (read.model->format != "json" || read.model->application != session.application)
-    return Fail(kConnectionStatus_Unsupported, path + ": a " + read.model->application + " project, not " + session.application);
   SendProgress(session.handle, "$$$/VeyraLink/Progress/ReadProject=Read ^1 items of ^2", 1.0,
                {std::to_string(read.model->sources.size()), FileName(path)});
   Reply reply;
@@ -488,7 +486,6 @@ EngineConnection::Reply EngineConnection::OpenUbiqaAsset(const SessionObject& se
   if (!IsProjectExtensionOf("Vitrel", Extension(path))) return Fail(kConnectionStatus_Unsupported, path + ": a remote asset must be a Vitrel project");
   const ProjectReadResult read = engine.Store().Get(path);
   if (!read.model) return Fail(read.status, read.error);
-  if (read.model->application != "Vitrel") return Fail(kConnectionStatus_Unsupported, path + ": not a Vitrel project");
   const SourceModel* source = read.model->Find(asset.assetID);
   if (!source) return Fail(kConnectionStatus_NotFound, path + ": no source " + asset.assetID.AsStdString());
   return SourceReply(read.model, *source, &asset);
@@ -502,8 +499,6 @@ EngineConnection::Reply EngineConnection::OpenFile(const FileServerObject& fileS
     return Fail(kConnectionStatus_Unsupported, path + (rastel ? ": not a Rastel document (.rzd)" : ": not a Final Cut Pro XML file (.xml)"));
   const ProjectReadResult read = engine.Store().Get(path);
   if (!read.model) return Fail(read.status, read.error);
-  if (rastel ? (read.model->format != "json" || read.model->application != "Rastel") : read.model->format != "xmeml")
-    return Fail(kConnectionStatus_Unsupported, path + (rastel ? ": not a Rastel document" : ": not a Final Cut Pro XML document"));
   if (read.model->sources.empty()) return Fail(kConnectionStatus_NotFound, path + ": holds no source");
   const SourceModel& first = read.model->sources.front();
   Reply reply = SourceReply(read.model, first);

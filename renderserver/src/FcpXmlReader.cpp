@@ -115,7 +115,8 @@ SourceModel ReadSequence(const pugi::xml_node& sequence, std::size_t index, cons
         (void)track;
         ++channels;
       }
-      channels = std::clamp<std::int64_t>(channels, 1, static_cast<std::int64_t>(kMaxAudioChannels));
+      // Neither a channel count nor a track: stereo.
+      channels = channels == 0 ? 2 : std::min<std::int64_t>(channels, static_cast<std::int64_t>(kMaxAudioChannels));
     }
     s.audio.channels = ChannelLabels(channels);
   }

@@ -32,14 +32,16 @@ RatioTime ParseFraction(const std::string& text, const std::string& where) {
 }
 
 // Doubles become a fraction over 1000000 (times round to ticks separately).
-RatioTime FromDouble(double value, const std::string& where) {
-  if (!std::isfinite(value) || std::fabs(value) > double(kMaxSeconds) * 1000.0) ThrowModelError(where, "number out of range");
-  return RatioTime(static_cast<std::int64_t>(std::llround(value * 1e6)), 1000000);
+RatioTime FromDouble(double value) { return RatioTime(static_cast<std::int64_t>(std::llround(value * 1e6)), 1000000); }
+
+// The accepted span of times, stated in every time error.
+[[noreturn]] void ThrowTimeOutOfRange(const nlohmann::json& value, const std::string& where) {
+  ThrowModelError(where, value.dump() + " is outside -" + std::to_string(kMaxSeconds) + " to " + std::to_string(kMaxSeconds) +
+                             " seconds (30 days either way)");
 }
 
-void CheckSeconds(const RatioTime& value, const std::string& where) {
-  if (value > RatioTime(kMaxSeconds) || value < RatioTime(-kMaxSeconds))
-    ThrowModelError(where, "a time of more than " + std::to_string(kMaxSeconds) + " seconds");
+void CheckSeconds(const RatioTime& seconds, const nlohmann::json& value, const std::string& where) {
+  if (seconds > RatioTime(kMaxSeconds) || seconds < RatioTime(-kMaxSeconds)) ThrowTimeOutOfRange(value, where);
 }
 
 }  // namespace
@@ -49,11 +51,11 @@ std::int64_t ToTicks(const RatioTime& seconds) { return nuvmediatypes::RatioTime
 RatioTime ReadTime(const json& value, const std::string& where) {
   RatioTime seconds;
   if (value.is_number_integer()) {
-    if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(kMaxSeconds)) ThrowModelError(where, "time out of range");
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(kMaxSeconds)) ThrowTimeOutOfRange(value, where);
     seconds = RatioTime(value.get<std::int64_t>());
   } else if (value.is_number_float()) {
     const double d = value.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > double(kMaxSeconds)) ThrowModelError(where, "time out of range");
+    if (!std::isfinite(d) || std::fabs(d) > double(kMaxSeconds)) ThrowTimeOutOfRange(value, where);
     seconds = RatioTime(static_cast<std::int64_t>(std::llround(d * double(nuvmediatypes::kTicksPerSecond))),
                         nuvmediatypes::kTicksPerSecond);
   } else if (value.is_string()) {
@@ -65,23 +67,29 @@ RatioTime ReadTime(const json& value, const std::string& where) {
   } else {
     ThrowModelError(where, "expected a time: integer seconds, \"N/D\" text, a number or {\"ticks\": N}");
   }
-  CheckSeconds(seconds, where);
+  CheckSeconds(seconds, value, where);
   return seconds;
 }
 
 RatioTime ReadRate(const json& value, const std::string& where, std::int64_t maximum) {
+  const RatioTime minimum(1, 1000);
+  // The same range for every form, so 0 and "1/1001" are told what 0.5 and "1/1000" pass.
+  const auto range = [&] { return value.dump() + " is outside 1/1000 to " + std::to_string(maximum); };
   RatioTime rate;
   if (value.is_number_integer()) {
-    rate = RatioTime(ReadInteger(value, where, 1, maximum));
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(maximum)) ThrowModelError(where, range());
+    rate = RatioTime(value.get<std::int64_t>());
   } else if (value.is_number_float()) {
-    rate = FromDouble(value.get<double>(), where);
+    const double d = value.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > double(maximum) + 1.0) ThrowModelError(where, range());
+    rate = FromDouble(d);
   } else if (value.is_string()) {
     rate = ParseFraction(value.get<std::string>(), where);
   } else {
     ThrowModelError(where, "expected a rate: integer, \"N/D\" text or number");
   }
-  if (rate <= RatioTime(0)) ThrowModelError(where, "a rate must be more than 0");
-  if (rate > RatioTime(maximum) || rate < RatioTime(1, 1000)) ThrowModelError(where, "rate out of range");
+  if (rate <= RatioTime(0)) ThrowModelError(where, "a rate must be more than 0; " + range());
+  if (rate > RatioTime(maximum) || rate < minimum) ThrowModelError(where, range());
   return rate;
 }
 

@@ -23,7 +23,7 @@ class ModelError : public std::runtime_error {
 // the nearest tick), or {"ticks": N}. At most kMaxSeconds either way.
 nuvmediatypes::RatioTime ReadTime(const nlohmann::json& value, const std::string& where);
 // A rate in frames (or samples) per second: integer, "N/D" text or decimal number;
-// more than 0 and at most `maximum`.
+// from 1/1000 to `maximum`; every range error states that span.
 nuvmediatypes::RatioTime ReadRate(const nlohmann::json& value, const std::string& where, std::int64_t maximum);
 // "BGRA" (four characters, default properties), an integer code, or
 // {"fourcc": "BGRA" | integer, "properties": integer}.

@@ -1,7 +1,9 @@
 #include "veyra/renderserver/ProjectFileReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -250,6 +252,46 @@ bool LooksLikeXmeml(std::string_view text) {
   return text.find("<xmeml") != std::string_view::npos;
 }
 
+std::string LowerExtension(const std::string& path) {
+  const auto slash = path.rfind('/');
+  const auto dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string extension = path.substr(dot);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+// What a known extension promises: an application's JSON project, or (".xml") Final
+// Cut Pro XML. Empty for other extensions, which any content may have.
+struct ExpectedContent {
+  std::string application;
+  std::string description;
+  bool xmeml = false;
+};
+
+std::optional<ExpectedContent> ContentOfExtension(const std::string& extension) {
+  if (extension == ".vtp" || extension == ".vtpx") return ExpectedContent{"Vitrel", "a Vitrel project", false};
+  if (extension == ".splx") return ExpectedContent{"Splica", "a Splica project", false};
+  if (extension == ".rzd") return ExpectedContent{"Rastel", "a Rastel document", false};
+  if (extension == ".qmcat") return ExpectedContent{"Glimra", "a Glimra catalog", false};
+  if (extension == ".xml") return ExpectedContent{"Splica", "a Final Cut Pro XML document", true};
+  return std::nullopt;
+}
+
+// The extension and the content must agree: a reader that stops at the extension (the
+// plug-in, the matching server) would otherwise refuse the file without a reason.
+ProjectReadResult CheckContentMatchesExtension(ProjectReadResult read, const std::string& path) {
+  if (!read.model) return read;
+  const std::string extension = LowerExtension(path);
+  const auto expected = ContentOfExtension(extension);
+  if (!expected) return read;
+  const bool xmeml = read.model->format == "xmeml";
+  if (xmeml == expected->xmeml && (xmeml || read.model->application == expected->application)) return read;
+  const std::string found = xmeml ? "Final Cut Pro XML" : "a " + read.model->application + " project";
+  return Failure(kConnectionStatus_Unsupported,
+                 path + ": " + found + ", not " + expected->description + " (as its extension " + extension + " says)");
+}
+
 }  // namespace
 
 ProjectReadResult ParseProjectJSON(std::string_view text, const std::string& path) {
@@ -303,8 +345,7 @@ ProjectReadResult ReadProjectFile(const std::string& path) {
   file.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (file.bad()) return Failure(kConnectionStatus_NotFound, path + ": cannot be read");
   text.resize(static_cast<std::size_t>(file.gcount()));
-  if (LooksLikeXmeml(text)) return ParseFcpXml(text, path);
-  return ParseProjectJSON(text, path);
+  return CheckContentMatchesExtension(LooksLikeXmeml(text) ? ParseFcpXml(text, path) : ParseProjectJSON(text, path), path);
 }
 
 }  // namespace veyra::renderserver

@@ -115,9 +115,39 @@ std::vector<BadCase> BadCases() {
       {"duration of wrong type", "a.splx", Source(R"("duration": true)"), "duration: expected a time"},
       {"duration text", "a.splx", Source(R"("duration": "ten")"), "is not an integer"},
       {"zero denominator", "a.splx", Source(R"("duration": "1/0")"), "denominator"},
-      {"huge duration", "a.splx", Source(R"("duration": 99999999999)"), "out of range"},
-      {"zero frame rate", "a.splx", Source(R"("duration": 1, "frameRate": 0)"), "frameRate"},
+      {"huge duration", "a.splx", Source(R"("duration": 99999999999)"),
+       "duration: 99999999999 is outside -2592000 to 2592000 seconds (30 days either way)"},
+      {"duration a second over 30 days", "a.splx", Source(R"("duration": 2592001)"),
+       "duration: 2592001 is outside -2592000 to 2592000 seconds"},
+      {"duration text over 30 days", "a.splx", Source(R"("duration": "2592001/1")"),
+       "duration: \"2592001/1\" is outside -2592000 to 2592000 seconds"},
+      {"decimal duration over 30 days", "a.splx", Source(R"("duration": 2592000.5)"),
+       "duration: 2592000.5 is outside -2592000 to 2592000 seconds"},
+      {"start 30 days before 0", "a.splx", Source(R"("duration": 1, "start": -2592001)"),
+       "start: -2592001 is outside -2592000 to 2592000 seconds"},
+      {"zero frame rate", "a.splx", Source(R"("duration": 1, "frameRate": 0)"), "frameRate: a rate must be more than 0; 0 is outside 1/1000 to 1000"},
       {"negative frame rate", "a.splx", Source(R"("duration": 1, "frameRate": "-24/1")"), "frameRate: a rate must be more than 0"},
+      {"frame rate below 1/1000", "a.splx", Source(R"("duration": 1, "frameRate": "1/1001")"),
+       "frameRate: \"1/1001\" is outside 1/1000 to 1000"},
+      {"decimal frame rate below 1/1000", "a.splx", Source(R"("duration": 1, "frameRate": 0.0009)"),
+       "frameRate: 0.0009 is outside 1/1000 to 1000"},
+      {"frame rate above 1000", "a.splx", Source(R"("duration": 1, "frameRate": 1001)"), "frameRate: 1001 is outside 1/1000 to 1000"},
+      {"huge decimal frame rate", "a.splx", Source(R"("duration": 1, "frameRate": 1e300)"), "frameRate: 1e+300 is outside 1/1000 to 1000"},
+      // The extension says which application's content the file holds.
+      {"Splica project in a Rastel file", "a.rzd", kValid, "a Splica project, not a Rastel document (as its extension .rzd says)",
+       veyra::kConnectionStatus_Unsupported},
+      {"Splica project in a Vitrel file", "a.vtp", kValid, "a Splica project, not a Vitrel project", veyra::kConnectionStatus_Unsupported},
+      {"Splica project in a Vitrel file, upper case", "A.VTPX", kValid, "a Splica project, not a Vitrel project",
+       veyra::kConnectionStatus_Unsupported},
+      {"Vitrel project in a Splica file", "a.splx", R"({"application": "Vitrel", "sources": []})",
+       "a Vitrel project, not a Splica project (as its extension .splx says)", veyra::kConnectionStatus_Unsupported},
+      {"Glimra catalog in a Splica file", "a.splx", R"({"application": "Glimra", "sources": []})", "a Glimra project, not a Splica project",
+       veyra::kConnectionStatus_Unsupported},
+      {"Rastel document in a Glimra file", "a.qmcat", R"({"application": "Rastel", "sources": []})",
+       "a Rastel project, not a Glimra catalog", veyra::kConnectionStatus_Unsupported},
+      {"Final Cut Pro XML in a Splica file", "a.splx",
+       "<xmeml><sequence><duration>5</duration><rate><timebase>25</timebase></rate></sequence></xmeml>",
+       "Final Cut Pro XML, not a Splica project", veyra::kConnectionStatus_Unsupported},
       {"zero width", "a.splx", Source(R"("duration": 1, "frame": {"width": 0, "height": 10})"), "frame.width"},
       {"huge frame", "a.splx", Source(R"("duration": 1, "frame": {"width": 100000, "height": 100000})"), "frame.width"},
       {"huge integer", "a.splx", Source(R"("duration": 1, "frame": {"width": 18446744073709551615})"), "frame.width"},
@@ -166,6 +196,63 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadProjectFileTest, ::testing::ValuesIn(BadCases
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
 });
+
+// Rates from 1/1000 to 1000 in every form are read; the bounds themselves are inside.
+TEST(ProjectFileTest, FrameRatesAtTheLimitsAreRead) {
+  TempFolder folder;
+  const struct {
+    const char* value;
+    RatioTime rate;
+  } cases[] = {{"\"1/1000\"", RatioTime(1, 1000)}, {"0.001", RatioTime(1, 1000)}, {"0.5", RatioTime(1, 2)},
+               {"1000", RatioTime(1000)},         {"\"1000/1\"", RatioTime(1000)}, {"999.9999", RatioTime(9999999, 10000)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const auto read = ReadProjectFile(folder.Write("rate.splx", Source(std::string(R"("duration": 10, "frameRate": )") + c.value)));
+    ASSERT_TRUE(read.model) << read.error;
+    EXPECT_EQ(read.model->sources.at(0).frameRate, c.rate);
+  }
+}
+
+// Files whose extension is not one of the link project kinds may hold any content.
+TEST(ProjectFileTest, OtherExtensionsAreReadByContent) {
+  TempFolder folder;
+  for (const char* name : {"a.json", "noextension", "a.splx.bak"}) {
+    SCOPED_TRACE(name);
+    const auto read = ReadProjectFile(folder.Write(name, R"({"application": "Vitrel", "sources": []})"));
+    ASSERT_TRUE(read.model) << read.error;
+    EXPECT_EQ(read.model->application, "Vitrel");
+  }
+}
+
+// The audio channels of a Final Cut Pro XML sequence: the count given, else one per
+// track, else two.
+TEST(ProjectFileTest, FinalCutProAudioChannels) {
+  TempFolder folder;
+  const struct {
+    const char* name;
+    const char* audio;
+    std::vector<std::uint32_t> channels;
+  } cases[] = {
+      {"empty audio element", "<audio></audio>", {100, 101}},
+      {"only a sample rate", "<audio><format><samplecharacteristics><samplerate>44100</samplerate></samplecharacteristics></format></audio>",
+       {100, 101}},
+      {"one output channel", "<audio><numOutputChannels>1</numOutputChannels></audio>", {0}},
+      {"six output channels", "<audio><numOutputChannels>6</numOutputChannels></audio>", {100, 101, 102, 103, 104, 105}},
+      {"one track", "<audio><track/></audio>", {0}},
+      {"three tracks", "<audio><track/><track/><track/></audio>", {0, 0, 0}},
+      {"the count wins over the tracks", "<audio><numOutputChannels>2</numOutputChannels><track/></audio>", {100, 101}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = ReadProjectFile(folder.Write(
+        "cut.xml", std::string("<xmeml><sequence><duration>5</duration><rate><timebase>25</timebase></rate><media>") + c.audio +
+                       "</media></sequence></xmeml>"));
+    ASSERT_TRUE(read.model) << read.error;
+    const auto& source = read.model->sources.at(0);
+    EXPECT_TRUE(source.hasAudio);
+    EXPECT_EQ(source.audio.channels, c.channels);
+  }
+}
 
 TEST(ProjectFileTest, OversizedFilesAreRefusedUnread) {
   TempFolder folder;
