@@ -92,7 +92,7 @@ TEST_F(AudioRenderTest, AStreamFromBetweenSamplesStartsAtTheFlooredSample) {
   const auto oddSource = OpenSequence(odd);
   ASSERT_TRUE(oddSource.source);
   const FrameRate rate48k = FrameRate::FromRate(48000);
-  const FrameRate rate12345 = FrameRate::FromRate(12345);  // 57158 ticks, not quite 12345 Hz
+  const FrameRate rate12345 = FrameRate::FromRate(12345);  // 57157 ticks, not quite 12345 Hz
   const struct {
     const char* name;
     boost::shared_ptr<veyra::Source> source;
@@ -133,6 +133,41 @@ TEST_F(AudioRenderTest, AStreamFromBetweenSamplesStartsAtTheFlooredSample) {
     for (std::size_t i = 0; i < 4; ++i) {
       const std::int64_t index = floored + static_cast<std::int64_t>(i / 2);
       EXPECT_NEAR(samples[i], veyra::renderserver::ToneSample(i % 2 ? 660 : 440, 0.25, index, rate), 1e-6) << "sample " << index;
+    }
+  }
+}
+
+// A sample rate that does not divide the tick rate reaches the host as the nearest tick
+// count, as FrameRate::FromRate rounds it, and a stream at that rate plays its tones at
+// the rate the ticks give, not at the file's.
+TEST_F(AudioRenderTest, AnOddSampleRateIsCarriedAsTheNearestTickCount) {
+  using nuvmediatypes::FrameRate;
+  const struct {
+    const char* rate;
+    std::int64_t ticks;  // 705,600,000 / rate to the nearest tick
+  } cases[] = {{"12345", 57157}, {"22051", 31999}, {"96001", 7350}, {"44100", 16000}, {"8000", 88200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.rate) + " Hz");
+    const std::string file = std::string("rate") + c.rate + ".splx";
+    const auto odd = OpenSequence(folder.Write(file, SplicaProject().replace(SplicaProject().find("48000"), 5, c.rate)));
+    ASSERT_TRUE(odd.source);
+    const FrameRate rate = odd.source->GetAudioSampleRate();
+    EXPECT_EQ(rate.Get(), c.ticks);
+    EXPECT_EQ(rate.Get(), FrameRate::FromRate(std::stoll(c.rate)).Get()) << "the host's own rounding";
+    veyra::AudioRenderOptions options;
+    options.SetAudioChannelLayout({{100}, {101}});
+    options.SetSampleRate(rate);
+    Probe<ConnectionStatus, boost::shared_ptr<veyra::AudioRenderer>> probe;
+    odd.source->GetAudioRenderer(probe.Callback(), options, RatioTime(1), 2 * 64);
+    auto [status, stream] = probe.Wait();
+    ASSERT_EQ(status, 0);
+    const auto samples = Next(*stream);
+    ASSERT_EQ(samples.size(), 128u);
+    const double samplesPerSecond = double(nuvmediatypes::kTicksPerSecond) / double(c.ticks);
+    const std::int64_t first = nuvmediatypes::kTicksPerSecond / c.ticks;  // the sample 1 s falls in
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const std::int64_t index = first + static_cast<std::int64_t>(i / 2);
+      ASSERT_NEAR(samples[i], veyra::renderserver::ToneSample(i % 2 ? 660 : 440, 0.25, index, samplesPerSecond), 1e-6) << "sample " << index;
     }
   }
 }
