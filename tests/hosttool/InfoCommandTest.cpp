@@ -162,6 +162,40 @@ TEST_F(InfoCommand, BadInputGivesTheResultCodeAndASentence) {
   }
 }
 
+// `types` lists what the host's import dialog offers in a host kind; the plug-in still
+// imports every known project kind in every host kind.
+TEST_F(InfoCommand, ImportsKindsTheHostKindDoesNotList) {
+  const RunResult types = RunHost("types --host-kind 1");
+  ASSERT_EQ(types.status, 0) << types.err;
+  for (const char* example : {"composition.vtp", "poster.rzd", "photos.qmcat", "cut.xml"}) {
+    SCOPED_TRACE(example);
+    const std::string pattern = std::filesystem::path(example).extension().string();
+    EXPECT_EQ(types.out.find("*" + pattern), std::string::npos) << types.out;
+    const RunResult info = RunHost("info " + Example(example) + " --host-kind 1");
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("  name  "), std::string::npos) << info.out;
+  }
+}
+
+// Trace lines on standard error keep the trace line format's CR LF; the tool's own lines
+// end in a line feed.
+TEST_F(InfoCommand, TraceLinesEndInCarriageReturnLineFeed) {
+  const std::string damaged =
+      folder.Write("damaged.splx", R"({"application": "Splica", "sources": [{"id": 1}]})");
+  const RunResult result = RunHost("info " + damaged, "VEYRA_TRACE=VeyraRenderServer:0");
+  ASSERT_EQ(result.status, 1);
+  const auto trace = result.err.find("<VeyraRenderServer> <0> ");
+  ASSERT_NE(trace, std::string::npos) << result.err;
+  const auto end = result.err.find('\n', trace);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(result.err[end - 1], '\r') << result.err.substr(trace, end - trace);
+  const auto error = result.err.find("veyra-host info: error ");
+  ASSERT_NE(error, std::string::npos) << result.err;
+  const auto errorEnd = result.err.find('\n', error);
+  ASSERT_NE(errorEnd, std::string::npos);
+  EXPECT_NE(result.err[errorEnd - 1], '\r');
+}
+
 TEST_F(InfoCommand, DemoPrintsTheInfoOfEveryExample) {
   const RunResult result = RunHost("demo --out " + folder.Quoted("demo"));
   ASSERT_EQ(result.status, 0) << result.err;
