@@ -1,11 +1,13 @@
-// Stations and the host UI thread: registration, in-order delivery on the UI thread,
-// superseding, broadcasts, and receivers that come and go while messages flow.
+// Stations and the host UI thread: registration, in-order delivery on the UI thread
+// whatever the post flag, broadcasts, and receivers that come and go while messages flow.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Zyl/Allocator.h"
@@ -163,7 +165,9 @@ class UIThreadBlocker {
   Zyl::SubscriptionID mSubscription = 0;
 };
 
-TEST(StationUtilsTest, SupersedingMessageTakesThePlaceOfTheWaitingOne) {
+// The flag merges nothing: with the UI thread held, every waiting message of either
+// flag, of one type or another, on one station or another, arrives in post order.
+TEST(StationUtilsTest, FlagNeitherMergesNorReordersWaitingMessages) {
   StationUtils::ManagedStation station;
   StationUtils::ManagedStation otherStation;
   Receiver receiver(station.GetStationID());
@@ -172,19 +176,61 @@ TEST(StationUtilsTest, SupersedingMessageTakesThePlaceOfTheWaitingOne) {
   {
     UIThreadBlocker blocker;
     StationUtils::PostMessageToUIThread(id, Numbered(1), true);
-    StationUtils::PostMessageToUIThread(id, Numbered(2), true);   // replaces 1
-    StationUtils::PostMessageToUIThread(id, Other(3), true);      // another type: queued
-    StationUtils::PostMessageToUIThread(id, Numbered(4), false);  // not superseding: queued
-    StationUtils::PostMessageToUIThread(id, Numbered(5), true);   // replaces 2, in its place
-    StationUtils::PostMessageToUIThread(otherStation.GetStationID(), Numbered(6), true);  // other station
+    StationUtils::PostMessageToUIThread(id, Numbered(2), true);
+    StationUtils::PostMessageToUIThread(id, Other(3), true);
+    StationUtils::PostMessageToUIThread(id, Numbered(4), false);
+    StationUtils::PostMessageToUIThread(id, Numbered(5), true);
+    StationUtils::PostMessageToUIThread(otherStation.GetStationID(), Numbered(6), true);
+    StationUtils::PostMessageToUIThread(id, Numbered(7), false);
     blocker.Release();
     StationUtils::FlushUIThread();
   }
-  EXPECT_EQ(receiver.Numbers(), (std::vector<int>{5, 1003, 4}));
+  EXPECT_EQ(receiver.Numbers(), (std::vector<int>{1, 2, 1003, 4, 5, 7}));
   EXPECT_EQ(otherReceiver.Numbers(), std::vector<int>{6});
 }
 
-TEST(StationUtilsTest, DeliveredMessageIsNotSuperseded) {
+// One station carries the progress of many clips, as the library's progress station
+// does: a waiting progress message of one clip is never dropped for another clip's,
+// nor for a later one of its own, and no clip overtakes another.
+class ClipProgress : public Zyl::MessageImpl<ClipProgress> {
+ public:
+  ClipProgress(std::string c, int p) : clip(std::move(c)), percent(p) {}
+  std::string clip;
+  int percent;
+};
+
+TEST(StationUtilsTest, ProgressOfSeveralClipsOnOneStationArrivesWhole) {
+  struct Post {
+    const char* clip;
+    int percent;
+    bool flag;
+  };
+  const Post posts[] = {{"/a", 10, true},  {"/b", 10, true}, {"/a", 50, true}, {"/c", 20, false},
+                        {"/c", 30, true},  {"/b", 90, true}, {"/a", 50, true}, {"/b", 100, false}};
+  StationUtils::ManagedStation station;
+  std::mutex mutex;
+  std::vector<std::pair<std::string, int>> received;
+  const auto subscription = StationRegistry::Subscribe(station.GetStationID(), [&](const Zyl::Message& m) {
+    const auto* progress = Zyl::MessageCast<ClipProgress>(m);
+    ASSERT_NE(progress, nullptr);
+    std::lock_guard lock(mutex);
+    received.emplace_back(progress->clip, progress->percent);
+  });
+  std::vector<std::pair<std::string, int>> expected;
+  {
+    UIThreadBlocker blocker;
+    for (const Post& post : posts) {
+      StationUtils::PostMessageToUIThread(station.GetStationID(), ClipProgress(post.clip, post.percent), post.flag);
+      expected.emplace_back(post.clip, post.percent);
+    }
+    blocker.Release();
+    StationUtils::FlushUIThread();
+  }
+  StationRegistry::Unsubscribe(subscription);
+  EXPECT_EQ(received, expected);
+}
+
+TEST(StationUtilsTest, FlaggedMessagesPostedAfterDeliveryArriveToo) {
   StationUtils::ManagedStation station;
   Receiver receiver(station.GetStationID());
   StationUtils::PostMessageToUIThread(station.GetStationID(), Numbered(1), true);

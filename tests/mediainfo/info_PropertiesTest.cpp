@@ -3,15 +3,21 @@
 // progress messages of the opening and of the XMP read.
 #include <gtest/gtest.h>
 
+#include <boost/make_shared.hpp>
 #include <cstring>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "Quor/MediaTypes.h"
 #include "VeyraMedia/Exports.h"
 #include "Zyl/HashValue.h"
 #include "Zyl/MixHash.h"
 #include "Zyl/StationRegistry.h"
+#include "Zyl/StationUtils.h"
+#include "nuvcore/threads/Gate.h"
 #include "info_LinkFixture.h"
+#include "mediainfo/PostProgress.h"
 #include "mediainfo/VeyraMediaInfo.h"
 #include "VeyraMedia/VeyraProgress.h"
 #include "source/VeyraSource.h"
@@ -297,6 +303,50 @@ TEST_F(Properties, ServerProgressIsPostedWithTheClipsPathAndIdentifier) {
     EXPECT_EQ(message.GetFilePath(), path);
     EXPECT_EQ(message.GetSourceID(), kFirstID);
     EXPECT_GE(message.GetProgress(), 0.0);
+  }
+}
+
+// Holds the host's UI thread inside a handler until released, so that posts wait.
+class UIThreadHold {
+ public:
+  UIThreadHold() {
+    mSubscription = Zyl::StationRegistry::Subscribe(mStation.GetStationID(), [this](const Zyl::Message&) {
+      mEntered.Open();
+      mRelease.PassThrough(-1);
+    });
+    Zyl::StationUtils::PostMessageToUIThread(mStation.GetStationID(), VeyraProgress("", {}, u"", Guid(), 0), false);
+    mEntered.PassThrough(-1);
+  }
+  ~UIThreadHold() {
+    Release();
+    Zyl::StationUtils::FlushUIThread();
+    Zyl::StationRegistry::Unsubscribe(mSubscription);
+  }
+  void Release() { mRelease.Open(); }
+
+ private:
+  Zyl::StationUtils::ManagedStation mStation;
+  nuvcore::threads::Gate mEntered{false}, mRelease{false};
+  Zyl::SubscriptionID mSubscription = 0;
+};
+
+// Every clip's progress goes to the one progress station: none is dropped for another
+// clip's or for a later one of its own, and none overtakes another.
+TEST(PostProgressTest, EveryClipsProgressIsDeliveredInPostOrder) {
+  ProgressRecorder recorder;
+  const std::pair<const char16_t*, double> posts[] = {{u"/a", 0.1}, {u"/b", 0.1}, {u"/a", 0.5}, {u"/c", 0.2},
+                                                      {u"/b", 0.9}, {u"/c", 0.2}, {u"/a", 1.0}};
+  {
+    UIThreadHold hold;
+    for (const auto& [path, value] : posts) VeyraMedia::PostProgress("$$$/VeyraMedia/Test=Test", {}, path, kFirstID, value);
+    hold.Release();
+  }
+  const auto messages = recorder.Messages();
+  ASSERT_EQ(messages.size(), std::size(posts));
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(messages[i].GetFilePath(), posts[i].first);
+    EXPECT_EQ(messages[i].GetProgress(), posts[i].second);
   }
 }
 

@@ -102,22 +102,12 @@ void StationHub::Deliver(const StationID& station, const Message& message) {
   }
 }
 
-void StationHub::Post(const StationID& station, std::unique_ptr<Message> message, bool supersede) {
-  std::unique_ptr<Message> replaced;
+void StationHub::Post(const StationID& station, std::unique_ptr<Message> message) {
   {
     std::lock_guard lock(mMutex);
     if (mStations.count(station) == 0) return;
     StartThreadLocked();
-    if (supersede) {
-      const auto it = std::find_if(mQueue.begin(), mQueue.end(), [&](const Pending& p) {
-        return p.supersede && p.station == station && p.message->GetMessageID() == message->GetMessageID();
-      });
-      if (it != mQueue.end()) {
-        replaced = std::exchange(it->message, std::move(message));
-        return;
-      }
-    }
-    mQueue.push_back(Pending{++mPosted, station, std::move(message), supersede});
+    mQueue.push_back(Pending{++mPosted, station, std::move(message)});
   }
   mWork.notify_one();
 }

@@ -27,7 +27,7 @@ class StationHub {
   SubscriptionID Subscribe(const StationID& station, MessageHandler handler);
   void Unsubscribe(SubscriptionID subscription);
 
-  void Post(const StationID& station, std::unique_ptr<Message> message, bool supersede);
+  void Post(const StationID& station, std::unique_ptr<Message> message);
   void Deliver(const StationID& station, const Message& message);
   void Flush();
   static bool IsUIThread();
@@ -41,7 +41,6 @@ class StationHub {
     std::uint64_t sequence;
     StationID station;
     std::unique_ptr<Message> message;
-    bool supersede;
   };
 
   StationHub() = default;

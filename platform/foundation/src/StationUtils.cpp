@@ -6,8 +6,8 @@
 
 namespace Zyl {
 
-void StationUtils::PostMessageToUIThread(const StationID& station, const Message& message, bool supersede) {
-  StationHub::Instance().Post(station, std::unique_ptr<Message>(message.Clone()), supersede);
+void StationUtils::PostMessageToUIThread(const StationID& station, const Message& message, bool /*flag*/) {
+  StationHub::Instance().Post(station, std::unique_ptr<Message>(message.Clone()));
 }
 
 void StationUtils::BroadcastMessage(const StationID& station, const Message& message) {

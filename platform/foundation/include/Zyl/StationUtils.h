@@ -10,11 +10,11 @@ namespace Zyl {
 class StationUtils {
  public:
   // Queues a clone of the message for delivery on the UI thread and returns at once.
-  // With `supersede` true, the message replaces a message of the same type for the same
-  // station that was also posted with `supersede` true and is still waiting, and takes
-  // its place in the queue (a later progress message replaces an older one; a second
-  // deleted message does not pile up). Any thread.
-  static void PostMessageToUIThread(const StationID& station, const Message& message, bool supersede);
+  // This stand-in delivers every posted message, in post order, whatever the flag: it
+  // never merges or drops a waiting message, so that one station shared by many senders
+  // (the progress station of every clip) loses nothing and keeps each sender's order.
+  // Any thread.
+  static void PostMessageToUIThread(const StationID& station, const Message& message, bool flag);
   // Delivers the message now, on the calling thread, to the station's subscribers, and
   // returns after the last of them. Nothing happens for a station that does not exist.
   // Any thread.
