@@ -222,6 +222,92 @@ TEST_F(Properties, XMPRangeAsSetIsSentEvenWhenTheEndIsBeforeTheStart) {
   EXPECT_EQ(Calls(Operation::RenderXMP), std::size(ranges));
 }
 
+// A link source that records the range of every RenderXMP call and answers a packet.
+class XMPRecordingSource : public VeyraMediaTest::FakeLinkSource {
+ public:
+  using Range = std::pair<RatioTime, RatioTime>;  // start, length
+
+  void RenderXMP(RatioTime start, RatioTime length, XMPCallback callback) override {
+    {
+      const std::lock_guard lock(mMutex);
+      mRanges.emplace_back(start, length);
+    }
+    callback(veyra::kConnectionStatus_Success, "<x:xmpmeta/>");
+  }
+  std::vector<Range> Ranges() {
+    const std::lock_guard lock(mMutex);
+    return mRanges;
+  }
+
+ private:
+  std::mutex mMutex;
+  std::vector<Range> mRanges;
+};
+
+// A media info whose opening ended with an XMPRecordingSource as its link source.
+class XMPRange : public testing::Test {
+ protected:
+  XMPRange() { mInfo->OnSourceFound(veyra::kConnectionStatus_Success, mSource); }
+
+  // The range of the RenderXMP call that one ReadXMP makes.
+  XMPRecordingSource::Range ReadOnce() {
+    const std::size_t before = mSource->Ranges().size();
+    Quor::BinaryData packet;
+    EXPECT_EQ(mInfo->ReadXMP(0, 0, 0, packet), Zyl::kResult_Success);
+    const auto ranges = mSource->Ranges();
+    EXPECT_EQ(ranges.size(), before + 1);
+    return ranges.empty() ? XMPRecordingSource::Range{} : ranges.back();
+  }
+
+  boost::shared_ptr<XMPRecordingSource> mSource = boost::make_shared<XMPRecordingSource>();
+  Zyl::InterfaceRef<VeyraMediaInfo> mInfo = VeyraMediaInfo::MakeNew();
+};
+
+// A tick count in seconds, as the link client receives it (705,600,000 ticks a second).
+RatioTime Seconds(std::int64_t ticks) { return RatioTime(ticks, 705600000); }
+
+TEST_F(XMPRange, FirstReadRendersFromZeroOverTheDurationAndKeepsThatRange) {
+  EXPECT_EQ(ReadOnce(), (XMPRecordingSource::Range{RatioTime(0), RatioTime(10)}));
+  mSource->Update([](VeyraMediaTest::FakeLinkDescription& d) { d.duration = RatioTime(20); });
+  EXPECT_EQ(mInfo->GetSource(Quor::kMediaType_Video)->GetDuration(), RatioTimeToTime(RatioTime(20)));
+  EXPECT_EQ(ReadOnce(), (XMPRecordingSource::Range{RatioTime(0), RatioTime(10)}))
+      << "the stored end does not follow a later duration";
+}
+
+TEST_F(XMPRange, RangeSetBeforeTheFirstReadIsSentAndSurvivesADurationChange) {
+  const nuvmediatypes::TickTime second = RatioTimeToTime(RatioTime(1));
+  mInfo->SetXMPTimeRange(second, second + second + second);
+  mSource->Update([](VeyraMediaTest::FakeLinkDescription& d) { d.duration = RatioTime(2); });
+  EXPECT_EQ(ReadOnce(), (XMPRecordingSource::Range{RatioTime(1), RatioTime(2)}));
+}
+
+TEST_F(XMPRange, RangesAsSetGoToTheServerWithTheirLengthHeldAtTheInt64Limits) {
+  using nuvmediatypes::TickTime;
+  const TickTime second = RatioTimeToTime(RatioTime(1));
+  struct Case {
+    const char* name;
+    TickTime start, end;
+    RatioTime sentStart, sentLength;
+  };
+  const Case cases[] = {
+      {"end before start: negative length", second + second, second, RatioTime(2), RatioTime(-1)},
+      {"empty range", second, second, RatioTime(1), RatioTime(0)},
+      {"end left unset takes the duration", second + second, nuvmediatypes::kTime_Invalid, RatioTime(2),
+       RatioTime(8)},
+      {"largest length that fits", TickTime(0), TickTime(INT64_MAX), RatioTime(0), Seconds(INT64_MAX)},
+      {"smallest length that fits", TickTime(1), TickTime(INT64_MIN + 1), Seconds(1), Seconds(INT64_MIN)},
+      {"end at the top, start below zero", TickTime(-1), TickTime(INT64_MAX), Seconds(-1), Seconds(INT64_MAX)},
+      {"widest range", TickTime(INT64_MIN + 1), TickTime(INT64_MAX), Seconds(INT64_MIN + 1), Seconds(INT64_MAX)},
+      {"widest reversed range", TickTime(INT64_MAX), TickTime(INT64_MIN + 1), Seconds(INT64_MAX),
+       Seconds(INT64_MIN)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mInfo->SetXMPTimeRange(c.start, c.end);
+    EXPECT_EQ(ReadOnce(), (XMPRecordingSource::Range{c.sentStart, c.sentLength}));
+  }
+}
+
 // ---- Identifiers ----
 
 Guid ExpectedDocumentID(const UTF16String& path, const Guid& id) {
