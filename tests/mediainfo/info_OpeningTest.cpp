@@ -4,8 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include <boost/make_shared.hpp>
+
+#include "Zyl/HashValue.h"
+#include "Zyl/MixHash.h"
 #include "info_LinkFixture.h"
 #include "mediainfo/VeyraMediaInfo.h"
 #include "source/VeyraSource.h"
@@ -267,6 +277,21 @@ TEST_F(OpeningChecks, ClientShutdownDuringOpeningEndsWithOpenFailed) {
 
 using RemoteAsset = InfoTest::LinkTest;
 
+// The identifier worked out step by step: the fixed text's 34 bytes, then the record's
+// 328 bytes, each counted into word 3 before it is mixed.
+nuvcore::utility::Guid ExpectedRemoteAssetID(const veyra::UbiqaAssetRequestInfo& request) {
+  Zyl::HashValue state;
+  const std::string text = "VeyraMedia::VeyraMediaInfo::Create";
+  EXPECT_EQ(text.size(), 34u);
+  state.words[3] += static_cast<std::uint32_t>(text.size());
+  Zyl::MixHash::MixInData(state, text.data(), text.size());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&request);
+  state.words[3] += 328;
+  Zyl::MixHash::MixInData(state, bytes, 328);
+  EXPECT_EQ(state.words[3], 362u);
+  return Zyl::HashValueToGuid(state);
+}
+
 TEST_F(RemoteAsset, OpensThroughAVitrelServerWithAHashedIdentifier) {
   const auto path = WriteProject("asset.vtp", "Vitrel");
   const auto request =
@@ -275,6 +300,7 @@ TEST_F(RemoteAsset, OpensThroughAVitrelServerWithAHashedIdentifier) {
   ASSERT_EQ(VeyraMediaInfo::Create(info, request), Zyl::kResult_Success);
   EXPECT_TRUE(info->IsRemoteAsset());
   const auto id = VeyraMediaInfo::RemoteAssetSourceID(request);
+  EXPECT_EQ(id, ExpectedRemoteAssetID(request));
   EXPECT_EQ(info->GetSourceID(), id);
   EXPECT_EQ(info->GetFilePath(), id.AsString());
   EXPECT_EQ(info->CopyLinkSource()->GetID(), kSecondID);
@@ -282,6 +308,19 @@ TEST_F(RemoteAsset, OpensThroughAVitrelServerWithAHashedIdentifier) {
   EXPECT_TRUE(info->GetDisplayName().empty()) << "neither a project nor a file server";
   EXPECT_EQ(Calls(Operation::OpenUbiqaAsset), 1u);
   EXPECT_EQ(Calls(Operation::OpenProject), 0u);
+}
+
+TEST_F(RemoteAsset, IdentifierIsTheHashOfTheFixedTextAndTheRecord) {
+  veyra::UbiqaAssetRequestInfo unfilled;
+  for (const auto& request : {veyra::UbiqaAssetRequestInfo::Make(kFirstID, "/p/a.vtp", 1),
+                              veyra::UbiqaAssetRequestInfo::Make(kSecondID, std::string(255, 'x'), -1), unfilled}) {
+    SCOPED_TRACE(std::string(request.Location()));
+    const auto id = VeyraMediaInfo::RemoteAssetSourceID(request);
+    EXPECT_EQ(id, ExpectedRemoteAssetID(request));
+    const std::uint8_t countBytes[] = {0x00, 0x00, 0x01, 0x6a};
+    EXPECT_TRUE(std::equal(std::begin(countBytes), std::end(countBytes), id.Data4.begin() + 4))
+        << "Data4 ends with the byte count 362, most significant first: " << id.AsStdString();
+  }
 }
 
 TEST_F(RemoteAsset, IdentifierDependsOnEveryByteOfTheRequest) {
