@@ -273,6 +273,62 @@ TEST_F(OpeningChecks, ClientShutdownDuringOpeningEndsWithOpenFailed) {
   EXPECT_EQ(code, Zyl::kResult_OpenFailed);
 }
 
+// ---- Link objects that throw ----
+
+// Link objects whose calls throw, as a broken link client might: a chain step that
+// throws still ends the opening, so the waiting thread is let through.
+class ThrowingVitrelServer : public veyra::VitrelServer {
+ public:
+  void Connect(ConnectCallback, veyra::ServerConnectionType) override { throw std::runtime_error("connect refused"); }
+  const char* GetApplicationName() const override { return "Vitrel"; }
+};
+
+class ThrowingServer : public veyra::Server {
+ public:
+  void OpenProject(ProjectCallback, const nuvcore::filesupport::File&) override { throw 7; }
+  void OpenUbiqaAsset(SourceCallback, const veyra::UbiqaAssetRequestInfo&) override { throw 7; }
+  void SetProgressCallback(ProgressCallback) override {}
+};
+
+class ThrowingProject : public veyra::Project {
+ public:
+  void GetSource(SourceCallback, nuvcore::utility::Guid) override { throw std::bad_alloc(); }
+  void IsSourceLinked(BoolCallback, nuvcore::utility::Guid) override { throw std::bad_alloc(); }
+  void GetItemsAsXML(XMLCallback, std::vector<nuvcore::utility::Guid>) override { throw std::bad_alloc(); }
+  nuvcore::filesupport::File GetFile() const override { return nuvcore::filesupport::File(u"/p/edit.splx"); }
+};
+
+class ThrowingFileServer : public veyra::FileServer {
+ public:
+  void OpenFile(OpenFileCallback, const nuvcore::filesupport::File&) override { throw std::logic_error("no file"); }
+};
+
+TEST_F(OpeningChecks, StepWhoseLinkCallThrowsEndsTheOpeningWithOpenFailed) {
+  struct Case {
+    const char* name;
+    void (*deliver)(VeyraMediaInfo&);
+  };
+  static constexpr veyra::ConnectionStatus ok = veyra::kConnectionStatus_Success;
+  const Case cases[] = {
+      {"Connect throws std::runtime_error",
+       [](VeyraMediaInfo& info) { info.OnVitrelServerCreated(ok, boost::make_shared<ThrowingVitrelServer>()); }},
+      {"OpenProject throws a non-standard exception",
+       [](VeyraMediaInfo& info) { info.OnServerConnected(ok, boost::make_shared<ThrowingServer>()); }},
+      {"GetSource throws std::bad_alloc",
+       [](VeyraMediaInfo& info) { info.OnProjectOpened(ok, boost::make_shared<ThrowingProject>()); }},
+      {"OpenFile throws std::logic_error",
+       [](VeyraMediaInfo& info) { info.OnFileServerReady(ok, boost::make_shared<ThrowingFileServer>()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto info = VeyraMediaInfo::MakeNew();
+    EXPECT_NO_THROW(c.deliver(*info));
+    EXPECT_EQ(info->WaitForOpening(), Zyl::kResult_OpenFailed) << "the gate is open";
+    EXPECT_FALSE(info->IsValid());
+  }
+  EXPECT_EQ(AllCalls(), 0u) << "nothing reached the link client";
+}
+
 // ---- Remote assets ----
 
 using RemoteAsset = InfoTest::LinkTest;
