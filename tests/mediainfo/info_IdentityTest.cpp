@@ -13,6 +13,8 @@
 #include "Zyl/Allocator.h"
 #include "Zyl/StationRegistry.h"
 #include "mediainfo/VeyraMediaInfo.h"
+#include "source/VeyraSource.h"
+#include "source_FakeLinkSource.h"
 
 namespace {
 
@@ -85,6 +87,36 @@ TEST(MediaInfoIdentity, UnknownIdentifierAnswersEmptyWithoutAReference) {
     EXPECT_EQ(out, nullptr);
   }
   EXPECT_EQ(info->StrongCount(), 1);
+}
+
+TEST(MediaInfoIdentity, QueryWithoutAnOutPointerFailsWithoutAReference) {
+  const auto info = VeyraMediaInfo::MakeNew();
+  for (const Part& part : kParts) {
+    SCOPED_TRACE(part.name);
+    EXPECT_EQ(info->QueryInterfaceNoAddRef(part.iid, nullptr), Zyl::kResult_Failure);
+    EXPECT_EQ(info->QueryInterface(part.iid, nullptr), Zyl::kResult_Failure);
+  }
+  EXPECT_EQ(info->QueryInterfaceNoAddRef(Quor::ISource::kIID, nullptr), Zyl::kResult_Failure);
+  EXPECT_EQ(info->StrongCount(), 1);
+}
+
+// The clip's source object answers a query without an out pointer the same way.
+TEST(MediaInfoIdentity, SourceObjectQueryWithoutAnOutPointerFailsWithoutAReference) {
+  const auto info = VeyraMediaInfo::MakeNew();
+  info->OnSourceFound(veyra::kConnectionStatus_Success, VeyraMediaTest::FakeLinkSource::Make());
+  ASSERT_EQ(info->WaitForOpening(), Zyl::kResult_Success);
+  const auto source = info->GetSource(Quor::kMediaType_Video);
+  ASSERT_TRUE(source);
+  void* concrete = nullptr;
+  ASSERT_EQ(source->QueryInterfaceNoAddRef(VeyraMedia::kVeyraSourceClassID, &concrete), Zyl::kResult_Success);
+  const std::int32_t held = static_cast<VeyraMedia::VeyraSource*>(concrete)->StrongCount();
+  for (const auto& iid : {Quor::ISource::kIID, Hulm::IVideoSource::kIID, VeyraMedia::kVeyraSourceClassID,
+                          ZylUnknown::kIID, Hulm::IMediaInfo::kIID}) {
+    SCOPED_TRACE(iid.AsStdString());
+    EXPECT_EQ(source->QueryInterfaceNoAddRef(iid, nullptr), Zyl::kResult_Failure);
+    EXPECT_EQ(source->QueryInterface(iid, nullptr), Zyl::kResult_Failure);
+  }
+  EXPECT_EQ(static_cast<VeyraMedia::VeyraSource*>(concrete)->StrongCount(), held);
 }
 
 TEST(MediaInfoIdentity, CountsOfAllPartsShareOneBrokerAndTheLastReleaseDestroys) {

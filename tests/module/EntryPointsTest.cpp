@@ -37,6 +37,21 @@ class EntryPointsTest : public ::testing::Test {
   }
 };
 
+TEST_F(EntryPointsTest, RegistryQueryWithoutAnOutPointerFailsAndAddsNothing) {
+  const auto registry =
+      Zyl::CreateClassInstanceRef<Ketl::IMediaModuleRegistry>(VeyraMedia::kMediaModuleRegistryClassID);
+  ASSERT_TRUE(registry);
+  const std::int32_t held = registry->AddRef() - 1;
+  registry->Release();
+  for (const auto& iid : {Ketl::IMediaModuleRegistry::kIID, ZylUnknown::kIID, Ketl::IMediaModule::kIID}) {
+    SCOPED_TRACE(iid.AsStdString());
+    EXPECT_EQ(registry->QueryInterfaceNoAddRef(iid, nullptr), Zyl::kResult_Failure);
+    EXPECT_EQ(registry->QueryInterface(iid, nullptr), Zyl::kResult_Failure);
+  }
+  EXPECT_EQ(registry->AddRef() - 1, held) << "no reference was taken";
+  registry->Release();
+}
+
 TEST_F(EntryPointsTest, FirstInitializeRegistersClassModuleAndStation) {
   const auto station = VeyraMedia::GetProgressStation();
   EXPECT_FALSE(Zyl::StationRegistry::IsRegistered(station));

@@ -67,6 +67,16 @@ TEST_F(VeyraMediaModuleTest, QueriesAnswerTheModuleForItsThreeIdentifiersOnly) {
   EXPECT_EQ(VeyraMediaModule::CurrentCount(), 1);
 }
 
+TEST_F(VeyraMediaModuleTest, QueryWithoutAnOutPointerFailsAndAddsNothing) {
+  auto module = VeyraMediaModule::Acquire();
+  for (const auto& iid : {Ketl::IMediaModule::kIID, ZylUnknown::kIID, Hulm::IMediaInfo::kIID}) {
+    SCOPED_TRACE(iid.AsStdString());
+    EXPECT_EQ(module->QueryInterfaceNoAddRef(iid, nullptr), Zyl::kResult_Failure);
+    EXPECT_EQ(module->QueryInterface(iid, nullptr), Zyl::kResult_Failure);
+    EXPECT_EQ(VeyraMediaModule::CurrentCount(), 1);
+  }
+}
+
 TEST_F(VeyraMediaModuleTest, FixedSlots) {
   auto module = VeyraMediaModule::Acquire();
   Ketl::IMediaModule& m = *module;

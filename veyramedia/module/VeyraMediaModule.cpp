@@ -84,6 +84,7 @@ Zyl::ResultCode VeyraMediaModule::QueryInterface(const Zyl::InterfaceID& iid, vo
 }
 
 Zyl::ResultCode VeyraMediaModule::QueryInterfaceNoAddRef(const Zyl::InterfaceID& iid, void** out) {
+  if (out == nullptr) return Zyl::kResult_Failure;
   if (iid == Ketl::IMediaModule::kIID || iid == Ketl::kMediaModuleSecondaryIID || iid == ZylUnknown::kIID) {
     *out = static_cast<Ketl::IMediaModule*>(this);
     return Zyl::kResult_Success;

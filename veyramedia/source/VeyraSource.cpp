@@ -59,6 +59,7 @@ Zyl::ResultCode VeyraSource::QueryInterface(const Zyl::InterfaceID& iid, void** 
 
 // No entry for Zyl::IWeakReferenceCapable: that part is reached through the object only.
 Zyl::ResultCode VeyraSource::QueryInterfaceNoAddRef(const Zyl::InterfaceID& iid, void** out) {
+  if (out == nullptr) return Zyl::kResult_Failure;
   if (iid == Quor::ISource::kIID || iid == kVeyraSourceClassID || iid == ZylUnknown::kIID)
     *out = static_cast<Quor::ISource*>(this);
   else if (iid == Hulm::IVideoSource::kIID)

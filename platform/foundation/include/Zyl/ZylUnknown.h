@@ -20,7 +20,7 @@ struct ZylUnknown {
   // The answer carries a new reference.
   virtual ResultCode QueryInterface(const InterfaceID& iid, void** out) = 0;
   // The caller hands over its own reference; nothing is added. A missing interface
-  // writes null and answers kResult_NoInterface.
+  // writes null and answers kResult_NoInterface; a null `out` answers kResult_Failure.
   virtual ResultCode QueryInterfaceNoAddRef(const InterfaceID& iid, void** out) = 0;
 };
 

@@ -24,6 +24,7 @@ class RegistryComponent final : public IMediaModuleRegistry {
     return result;
   }
   Zyl::ResultCode QueryInterfaceNoAddRef(const Zyl::InterfaceID& iid, void** out) override {
+    if (out == nullptr) return Zyl::kResult_Failure;
     if (iid == IMediaModuleRegistry::kIID || iid == ZylUnknown::kIID) {
       *out = static_cast<IMediaModuleRegistry*>(this);
       return Zyl::kResult_Success;
