@@ -226,8 +226,6 @@ class VeyraMediaInfo : public Hulm::IMediaInfo,
   explicit VeyraMediaInfo(const Zyl::WeakReference& references);
   ~VeyraMediaInfo() override;
 
-  // Starts the chain's first call; its callback holds the media info counted.
-  void StartServerCreation(nuvcore::utility::UTF16String path);
   // Runs one step of the chain; when it throws, the chain ends (the gate opens) so
   // that the waiting thread is never left hanging.
   template <class Step>
