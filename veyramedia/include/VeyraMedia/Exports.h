@@ -12,6 +12,7 @@
 
 #include "Hulm/IMedia.h"
 #include "VeyraMedia/Export.h"
+#include "VeyraMedia/OpenUbiqaAsset.h"
 #include "VeyraMedia/PreferencesExports.h"
 #include "Zyl/InterfaceRef.h"
 #include "Zyl/Results.h"
@@ -58,8 +59,9 @@ VEYRA_EXPORT Zyl::ResultCode SelectSource(nuvcore::utility::UTF16String& ioProje
 // kVeyraMediaInfoClassID). An empty reference throws Zyl::NullInterfaceException.
 VEYRA_EXPORT bool IsMediaVeyra(const Zyl::InterfaceRef<Hulm::IMedia> media);
 
-// Exports of the later subsystems follow here: OpenUbiqaAsset (server selection and
-// source opening) and GetProjectItemsFromProject (project item import). The
-// preferences functions are declared in VeyraMedia/PreferencesExports.h, included above.
+// OpenUbiqaAsset (server selection and source opening) is declared in
+// VeyraMedia/OpenUbiqaAsset.h and the preferences functions in
+// VeyraMedia/PreferencesExports.h, both included above. GetProjectItemsFromProject
+// (project item import) is not part of the boundary yet.
 
 }  // namespace VeyraMedia
