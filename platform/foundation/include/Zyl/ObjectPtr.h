@@ -31,6 +31,8 @@ class ObjectPtr {
   // A fresh broker and a weak count of 1, which is the hold of the answer itself.
   // Both blocks come from Allocator::Allocate; throws std::bad_alloc.
   static ObjectPtr Create() {
+    static_assert(alignof(Broker) <= Allocator::kAlignment && alignof(Count) <= Allocator::kAlignment,
+                  "Zyl::Allocator blocks are not aligned enough for the broker or the count");
     void* brokerBlock = Allocator::Allocate(sizeof(Broker));
     void* countBlock = nullptr;
     try {
