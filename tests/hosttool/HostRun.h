@@ -1,7 +1,9 @@
 #pragma once
 // Running veyra-host as a user would, for the host tool tests: a command line with a
 // clean environment for every setting the tool reads, both output streams kept, and a
-// fresh folder per test for the files a test writes and the tool writes.
+// fresh folder per test for the files a test writes and the tool writes. Every file lies
+// in the folder of the test process (its pid in the name), so that processes running at
+// once never share one.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,9 +22,22 @@ struct RunResult {
   std::string err;
 };
 
+// The folder of this test process; made when missing.
+inline std::filesystem::path ProcessFolder() {
+  const auto path = std::filesystem::path(::testing::TempDir()) / ("veyra-host-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(path);
+  return path;
+}
+
+// Removes the process folder once nothing is left in it.
+inline void RemoveProcessFolderIfEmpty() {
+  std::error_code ignored;
+  std::filesystem::remove(ProcessFolder(), ignored);
+}
+
 // Runs a shell command line; standard error goes to a file so both streams are kept.
 inline RunResult RunShell(const std::string& commandLine) {
-  const std::string errPath = ::testing::TempDir() + "veyra-host-stderr-" + std::to_string(::getpid());
+  const std::string errPath = (ProcessFolder() / "stderr").string();
   RunResult result;
   FILE* pipe = ::popen((commandLine + " 2>'" + errPath + "'").c_str(), "r");
   if (!pipe) return result;
@@ -34,6 +49,7 @@ inline RunResult RunShell(const std::string& commandLine) {
   std::ifstream err(errPath);
   result.err.assign(std::istreambuf_iterator<char>(err), {});
   std::remove(errPath.c_str());
+  RemoveProcessFolderIfEmpty();
   return result;
 }
 
@@ -46,7 +62,8 @@ inline RunResult RunHost(const std::string& arguments, const std::string& env = 
       env + " '" + VEYRA_HOST_BINARY + "' " + arguments);
 }
 
-// A folder of its own for the running test, made empty and removed afterwards.
+// A folder of its own for the running test, in the process folder, made empty and
+// removed afterwards.
 class TestFolder {
  public:
   TestFolder() {
@@ -54,11 +71,15 @@ class TestFolder {
     std::string name = std::string(test->test_suite_name()) + "-" + test->name();
     for (char& c : name)
       if (c == '/') c = '-';
-    mPath = std::filesystem::path(::testing::TempDir()) / ("veyra-host-" + name + "-" + std::to_string(::getpid()));
+    mPath = ProcessFolder() / name;
     std::filesystem::remove_all(mPath);
     std::filesystem::create_directories(mPath);
   }
-  ~TestFolder() { std::filesystem::remove_all(mPath); }
+  ~TestFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(mPath, ignored);
+    RemoveProcessFolderIfEmpty();
+  }
   TestFolder(const TestFolder&) = delete;
   TestFolder& operator=(const TestFolder&) = delete;
 

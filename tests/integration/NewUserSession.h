@@ -35,11 +35,24 @@ struct RunResult {
   std::string err;
 };
 
+// The folder of this test process (its pid in the name), which holds every file the
+// tests and the tool write, so that processes running at once never share one.
+inline fs::path ProcessFolder() {
+  const fs::path path = fs::path(::testing::TempDir()) / ("veyra-integration-" + std::to_string(::getpid()));
+  fs::create_directories(path);
+  return path;
+}
+
+// Removes the process folder once nothing is left in it.
+inline void RemoveProcessFolderIfEmpty() {
+  std::error_code ignored;
+  fs::remove(ProcessFolder(), ignored);
+}
+
 // veyra-host with a clean environment (none of the settings it reads), plus `env`
 // ("NAME=value ..."), and `arguments` as the shell splits them; in `workDir` when given.
 inline RunResult RunHost(const std::string& arguments, const std::string& env = "", const fs::path& workDir = {}) {
-  const std::string errPath =
-      ::testing::TempDir() + "veyra-integration-stderr-" + std::to_string(::getpid());
+  const std::string errPath = (ProcessFolder() / "stderr").string();
   const std::string cd = workDir.empty() ? std::string() : "cd '" + workDir.string() + "' && ";
   const std::string command =
       cd + "env -u VEYRA_PLUGIN -u VEYRA_HOST_KIND -u VEYRA_DEBUG_DB -u VEYRA_LANGUAGE -u VEYRA_TRACE "
@@ -57,6 +70,7 @@ inline RunResult RunHost(const std::string& arguments, const std::string& env = 
   std::ifstream err(errPath);
   result.err.assign(std::istreambuf_iterator<char>(err), {});
   std::remove(errPath.c_str());
+  RemoveProcessFolderIfEmpty();
   // In a sanitized build the tool's own faults show here, whatever its exit status.
   EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << arguments << "\n" << result.err;
   EXPECT_EQ(result.err.find("runtime error:"), std::string::npos) << arguments << "\n" << result.err;
@@ -64,8 +78,8 @@ inline RunResult RunHost(const std::string& arguments, const std::string& env = 
   return result;
 }
 
-// The folder of this test process (its pid in the name) and, in it, one of the running
-// test; emptied first and removed afterwards.
+// A folder of the running test in the process folder; emptied first and removed
+// afterwards.
 class ProjectFolder {
  public:
   ProjectFolder() {
@@ -73,15 +87,14 @@ class ProjectFolder {
     std::string name = std::string(test->test_suite_name()) + "-" + test->name();
     for (char& c : name)
       if (c == '/') c = '-';
-    mProcess = fs::path(::testing::TempDir()) / ("veyra-integration-" + std::to_string(::getpid()));
-    mPath = mProcess / name;
+    mPath = ProcessFolder() / name;
     fs::remove_all(mPath);
     fs::create_directories(mPath);
   }
   ~ProjectFolder() {
     std::error_code ignored;
     fs::remove_all(mPath, ignored);
-    fs::remove(mProcess, ignored);  // only once it is empty
+    RemoveProcessFolderIfEmpty();
   }
   ProjectFolder(const ProjectFolder&) = delete;
   ProjectFolder& operator=(const ProjectFolder&) = delete;
@@ -97,7 +110,6 @@ class ProjectFolder {
   }
 
  private:
-  fs::path mProcess;
   fs::path mPath;
 };
 
