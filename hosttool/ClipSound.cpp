@@ -64,7 +64,7 @@ SoundWritten WriteClipSound(const LinkedClip& clip, const SoundRequest& request)
   // The clip's own rate is kept as the plug-in gives it, so its samples are not
   // resampled; the file's header states it rounded to whole samples per second.
   const nuvmediatypes::FrameRate rate = request.rate ? nuvmediatypes::FrameRate::FromRate(*request.rate) : clipRate;
-  const auto headerRate = static_cast<std::int32_t>(std::lround(rate.ToDouble()));
+  const auto headerRate = static_cast<std::int32_t>(std::max(1L, std::lround(rate.ToDouble())));
   const auto file = ConformedSource(clip, rate);
   const std::uint32_t channels = file->GetNumChannels();
   const std::int64_t length = file->GetSampleCount();
