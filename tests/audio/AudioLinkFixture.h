@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -71,7 +72,7 @@ class AudioLinkTest : public testing::Test {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "-" + info->name();
     std::replace(name.begin(), name.end(), '/', '_');
-    mFolder = std::filesystem::path(testing::TempDir()) / ("veyra-audio-" + name);
+    mFolder = std::filesystem::path(testing::TempDir()) / ("veyra-audio-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::remove_all(mFolder);
     std::filesystem::create_directories(mFolder);
     mBlocksBefore = Zyl::Allocator::LiveBlockCount();

@@ -65,7 +65,8 @@ class HostToolAudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder = std::filesystem::path(::testing::TempDir()) /
-             ("veyra-host-audio-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+             ("veyra-host-audio-" + std::to_string(::getpid()) + "-" +
+              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     // As the format description has it: times in seconds, channel labels, tones in Hz.
@@ -99,7 +100,8 @@ TEST_F(HostToolAudioTest, WritesTheWholeClipAsAFloatWavWithItsChannelsSampleForS
   EXPECT_NE(run.out.find("6 channels, 48000 Hz, 1.5 s of \"Surround\""), std::string::npos) << run.out;
   const Wav wav = ReadWav(Out("all.wav"));
   ASSERT_TRUE(wav.ok);
-  EXPECT_EQ(wav.info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  // A 5.1 layout has speaker positions, which only the extensible form records.
+  EXPECT_EQ(wav.info.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);
   EXPECT_EQ(wav.info.channels, 6);
   EXPECT_EQ(wav.info.samplerate, 48000);
   ASSERT_EQ(wav.info.frames, 72000);
