@@ -3,8 +3,6 @@
 // the asked rate), checked against the server's tones, and the failures it reports.
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -14,33 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "HostRun.h"
 #include "veyra/renderserver/ToneGenerator.h"
 
 namespace {
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-RunResult RunHost(const std::string& arguments) {
-  const std::string errPath = ::testing::TempDir() + "veyra-audio-stderr-" + std::to_string(::getpid());
-  const std::string command = "env -u VEYRA_HOST_KIND -u VEYRA_PLUGIN -u VEYRA_TRACE '" +
-                              std::string(VEYRA_HOST_BINARY) + "' " + arguments + " 2>'" + errPath + "'";
-  RunResult result;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(errPath);
-  result.err.assign(std::istreambuf_iterator<char>(err), {});
-  std::remove(errPath.c_str());
-  return result;
-}
+using hostrun::RunHost;
+using hostrun::RunResult;
 
 struct Wav {
   SF_INFO info{};
@@ -64,11 +42,6 @@ constexpr const char* kMonoID = "9a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d";
 class HostToolAudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = std::filesystem::path(::testing::TempDir()) /
-             ("veyra-host-audio-" + std::to_string(::getpid()) + "-" +
-              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
     // As the format description has it: times in seconds, channel labels, tones in Hz.
     std::ofstream(folder / "Mix.splx")
         << "{\"application\": \"Splica\", \"sources\": [\n"
@@ -84,12 +57,10 @@ class HostToolAudioTest : public ::testing::Test {
            "  {\"id\": \"2b7e1516-28ae-4d2a-a6f7-158809cf4f3c\", \"name\": \"Titles\", \"duration\": 2}\n"
            "]}\n";
   }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-
   std::string Project() const { return "'" + (folder / "Mix.splx").string() + "'"; }
   std::string Out(const std::string& name) const { return (folder / name).string(); }
 
-  std::filesystem::path folder;
+  hostrun::TestFolder folder;
 };
 
 const double kSurroundTones[] = {220, 330, 440, 55, 550, 660};

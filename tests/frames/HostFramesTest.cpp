@@ -3,7 +3,6 @@
 // in pixel (0,0), the adjusted size, the contact sheet, and the failures it reports.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,33 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "HostRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-RunResult RunHost(const std::string& arguments) {
-  const std::string errPath = ::testing::TempDir() + "veyra-frames-stderr-" + std::to_string(::getpid());
-  const std::string command = "env -u VEYRA_HOST_KIND -u VEYRA_DEBUG_DB -u VEYRA_PLUGIN -u VEYRA_LINK '" +
-                              std::string(VEYRA_HOST_BINARY) + "' " + arguments + " 2>" + errPath;
-  RunResult result;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(errPath);
-  result.err.assign(std::istreambuf_iterator<char>(err), {});
-  std::remove(errPath.c_str());
-  return result;
-}
+using hostrun::RunHost;
 
 struct Picture {
   std::uint32_t width = 0;
@@ -71,9 +50,6 @@ Picture ReadPng(const fs::path& path) {
 class HostFramesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    mFolder = fs::path(::testing::TempDir()) / ("veyra-host-frames-" + std::to_string(::getpid()));
-    fs::remove_all(mFolder);
-    fs::create_directories(mFolder);
     // A sequence of 20 s at 24 frames per second, 640 x 360, and a shorter one.
     std::ofstream(mFolder / "cut.splx") << R"({"application": "Splica", "sources": [
       {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "name": "Main Cut", "duration": 20, "frameRate": 24,
@@ -81,12 +57,10 @@ class HostFramesTest : public ::testing::Test {
       {"id": "9a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d", "name": "Titles", "duration": 2, "frameRate": 25,
        "frame": {"x": 0, "y": 0, "width": 320, "height": 240}}]})";
   }
-  void TearDown() override { fs::remove_all(mFolder); }
-
   std::string Project() const { return "'" + (mFolder / "cut.splx").string() + "'"; }
   std::string Out(const std::string& name) const { return "'" + (mFolder / name).string() + "'"; }
 
-  fs::path mFolder;
+  hostrun::TestFolder mFolder;
 };
 
 TEST_F(HostFramesTest, WritesOneCodedPngPerFrameOfTheRange) {

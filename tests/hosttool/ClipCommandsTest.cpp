@@ -11,7 +11,7 @@
 
 namespace {
 
-using hosttooltest::RunHost;
+using hostrun::RunHost;
 
 constexpr const char* kProject = R"({"application": "Splica", "sources": [
   {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "name": "Main Cut", "duration": 1, "frameRate": 24,
@@ -64,7 +64,7 @@ class ClipCommandsTest : public ::testing::TestWithParam<ClipCommand> {
     return std::string(GetParam().name) + " " + project + " " + options + " " + extra;
   }
 
-  hosttooltest::TestFolder folder;
+  hostrun::TestFolder folder;
 };
 
 TEST_P(ClipCommandsTest, BadInputGivesTheImportsResultCodeAndWritesNothing) {

@@ -12,8 +12,8 @@
 
 namespace {
 
-using hosttooltest::RunHost;
-using hosttooltest::RunShell;
+using hostrun::RunHost;
+using hostrun::RunShell;
 
 // The four-character codes of the listed file types, in order.
 std::vector<std::string> ListedCodes(const std::string& out) {
@@ -72,7 +72,7 @@ TEST(HostToolTest, LabelsComeFromTheEmbeddedTranslations) {
 }
 
 TEST(HostToolTest, DemoListsEveryKnownHostKindAndWritesFramesSheetAndSound) {
-  const hosttooltest::TestFolder folder;
+  const hostrun::TestFolder folder;
   const auto result = RunHost("demo --out " + folder.Quoted("demo"));
   ASSERT_EQ(result.status, 0) << result.err;
   for (const char* heading : {"host kind 1: 1 file type", "host kind 5: 2 file types", "host kind 8: 4 file types",

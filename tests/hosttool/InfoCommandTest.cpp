@@ -11,8 +11,8 @@
 
 namespace {
 
-using hosttooltest::RunHost;
-using hosttooltest::RunResult;
+using hostrun::RunHost;
+using hostrun::RunResult;
 
 std::string Example(const std::string& name) { return std::string("'") + VEYRA_EXAMPLES_DIR + "/" + name + "'"; }
 
@@ -24,7 +24,7 @@ nlohmann::json InfoJSON(const std::string& arguments) {
 
 class InfoCommand : public ::testing::Test {
  protected:
-  hosttooltest::TestFolder folder;
+  hostrun::TestFolder folder;
 };
 
 TEST_F(InfoCommand, PrintsEveryPropertyOfTheSplicaSequence) {

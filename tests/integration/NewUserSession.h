@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sndfile.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,102 +14,34 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "HostRun.h"
 
 namespace integrationtest {
 
 namespace fs = std::filesystem;
 
-// Seconds any single run may take; the exit status of `timeout` (124) tells a hang.
+// Seconds any single run may take; a run that takes longer fails the test as a hang.
 constexpr int kRunLimitSeconds = 30;
-constexpr int kTimedOut = 124;
 
-struct RunResult {
-  int status = -1;  // exit status; -1 when the program did not exit normally
-  std::string out;
-  std::string err;
-};
-
-// The folder of this test process (its pid in the name), which holds every file the
-// tests and the tool write, so that processes running at once never share one.
-inline fs::path ProcessFolder() {
-  const fs::path path = fs::path(::testing::TempDir()) / ("veyra-integration-" + std::to_string(::getpid()));
-  fs::create_directories(path);
-  return path;
-}
-
-// Removes the process folder once nothing is left in it.
-inline void RemoveProcessFolderIfEmpty() {
-  std::error_code ignored;
-  fs::remove(ProcessFolder(), ignored);
-}
+using hostrun::RunResult;
+// A folder of the running test in the process folder; emptied first and removed afterwards.
+using ProjectFolder = hostrun::TestFolder;
 
 // veyra-host with a clean environment (none of the settings it reads), plus `env`
 // ("NAME=value ..."), and `arguments` as the shell splits them; in `workDir` when given.
+// A hang or a sanitizer's report fails the test.
 inline RunResult RunHost(const std::string& arguments, const std::string& env = "", const fs::path& workDir = {}) {
-  const std::string errPath = (ProcessFolder() / "stderr").string();
-  const std::string cd = workDir.empty() ? std::string() : "cd '" + workDir.string() + "' && ";
-  const std::string command =
-      cd + "env -u VEYRA_PLUGIN -u VEYRA_HOST_KIND -u VEYRA_DEBUG_DB -u VEYRA_LANGUAGE -u VEYRA_TRACE "
-      "-u VEYRA_TRACE_STDERR -u VEYRA_LINK -u VEYRA_EXAMPLES " +
-      env + " timeout " + std::to_string(kRunLimitSeconds) + " '" + VEYRA_HOST_BINARY + "' " + arguments +
-      " 2>'" + errPath + "'";
-  RunResult result;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(errPath);
-  result.err.assign(std::istreambuf_iterator<char>(err), {});
-  std::remove(errPath.c_str());
-  RemoveProcessFolderIfEmpty();
-  // In a sanitized build the tool's own faults show here, whatever its exit status.
-  EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << arguments << "\n" << result.err;
-  EXPECT_EQ(result.err.find("runtime error:"), std::string::npos) << arguments << "\n" << result.err;
-  EXPECT_NE(result.status, kTimedOut) << "veyra-host did not finish in " << kRunLimitSeconds << " s: " << arguments;
-  return result;
+  hostrun::HostRunOptions options;
+  options.env = env;
+  options.workDir = workDir;
+  options.timeLimitSeconds = kRunLimitSeconds;
+  options.failOnSanitizerReport = true;
+  return hostrun::RunHost(arguments, options);
 }
-
-// A folder of the running test in the process folder; emptied first and removed
-// afterwards.
-class ProjectFolder {
- public:
-  ProjectFolder() {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test->test_suite_name()) + "-" + test->name();
-    for (char& c : name)
-      if (c == '/') c = '-';
-    mPath = ProcessFolder() / name;
-    fs::remove_all(mPath);
-    fs::create_directories(mPath);
-  }
-  ~ProjectFolder() {
-    std::error_code ignored;
-    fs::remove_all(mPath, ignored);
-    RemoveProcessFolderIfEmpty();
-  }
-  ProjectFolder(const ProjectFolder&) = delete;
-  ProjectFolder& operator=(const ProjectFolder&) = delete;
-
-  const fs::path& Path() const { return mPath; }
-  fs::path operator/(const std::string& name) const { return mPath / name; }
-  // The path of `name` in the folder, quoted for the shell.
-  std::string Quoted(const std::string& name) const { return "'" + (mPath / name).string() + "'"; }
-  // Writes `text` to the file `name` and answers its quoted path.
-  std::string Write(const std::string& name, const std::string& text) const {
-    std::ofstream(mPath / name, std::ios::binary) << text;
-    return Quoted(name);
-  }
-
- private:
-  fs::path mPath;
-};
 
 // `info --json` output parsed; a failed run or bad JSON is a test failure and gives null.
 inline nlohmann::json InfoJson(const std::string& arguments, const fs::path& workDir = {}) {

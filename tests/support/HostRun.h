@@ -1,9 +1,9 @@
 #pragma once
-// Running veyra-host as a user would, for the host tool tests: a command line with a
-// clean environment for every setting the tool reads, both output streams kept, and a
-// fresh folder per test for the files a test writes and the tool writes. Every file lies
-// in the folder of the test process (its pid in the name), so that processes running at
-// once never share one.
+// Running veyra-host as a user would, for the tests that drive it as a subprocess: a
+// command line with a clean environment for every setting the tool reads, both output
+// streams kept, and a fresh folder per test for the files a test writes and the tool
+// writes. Every file lies in the folder of the test process (its pid in the name), so
+// that processes running at once never share one.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,12 +14,23 @@
 #include <iterator>
 #include <string>
 
-namespace hosttooltest {
+namespace hostrun {
 
 struct RunResult {
   int status = -1;  // exit status; -1 when the program did not exit normally
   std::string out;
   std::string err;
+};
+
+// The exit status of `timeout` when the program it ran did not finish in time.
+constexpr int kTimedOut = 124;
+
+// How RunHost runs the tool beyond its arguments.
+struct HostRunOptions {
+  std::string env;                     // "NAME=value ..." added to the clean environment
+  std::filesystem::path workDir;       // the working directory; the test's own when empty
+  int timeLimitSeconds = 0;            // under `timeout` when positive, so a hang fails the test
+  bool failOnSanitizerReport = false;  // a sanitizer's report on standard error fails the test
 };
 
 // The folder of this test process; made when missing.
@@ -53,13 +64,32 @@ inline RunResult RunShell(const std::string& commandLine) {
   return result;
 }
 
-// veyra-host with none of the settings it reads from the environment, plus `env`
-// ("NAME=value ..."), and `arguments` as the shell splits them.
-inline RunResult RunHost(const std::string& arguments, const std::string& env = "") {
-  return RunShell(
-      "env -u VEYRA_PLUGIN -u VEYRA_HOST_KIND -u VEYRA_DEBUG_DB -u VEYRA_LANGUAGE -u VEYRA_TRACE "
+// veyra-host with none of the settings it reads from the environment, plus
+// `options.env`, and `arguments` as the shell splits them.
+inline RunResult RunHost(const std::string& arguments, const HostRunOptions& options) {
+  const std::string cd = options.workDir.empty() ? std::string() : "cd '" + options.workDir.string() + "' && ";
+  const std::string timeout =
+      options.timeLimitSeconds > 0 ? " timeout " + std::to_string(options.timeLimitSeconds) : std::string();
+  const RunResult result = RunShell(
+      cd + "env -u VEYRA_PLUGIN -u VEYRA_HOST_KIND -u VEYRA_DEBUG_DB -u VEYRA_LANGUAGE -u VEYRA_TRACE "
       "-u VEYRA_TRACE_STDERR -u VEYRA_LINK -u VEYRA_EXAMPLES " +
-      env + " '" + VEYRA_HOST_BINARY + "' " + arguments);
+      options.env + timeout + " '" + VEYRA_HOST_BINARY + "' " + arguments);
+  if (options.failOnSanitizerReport) {
+    // In a sanitized build the tool's own faults show here, whatever its exit status.
+    EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << arguments << "\n" << result.err;
+    EXPECT_EQ(result.err.find("runtime error:"), std::string::npos) << arguments << "\n" << result.err;
+  }
+  if (options.timeLimitSeconds > 0) {
+    EXPECT_NE(result.status, kTimedOut) << "veyra-host did not finish in " << options.timeLimitSeconds
+                                        << " s: " << arguments;
+  }
+  return result;
+}
+
+inline RunResult RunHost(const std::string& arguments, const std::string& env = "") {
+  HostRunOptions options;
+  options.env = env;
+  return RunHost(arguments, options);
 }
 
 // A folder of its own for the running test, in the process folder, made empty and
@@ -84,11 +114,12 @@ class TestFolder {
   TestFolder& operator=(const TestFolder&) = delete;
 
   const std::filesystem::path& Path() const { return mPath; }
+  std::filesystem::path operator/(const std::string& name) const { return mPath / name; }
   // The path of `name` in the folder, quoted for the shell.
   std::string Quoted(const std::string& name) const { return "'" + (mPath / name).string() + "'"; }
-  // Writes `text` to the file `name` and answers its quoted path.
+  // Writes `text` to the file `name` as it is and answers its quoted path.
   std::string Write(const std::string& name, const std::string& text) const {
-    std::ofstream(mPath / name) << text;
+    std::ofstream(mPath / name, std::ios::binary) << text;
     return Quoted(name);
   }
 
@@ -96,4 +127,4 @@ class TestFolder {
   std::filesystem::path mPath;
 };
 
-}  // namespace hosttooltest
+}  // namespace hostrun
