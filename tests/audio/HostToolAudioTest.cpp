@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "HostRun.h"
+#include "OutputFiles.h"
 #include "veyra/renderserver/ToneGenerator.h"
 
 namespace {
@@ -20,21 +21,7 @@ namespace {
 using hostrun::RunHost;
 using hostrun::RunResult;
 
-struct Wav {
-  SF_INFO info{};
-  std::vector<float> samples;  // interleaved
-  bool ok = false;
-};
-
-Wav ReadWav(const std::string& path) {
-  Wav wav;
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &wav.info);
-  if (!file) return wav;
-  wav.samples.resize(static_cast<std::size_t>(wav.info.frames * wav.info.channels));
-  wav.ok = sf_readf_float(file, wav.samples.data(), wav.info.frames) == wav.info.frames;
-  sf_close(file);
-  return wav;
-}
+using outputfiles::ReadWav;
 
 constexpr const char* kToneID = "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10";
 constexpr const char* kMonoID = "9a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d";
@@ -69,14 +56,14 @@ TEST_F(HostToolAudioTest, WritesTheWholeClipAsAFloatWavWithItsChannelsSampleForS
   const RunResult run = RunHost("audio " + Project() + " --out '" + Out("all.wav") + "'");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("6 channels, 48000 Hz, 1.5 s of \"Surround\""), std::string::npos) << run.out;
-  const Wav wav = ReadWav(Out("all.wav"));
+  const outputfiles::Sound wav = ReadWav(Out("all.wav"));
   ASSERT_TRUE(wav.ok);
   // A 5.1 layout has speaker positions, which only the extensible form records.
-  EXPECT_EQ(wav.info.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);
-  EXPECT_EQ(wav.info.channels, 6);
-  EXPECT_EQ(wav.info.samplerate, 48000);
-  ASSERT_EQ(wav.info.frames, 72000);
-  for (std::int64_t i = 0; i < wav.info.frames; ++i)
+  EXPECT_EQ(wav.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);
+  EXPECT_EQ(wav.channels, 6);
+  EXPECT_EQ(wav.rate, 48000);
+  ASSERT_EQ(wav.frames, 72000);
+  for (std::int64_t i = 0; i < wav.frames; ++i)
     for (int c = 0; c < 6; ++c)
       ASSERT_EQ(wav.samples[i * 6 + c], veyra::renderserver::ToneSample(kSurroundTones[c], 0.5, i, 48000.0))
           << "channel " << c << " sample " << i;
@@ -86,31 +73,31 @@ TEST_F(HostToolAudioTest, WritesTheSpanAskedForFromTheSourceAskedFor) {
   const RunResult run = RunHost("audio " + Project() + " --source Voice --from 0.25 --seconds 0.5 --out '" +
                                 Out("voice.wav") + "'");
   ASSERT_EQ(run.status, 0) << run.err;
-  const Wav wav = ReadWav(Out("voice.wav"));
+  const outputfiles::Sound wav = ReadWav(Out("voice.wav"));
   ASSERT_TRUE(wav.ok);
-  EXPECT_EQ(wav.info.channels, 1);
-  EXPECT_EQ(wav.info.samplerate, 32000);
-  ASSERT_EQ(wav.info.frames, 16000);
-  for (std::int64_t i = 0; i < wav.info.frames; ++i)
+  EXPECT_EQ(wav.channels, 1);
+  EXPECT_EQ(wav.rate, 32000);
+  ASSERT_EQ(wav.frames, 16000);
+  for (std::int64_t i = 0; i < wav.frames; ++i)
     ASSERT_EQ(wav.samples[i], veyra::renderserver::ToneSample(1000, 0.25, 8000 + i, 32000.0)) << "sample " << i;
   // By identifier the same source; a span past the end is cut at the end.
   const RunResult byID = RunHost("audio " + Project() + " --source " + kMonoID + " --from 0.75 --seconds 9 --out '" +
                                  Out("tail.wav") + "'");
   ASSERT_EQ(byID.status, 0) << byID.err;
-  EXPECT_EQ(ReadWav(Out("tail.wav")).info.frames, 8000);
+  EXPECT_EQ(ReadWav(Out("tail.wav")).frames, 8000);
 }
 
 TEST_F(HostToolAudioTest, ConformsToTheAskedRateKeepingTheTones) {
   const RunResult run = RunHost("audio " + Project() + " --rate 44100 --seconds 1 --out '" + Out("44k.wav") + "'");
   ASSERT_EQ(run.status, 0) << run.err;
-  const Wav wav = ReadWav(Out("44k.wav"));
+  const outputfiles::Sound wav = ReadWav(Out("44k.wav"));
   ASSERT_TRUE(wav.ok);
-  EXPECT_EQ(wav.info.samplerate, 44100);
-  EXPECT_EQ(wav.info.channels, 6);
-  ASSERT_EQ(wav.info.frames, 44100);
+  EXPECT_EQ(wav.rate, 44100);
+  EXPECT_EQ(wav.channels, 6);
+  ASSERT_EQ(wav.frames, 44100);
   double worst = 0;
   // Away from the clip's start, where the resampler has no history.
-  for (std::int64_t i = 4410; i < wav.info.frames; ++i)
+  for (std::int64_t i = 4410; i < wav.frames; ++i)
     for (int c = 0; c < 6; ++c) {
       const double expected = 0.5 * std::sin(2 * std::numbers::pi * kSurroundTones[c] * double(i) / 44100.0);
       worst = std::max(worst, std::fabs(wav.samples[i * 6 + c] - expected));

@@ -2,16 +2,15 @@
 // documentation describes: one PNG per frame named by its index, the frame-index code
 // in pixel (0,0), the adjusted size, the contact sheet, and the failures it reports.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "HostRun.h"
+#include "OutputFiles.h"
 
 namespace {
 
@@ -19,33 +18,8 @@ namespace fs = std::filesystem;
 
 using hostrun::RunHost;
 
-struct Picture {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> rgba;
-  // The index that pixel (0,0) codes: blue, green and red bytes, least significant first.
-  std::int64_t Index() const {
-    return std::int64_t(rgba[2]) | (std::int64_t(rgba[1]) << 8) | (std::int64_t(rgba[0]) << 16);
-  }
-};
-
-Picture ReadPng(const fs::path& path) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  Picture picture;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    ADD_FAILURE() << path << ": " << image.message;
-    return picture;
-  }
-  image.format = PNG_FORMAT_RGBA;
-  picture.width = image.width;
-  picture.height = image.height;
-  picture.rgba.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr)) ADD_FAILURE() << image.message;
-  png_image_free(&image);
-  return picture;
-}
+using outputfiles::Picture;
+using outputfiles::ReadPng;
 
 class HostFramesTest : public ::testing::Test {
  protected:
@@ -77,7 +51,7 @@ TEST_F(HostFramesTest, WritesOneCodedPngPerFrameOfTheRange) {
     const Picture picture = ReadPng(mFolder / "out" / ("frame-000" + std::to_string(index) + ".png"));
     ASSERT_EQ(picture.width, 640u);
     ASSERT_EQ(picture.height, 360u);
-    EXPECT_EQ(picture.Index(), index);
+    EXPECT_EQ(picture.CodedIndex(), index);
   }
 }
 
@@ -100,7 +74,7 @@ TEST_P(HostFramesRunTest, EveryWayOfAskingGivesTheSameFrames) {
     const Picture picture = ReadPng(mFolder / "run" / name);
     ASSERT_EQ(picture.width, c.width);
     ASSERT_EQ(picture.height, c.height);
-    EXPECT_EQ(picture.Index(), index);
+    EXPECT_EQ(picture.CodedIndex(), index);
   }
 }
 
@@ -121,7 +95,7 @@ TEST_F(HostFramesTest, SourcesAreChosenByNameOrIdentifier) {
     ASSERT_EQ(result.status, 0) << result.err;
     const Picture picture = ReadPng(mFolder / "titles" / "frame-000049.png");
     EXPECT_EQ(picture.width, 320u);
-    EXPECT_EQ(picture.Index(), 49);
+    EXPECT_EQ(picture.CodedIndex(), 49);
   }
 }
 

@@ -4,6 +4,7 @@
 // or resampled to an asked one, with the speaker positions of mono and 5.1 layouts; a
 // silent clip, a clip shorter than a sample and a start past the end are refused.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <filesystem>
 #include <string>

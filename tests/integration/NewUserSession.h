@@ -4,14 +4,11 @@
 // hang fails the test instead of stalling the suite), and the PNG and WAV files it writes
 // read back with libpng and libsndfile.
 #include <gtest/gtest.h>
-#include <png.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "HostRun.h"
+#include "OutputFiles.h"
 
 namespace integrationtest {
 
@@ -52,69 +50,10 @@ inline nlohmann::json InfoJson(const std::string& arguments, const fs::path& wor
   return parsed.is_discarded() ? nlohmann::json() : parsed;
 }
 
-struct Picture {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> rgba;
-  // The frame index that pixel (0,0) codes: blue bits 0-7, green 8-15, red 16-23.
-  std::int64_t CodedIndex() const {
-    if (rgba.size() < 4) return -1;
-    return std::int64_t(rgba[2]) | (std::int64_t(rgba[1]) << 8) | (std::int64_t(rgba[0]) << 16);
-  }
-  const std::uint8_t* Pixel(std::uint32_t x, std::uint32_t y) const { return &rgba[(std::size_t(y) * width + x) * 4]; }
-};
-
-inline Picture ReadPng(const fs::path& path) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  Picture picture;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    ADD_FAILURE() << path << ": " << image.message;
-    return picture;
-  }
-  image.format = PNG_FORMAT_RGBA;
-  picture.width = image.width;
-  picture.height = image.height;
-  picture.rgba.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr)) {
-    ADD_FAILURE() << path << ": " << image.message;
-    picture.rgba.clear();
-  }
-  png_image_free(&image);
-  return picture;
-}
-
-struct Sound {
-  int channels = 0;
-  int rate = 0;
-  int format = 0;  // libsndfile's major and minor format
-  std::int64_t frames = 0;
-  std::vector<int> speakers;   // the channel map (SF_CHANNEL_MAP_...); empty when the file has none
-  std::vector<float> samples;  // interleaved
-  float At(std::int64_t frame, int channel) const { return samples[std::size_t(frame) * channels + channel]; }
-};
-
-inline Sound ReadWav(const fs::path& path) {
-  SF_INFO info{};
-  Sound sound;
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (!file) {
-    ADD_FAILURE() << path << ": " << sf_strerror(nullptr);
-    return sound;
-  }
-  sound.channels = info.channels;
-  sound.rate = info.samplerate;
-  sound.format = info.format;
-  sound.frames = info.frames;
-  std::vector<int> speakers(std::size_t(info.channels));
-  if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, speakers.data(), int(speakers.size() * sizeof(int))) == SF_TRUE)
-    sound.speakers = speakers;
-  sound.samples.resize(std::size_t(info.frames) * info.channels);
-  sound.frames = sf_readf_float(file, sound.samples.data(), info.frames);
-  sf_close(file);
-  return sound;
-}
+using outputfiles::Picture;
+using outputfiles::ReadPng;
+using outputfiles::ReadWav;
+using outputfiles::Sound;
 
 // The greatest difference between a channel and the server's tone: amplitude x
 // sin(2 pi x tone x (first + k) / rate) at file frame k.
