@@ -10,7 +10,6 @@ target_sources(linkclient PRIVATE
   src/GlimraServer.cpp
   src/InProcessTransport.cpp
   src/LinkClient.cpp
-  src/Operation.cpp
   src/ProgressReceiver.cpp
   src/ProjectImpl.cpp
   src/RastelServer.cpp
@@ -18,18 +17,8 @@ target_sources(linkclient PRIVATE
   src/ServerImpl.cpp
   src/SourceImpl.cpp
   src/SplicaServer.cpp
-  src/UbiqaAssetRequestInfo.cpp
   src/VideoRendererImpl.cpp
   src/VitrelServer.cpp
-  src/wire/Message.cpp
-  src/wire/SourceDescription.cpp
-  src/wire/ValidUTF8.cpp
-  src/wire/Values.cpp
-  src/xlane/BlockPool.cpp
-  src/xlane/MappedRegion.cpp
   src/xlane/SharedBlock.cpp
-  src/xlane/SharedMemoryError.cpp
-  src/xlane/SharedMemoryFile.cpp
-  src/xlane/VideoBlock.cpp
 )
 target_link_libraries(linkclient PRIVATE ${CMAKE_DL_LIBS})

@@ -32,15 +32,15 @@ class RoundTripSink : public wire::MessageSink {
   std::shared_ptr<wire::MessageSink> mTarget;
 };
 
-struct ServerSlot {
+// Whether the engine library was loaded already (once per process).
+struct LoadState {
   std::mutex mutex;
-  std::shared_ptr<wire::InProcessServer> server;
-  bool loadTried = false;
+  bool tried = false;
 };
 
-ServerSlot& Slot() {
-  static ServerSlot slot;
-  return slot;
+LoadState& Loading() {
+  static LoadState state;
+  return state;
 }
 
 std::string LibraryDirectory() {
@@ -63,15 +63,15 @@ void LoadEngineLibrary() {
 }
 
 std::shared_ptr<wire::InProcessServer> RegisteredServer() {
-  auto& slot = Slot();
+  if (auto server = wire::RegisteredInProcessServer()) return server;
+  auto& loading = Loading();
   {
-    std::lock_guard lock(slot.mutex);
-    if (slot.server || slot.loadTried) return slot.server;
-    slot.loadTried = true;
+    std::lock_guard lock(loading.mutex);
+    if (loading.tried) return wire::RegisteredInProcessServer();
+    loading.tried = true;
   }
   LoadEngineLibrary();
-  std::lock_guard lock(slot.mutex);
-  return slot.server;
+  return wire::RegisteredInProcessServer();
 }
 
 }  // namespace
@@ -111,26 +111,13 @@ std::unique_ptr<Transport> OpenTransport(std::shared_ptr<wire::MessageSink> toCl
   return InProcessTransport::Open(std::move(toClient));
 }
 
-void InitializeTransportState() { Slot(); }
+void InitializeTransportState() {
+  Loading();
+  wire::RegisteredInProcessServer();
+}
 
 void ShutdownInProcessServer() {
-  std::shared_ptr<wire::InProcessServer> server;
-  {
-    auto& slot = Slot();
-    std::lock_guard lock(slot.mutex);
-    server = slot.server;
-  }
-  if (server) server->Shutdown();
+  if (const auto server = wire::RegisteredInProcessServer()) server->Shutdown();
 }
 
 }  // namespace veyra
-
-namespace veyra::wire {
-
-void RegisterInProcessServer(std::shared_ptr<InProcessServer> server) {
-  auto& slot = Slot();
-  std::lock_guard lock(slot.mutex);
-  slot.server = std::move(server);
-}
-
-}  // namespace veyra::wire

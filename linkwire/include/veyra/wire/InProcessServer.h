@@ -21,7 +21,10 @@ class InProcessServer {
 
 // Installs the engine that the in-process transport uses (replacing an earlier one).
 // When none is installed, the link client loads libveyrarenderserver.so, which installs
-// its engine when loaded. Thread-safe.
+// its engine when loaded. The slot lives here, below both sides, so that neither links
+// the other. Thread-safe.
 void RegisterInProcessServer(std::shared_ptr<InProcessServer> server);
+// The installed engine, or null. Thread-safe.
+std::shared_ptr<InProcessServer> RegisteredInProcessServer();
 
 }  // namespace veyra::wire
