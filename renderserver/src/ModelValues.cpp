@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "veyra/renderserver/Limits.h"
 
@@ -28,7 +29,9 @@ RatioTime ParseFraction(const std::string& text, const std::string& where) {
   std::int64_t denominator = 1;
   if (slash != std::string::npos) denominator = ParseInt(std::string_view(text).substr(slash + 1), where);
   if (denominator <= 0) ThrowModelError(where, "the denominator of \"" + text + "\" must be more than 0");
-  return RatioTime(numerator, denominator);
+  const auto time = nuvmediatypes::MakeRatioTime(numerator, denominator);
+  if (!time) ThrowModelError(where, "the numerator of \"" + text + "\" must be more than " + std::to_string(std::numeric_limits<std::int64_t>::min()));
+  return *time;
 }
 
 // Doubles become a fraction over 1000000 (times round to ticks separately).

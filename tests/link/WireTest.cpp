@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
 
 #include "nuvcore/serialization/Readers.h"
 #include "veyra/wire/Message.h"
@@ -33,6 +36,40 @@ TEST(WireTest, MalformedMessagesAreRefused) {
   ns::AddToObject(zero, u8"n", ns::MakeInt(1));
   ns::AddToObject(zero, u8"d", ns::MakeInt(0));
   EXPECT_THROW(veyra::wire::RationalFromVariant(zero), std::invalid_argument);
+}
+
+ns::Variant Rational(std::int64_t numerator, std::int64_t denominator) {
+  const ns::Variant node = ns::MakeObject();
+  ns::AddToObject(node, u8"n", ns::MakeInt(numerator));
+  ns::AddToObject(node, u8"d", ns::MakeInt(denominator));
+  return node;
+}
+
+// Times whose normalisation would overflow (a crash by SIGFPE, or boost::bad_rational)
+// and denominators that are not more than 0 are refused like any malformed time, by
+// the value reader and by every reader built on it.
+TEST(WireTest, TimesThatAreNotRationalsAreRefused) {
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  const std::pair<std::int64_t, std::int64_t> refused[] = {{kMin, -1}, {kMin, kMin}, {1, kMin}, {kMin, 1}, {kMin, 3},
+                                                           {7, -2},    {0, -1},      {5, 0},    {kMax, -1}};
+  for (const auto& [numerator, denominator] : refused) {
+    SCOPED_TRACE(std::to_string(numerator) + "/" + std::to_string(denominator));
+    EXPECT_THROW(veyra::wire::RationalFromVariant(Rational(numerator, denominator)), std::invalid_argument);
+    const ns::Variant description = veyra::wire::SourceDescription().ToVariant();
+    ns::AddToObject(description, u8"duration", Rational(numerator, denominator));
+    EXPECT_THROW(veyra::wire::SourceDescription::FromVariant(description), std::invalid_argument);
+  }
+  EXPECT_EQ(veyra::wire::RationalFromVariant(Rational(kMin + 1, kMax)), RatioTime(kMin + 1, kMax));
+  EXPECT_EQ(veyra::wire::RationalFromVariant(Rational(kMax, 1)), RatioTime(kMax));
+  EXPECT_EQ(veyra::wire::RationalFromVariant(Rational(-6, 4)), RatioTime(-3, 2));
+}
+
+// The description reader raises only what its header lists, also for a missing member.
+TEST(WireTest, ADescriptionWithoutAnIdentifierIsMalformed) {
+  const ns::Variant description = veyra::wire::SourceDescription().ToVariant();
+  boost::any_cast<ns::VariantObject&>(*description).erase(u8"id");
+  EXPECT_THROW(veyra::wire::SourceDescription::FromVariant(description), std::invalid_argument);
 }
 
 TEST(WireTest, TextsThatAreNotUTF8AreRefusedByTheEncoder) {

@@ -1,5 +1,7 @@
 #include "veyra/wire/SourceDescription.h"
 
+#include <stdexcept>
+
 #include "nuvcore/serialization/Readers.h"
 #include "veyra/wire/Values.h"
 
@@ -66,7 +68,9 @@ ns::Variant SourceDescription::ToVariant() const {
 
 SourceDescription SourceDescription::FromVariant(const ns::Variant& o) {
   SourceDescription d;
-  d.id = GuidFromVariant(ns::GetObject(o).at(u8"id"));
+  const ns::Variant* id = ns::FindInObject(o, u8"id");
+  if (!id) throw std::invalid_argument("link message: source description without an identifier");
+  d.id = GuidFromVariant(*id);
   d.name = ns::GetTextInObject(o, u8"name");
   d.duration = TimeMember(o, u8"duration");
   d.start = TimeMember(o, u8"start");

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "nuvcore/serialization/Readers.h"
 
@@ -20,8 +21,11 @@ ns::Variant RationalToVariant(const nuvmediatypes::RatioTime& value) {
 nuvmediatypes::RatioTime RationalFromVariant(const ns::Variant& node) {
   const auto numerator = ns::GetIntegerInObject<std::int64_t>(node, u8"n");
   const auto denominator = ns::GetIntegerInObject<std::int64_t>(node, u8"d", 1);
-  if (denominator == 0) throw std::invalid_argument("link message: rational with denominator 0");
-  return nuvmediatypes::RatioTime(numerator, denominator);
+  const auto time = nuvmediatypes::MakeRatioTime(numerator, denominator);
+  if (!time)
+    throw std::invalid_argument("link message: " + std::to_string(numerator) + "/" + std::to_string(denominator) +
+                                " is not a time (the denominator must be more than 0, the numerator more than INT64_MIN)");
+  return *time;
 }
 
 ns::Variant GuidToVariant(const nuvcore::utility::Guid& id) { return ns::MakeText(id.AsStdString()); }

@@ -55,6 +55,11 @@ TickTime RatioTimeToTime(const RatioTime& seconds) {
 
 RatioTime TimeToRatioTime(TickTime time) { return RatioTime(time.ticks, kTicksPerSecond); }
 
+std::optional<RatioTime> MakeRatioTime(std::int64_t numerator, std::int64_t denominator) {
+  if (denominator <= 0 || numerator == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
+  return RatioTime(numerator, denominator);
+}
+
 TickTime FrameToTime(std::int64_t frame, FrameRate rate) {
   return TickTime(Saturate(__int128(frame) * rate.ticksPerFrame));
 }

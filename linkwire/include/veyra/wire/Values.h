@@ -1,7 +1,7 @@
 #pragma once
 // Encodings of the link protocol's values in variant trees. Writers are pure;
 // readers raise boost::bad_any_cast (wrong kind) or std::invalid_argument (bad
-// value, such as a zero denominator). Thread-safe.
+// value, such as a denominator that is not more than 0). Thread-safe.
 #include <cstdint>
 #include <vector>
 
@@ -16,7 +16,8 @@
 
 namespace veyra::wire {
 
-// A rational number of seconds as {"n": numerator, "d": denominator}.
+// A rational number of seconds as {"n": numerator, "d": denominator} ("d" absent: 1).
+// The reader refuses what nuvmediatypes::MakeRatioTime refuses (std::invalid_argument).
 nuvcore::serialization::Variant RationalToVariant(const nuvmediatypes::RatioTime& value);
 nuvmediatypes::RatioTime RationalFromVariant(const nuvcore::serialization::Variant& node);
 

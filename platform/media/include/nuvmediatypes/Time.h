@@ -6,6 +6,7 @@
 #include <compare>
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 
 namespace nuvmediatypes {
 
@@ -55,6 +56,12 @@ inline constexpr TickTime kTime_OneTick{1};
 // Rounds to the nearest tick (halves away from zero); saturates at the int64 range.
 TickTime RatioTimeToTime(const RatioTime& seconds);
 RatioTime TimeToRatioTime(TickTime time);
+
+// numerator/denominator as a time read from outside, or none when it is not one: the
+// denominator must be more than 0, and a numerator of INT64_MIN is refused because
+// normalising it negates it, which overflows (a crash, or boost::bad_rational with a
+// denominator of INT64_MIN). Pure; thread-safe.
+std::optional<RatioTime> MakeRatioTime(std::int64_t numerator, std::int64_t denominator);
 TickTime FrameToTime(std::int64_t frame, FrameRate rate);
 
 // Writes the tick count followed by "t", e.g. "29429400t".
