@@ -142,3 +142,40 @@ TEST_F(HostToolAudioTest, ReportsWhatItCannotDoAndLeavesNoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sound the server could not render is never written as silence: whichever operation
+// fails, at the first block or in the middle, the run fails with the code and the time,
+// and the file is gone.
+TEST_F(HostToolAudioTest, SoundTheServerCannotRenderFailsTheRunAndLeavesNoFile) {
+  const struct {
+    const char* name;
+    const char* faults;
+    const char* arguments;
+  } cases[] = {
+      {"no renderer: failed status", R"("GetAudioRenderer": {"status": -1})", ""},
+      {"no renderer: empty answer", R"("GetAudioRenderer": {"empty": true})", ""},
+      {"the first block fails", R"("RenderAudio": {"status": -1})", ""},
+      {"the first block is empty", R"("RenderAudio": {"empty": true})", ""},
+      {"a block in the middle fails", R"("RenderAudio": {"status": -1, "skip": 5})", ""},
+      {"a block fails while resampling", R"("RenderAudio": {"status": -1, "skip": 3})", "--rate 44100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(folder / "Failing.splx")
+        << "{\"application\": \"Splica\", \"sources\": [{\"id\": \"" << kToneID
+        << "\", \"name\": \"Tones\", \"duration\": 2, \"frameRate\": 25,\n"
+           " \"audio\": {\"sampleRate\": 48000, \"channels\": [100, 101], \"tones\": [440, 660]}}],\n"
+           " \"faults\": {"
+        << c.faults << "}}\n";
+    const std::string out = Out("failing.wav");
+    const RunResult run = RunHost("audio '" + (folder / "Failing.splx").string() + "' " + c.arguments + " --out '" +
+                                  out + "'");
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.err.find("error 0xa00f0001: Reading the clip's sound failed at "), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out)) << "an incomplete file is removed";
+  }
+}
+
+}  // namespace

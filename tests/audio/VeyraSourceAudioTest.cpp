@@ -15,6 +15,7 @@
 #include "FakeAudioLink.h"
 #include "Tov/ApplicationType.h"
 #include "Velm/IAudioSource.h"
+#include "Velm/ICheckedAudioSource.h"
 #include "Velm/ISequentialAudioSource.h"
 #include "nuvcore/debug/Trace.h"
 #include "source/VeyraSource.h"
@@ -86,13 +87,17 @@ class SourceAudioTest : public ::testing::Test {
     ASSERT_EQ(VeyraSource::CreateSource(source, link, 0), 0);
     audio = source.Query<Velm::IAudioSource>();
     sequential = source.Query<Velm::ISequentialAudioSource>();
-    ASSERT_TRUE(audio && sequential);
+    checked = source.Query<Velm::ICheckedAudioSource>();
+    ASSERT_TRUE(audio && sequential && checked);
   }
 
   TickTime At(std::int64_t sample) const { return nuvmediatypes::FrameToTime(sample, link->Description().Rate()); }
 
   Zyl::ResultCode ReadAt(Velm::AudioBuffer& buffer, std::int64_t sample) {
     return audio->ReadAtPosition(nullptr, buffer, At(sample));
+  }
+  Zyl::ResultCode CheckedReadAt(Velm::AudioBuffer& buffer, std::int64_t sample) {
+    return checked->ReadAtPositionChecked(nullptr, buffer, At(sample));
   }
 
   // Frames [from, to) of every channel hold the source's tones from sample `first` on.
@@ -115,6 +120,7 @@ class SourceAudioTest : public ::testing::Test {
   Zyl::InterfaceRef<VeyraSource> source;
   Zyl::InterfaceRef<Velm::IAudioSource> audio;
   Zyl::InterfaceRef<Velm::ISequentialAudioSource> sequential;
+  Zyl::InterfaceRef<Velm::ICheckedAudioSource> checked;
 };
 
 // ---- Format queries ----
@@ -193,15 +199,20 @@ TEST_F(SourceAudioTest, ThirtyTwoChannelsAreHeardOnlyInHostKindsEightAndEleven) 
     Open(description);
     auto atPosition = Filled(static_cast<std::uint32_t>(c.channels), kFrames);
     auto next = Filled(static_cast<std::uint32_t>(c.channels), kFrames);
+    auto viaChecked = Filled(static_cast<std::uint32_t>(c.channels), kFrames);
+    EXPECT_EQ(checked->IsAudioUsable(), c.heard);
     EXPECT_EQ(ReadAt(atPosition, 0), 0);
     EXPECT_EQ(sequential->ReadNext(nullptr, next, true), 0);
+    EXPECT_EQ(CheckedReadAt(viaChecked, kFrames), 0) << "silence by the host kind's rule is no failure";
     if (c.heard) {
       ExpectTones(atPosition, 0);
       ExpectTones(next, 0);
+      ExpectTones(viaChecked, kFrames);
       EXPECT_EQ(link->Acquisitions().size(), 2u);
     } else {
       EXPECT_TRUE(AllEqual(atPosition, 0.0f));
       EXPECT_TRUE(AllEqual(next, 0.0f));
+      EXPECT_TRUE(AllEqual(viaChecked, 0.0f));
       EXPECT_TRUE(link->Acquisitions().empty());
       EXPECT_EQ(link->RenderCalls(), 0);
     }
@@ -557,6 +568,62 @@ TEST_F(SourceAudioTest, AFailedBlockRenderWritesNothingAndKeepsStreamAndIndex) {
 }
 
 // ---- Blocks that do not fit ----
+
+// ---- Checked reads ----
+
+// ReadAtPosition answers 0 whatever happened; the checked read is the same read with its
+// true result, and a failed read is kept for nothing: asked again, the block is rendered.
+TEST_F(SourceAudioTest, TheCheckedReadTellsEveryFailureAndAFailedBlockIsRenderedWhenAskedAgain) {
+  const struct {
+    const char* name;
+    bool acquisition;  // else the block render fails
+    CallFault fault;
+  } cases[] = {
+      {"acquisition: failed status", true, {veyra::kConnectionStatus_Failed, false, false}},
+      {"acquisition: no renderer", true, {0, true, false}},
+      {"block: failed status", false, {veyra::kConnectionStatus_Failed, false, false}},
+      {"block: none", false, {0, true, false}},
+      {"block: null data", false, {0, false, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open();
+    auto buffer = Filled(2, kFrames);
+    ASSERT_EQ(CheckedReadAt(buffer, 0), 0);
+    ExpectTones(buffer, 0);
+    // A jump for a failing acquisition, a continuation for a failing block.
+    const std::int64_t position = c.acquisition ? 20000 : kFrames;
+    for (const bool checkedRead : {false, true}) {
+      SCOPED_TRACE(checkedRead ? "checked read" : "ReadAtPosition");
+      if (c.acquisition) link->FailAcquisitions(c.fault); else link->FailRenders(c.fault);
+      auto failed = Filled(2, kFrames);
+      EXPECT_EQ(checkedRead ? CheckedReadAt(failed, position) : ReadAt(failed, position),
+                checkedRead ? Zyl::kResult_Failure : Zyl::kResult_Success);
+      EXPECT_TRUE(AllEqual(failed, kSentinel)) << "nothing written";
+    }
+    const int rendersBefore = link->RenderCalls();
+    auto again = Filled(2, kFrames);
+    ASSERT_EQ(CheckedReadAt(again, position), 0);
+    EXPECT_EQ(link->RenderCalls(), rendersBefore + 1) << "the failed block is not served from the last block";
+    ExpectTones(again, position);
+  }
+}
+
+TEST_F(SourceAudioTest, AtAndPastTheClipsEndTheCheckedReadIsTheEndOfTheSoundNotAFailure) {
+  AudioDescription description;
+  description.duration = nuvmediatypes::RatioTime(5 * kFrames / 2, 48000);  // two and a half blocks
+  Open(description);
+  auto buffer = Filled(2, kFrames);
+  for (std::int64_t block = 0; block < 3; ++block) ASSERT_EQ(CheckedReadAt(buffer, block * kFrames), 0);
+  EXPECT_EQ(link->LiveRenderers(), 0) << "the stream ended at the clip's end";
+  const std::int64_t ends[] = {5 * kFrames / 2, 3 * kFrames, 100 * kFrames};
+  for (const std::int64_t sample : ends) {
+    SCOPED_TRACE("sample " + std::to_string(sample));
+    auto past = Filled(2, kFrames);
+    EXPECT_EQ(CheckedReadAt(past, sample), 0);
+    EXPECT_TRUE(AllEqual(past, kSentinel)) << "nothing written past the end";
+  }
+}
 
 TEST_F(SourceAudioTest, EveryDeliveredBlockIsReleasedOnceAndNotifiedOnce) {
   Open();

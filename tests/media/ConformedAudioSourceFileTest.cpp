@@ -152,6 +152,36 @@ TEST(ConformedAudioSourceFile, ReportsAFailingClip) {
   EXPECT_EQ(buffer[0][10], 0.0f) << "what could not be read is silence";
 }
 
+// The plug-in's ReadAtPosition answers 0 even for a block it could not render; only its
+// checked read tells. At the clip's rate and resampled, the failure reaches ReadSamples,
+// and once the clip reads again the same span gives what an undisturbed source gives.
+TEST(ConformedAudioSourceFile, AFailureOnlyTheCheckedReadTellsFailsTheReadAndIsReadAgainAfterwards) {
+  for (const std::int64_t rate : {48000, 44100}) {
+    SCOPED_TRACE(std::to_string(rate) + " Hz");
+    auto clip = FakeClipAudio::Create(48000, {440.0, 660.0}, 1.0);
+    clip->OfferChecked(true);
+    auto file = Conform(clip, rate);
+    auto reference = Conform(FakeClipAudio::Create(48000, {440.0, 660.0}, 1.0), rate);
+    Velm::AudioBuffer buffer(2, 2000);
+    ASSERT_EQ(file->ReadSamples(0, buffer), 0);
+
+    clip->FailReads(true);
+    Velm::AudioBuffer failed(2, 6000);
+    EXPECT_EQ(file->ReadSamples(2000, failed), Zyl::kResult_Failure);
+    const int readsWhileFailing = clip->Reads();
+
+    clip->FailReads(false);
+    Velm::AudioBuffer again(2, 6000);
+    ASSERT_EQ(file->ReadSamples(2000, again), 0);
+    EXPECT_GT(clip->Reads(), readsWhileFailing) << "the failed block is read again";
+    Velm::AudioBuffer expected(2, 6000);
+    ASSERT_EQ(reference->ReadSamples(2000, expected), 0);
+    for (std::uint32_t c = 0; c < 2; ++c)
+      for (std::uint32_t i = 0; i < 6000; ++i)
+        ASSERT_NEAR(again[c][i], expected[c][i], 1e-6f) << "channel " << c << " frame " << i;
+  }
+}
+
 TEST(ConformedAudioSourceFile, IsASourceThatKnowsWhatItWasMadeFrom) {
   auto clip = FakeClipAudio::Create(48000, {440.0, 550.0}, 1.5);
   auto file = Ketl::ConformedAudioSourceFile::Create(u"conform text", clip->AsAudio(), Quor::BinaryData("ab", 2),

@@ -2,7 +2,9 @@
 // A clip's audio for tests: channel c is a sine of tones[c] Hz at amplitude 0.25, phase 0
 // at sample 0, as the render server promises. ReadAtPosition writes the frames from the
 // position's sample on (as many as the buffer holds, up to the clip's end) and counts
-// its calls. Implements Velm::IAudioSource and Quor::ISource (its duration).
+// its calls. Implements Velm::IAudioSource and Quor::ISource (its duration); when told
+// to, also Velm::ICheckedAudioSource, and then, like the plug-in, ReadAtPosition answers
+// 0 for a failed read and only the checked read tells the failure.
 #include <atomic>
 #include <cmath>
 #include <numbers>
@@ -10,11 +12,12 @@
 
 #include "Quor/ISource.h"
 #include "Velm/IAudioSource.h"
+#include "Velm/ICheckedAudioSource.h"
 #include "Zyl/InterfaceRef.h"
 
 namespace mediatest {
 
-class FakeClipAudio final : public Velm::IAudioSource, public Quor::ISource {
+class FakeClipAudio final : public Velm::IAudioSource, public Velm::ICheckedAudioSource, public Quor::ISource {
  public:
   static Zyl::InterfaceRef<FakeClipAudio> Create(std::int64_t sampleRate, std::vector<double> tones,
                                                  double seconds) {
@@ -30,6 +33,7 @@ class FakeClipAudio final : public Velm::IAudioSource, public Quor::ISource {
   std::int64_t SampleCount() const { return Duration().ToFrame64(mFrameRate); }
   int Reads() const { return mReads; }
   void FailReads(bool fail) { mFail = fail; }
+  void OfferChecked(bool offer) { mOffersChecked = offer; }
   Zyl::InterfaceRef<Velm::IAudioSource> AsAudio() { return Zyl::InterfaceRef<Velm::IAudioSource>(this); }
 
   std::int32_t AddRef() override { return ++mRefs; }
@@ -46,6 +50,8 @@ class FakeClipAudio final : public Velm::IAudioSource, public Quor::ISource {
   Zyl::ResultCode QueryInterfaceNoAddRef(const Zyl::InterfaceID& iid, void** out) override {
     if (iid == Velm::IAudioSource::kIID || iid == ZylUnknown::kIID) {
       *out = static_cast<Velm::IAudioSource*>(this);
+    } else if (iid == Velm::ICheckedAudioSource::kIID && mOffersChecked) {
+      *out = static_cast<Velm::ICheckedAudioSource*>(this);
     } else if (iid == Quor::ISource::kIID && mAnswersSource) {
       *out = static_cast<Quor::ISource*>(this);
     } else {
@@ -66,16 +72,13 @@ class FakeClipAudio final : public Velm::IAudioSource, public Quor::ISource {
   }
   std::int32_t GetFixedTypeCode() override { return 6; }
   Zyl::ResultCode ReadAtPosition(void*, Velm::AudioBuffer& buffer, nuvmediatypes::TickTime position) override {
-    ++mReads;
-    if (mFail) return Zyl::kResult_Failure;
-    const std::int64_t first = position.ToFrame64(mFrameRate);
-    const std::int64_t total = SampleCount();
-    for (std::uint32_t c = 0; c < mTones.size() && c < buffer.GetNumChannels(); ++c) {
-      for (std::uint32_t i = 0; i < buffer.GetBufferSize() && first + i < total; ++i) buffer[c][i] = At(c, first + i);
-    }
-    buffer.NotifyWritten();
-    return Zyl::kResult_Success;
+    const Zyl::ResultCode result = Read(buffer, position);
+    return mOffersChecked ? Zyl::kResult_Success : result;
   }
+  Zyl::ResultCode ReadAtPositionChecked(void*, Velm::AudioBuffer& buffer, nuvmediatypes::TickTime position) override {
+    return Read(buffer, position);
+  }
+  bool IsAudioUsable() override { return true; }
   ZylUnknown* GetOptionalInterface() override { return nullptr; }
 
   nuvmediatypes::TickTime Duration() const {
@@ -92,13 +95,26 @@ class FakeClipAudio final : public Velm::IAudioSource, public Quor::ISource {
       : mRate(rate), mFrameRate(nuvmediatypes::FrameRate::FromRate(rate)), mTones(std::move(tones)),
         mSeconds(seconds) {}
 
+  Zyl::ResultCode Read(Velm::AudioBuffer& buffer, nuvmediatypes::TickTime position) {
+    ++mReads;
+    if (mFail) return Zyl::kResult_Failure;
+    const std::int64_t first = position.ToFrame64(mFrameRate);
+    const std::int64_t total = SampleCount();
+    for (std::uint32_t c = 0; c < mTones.size() && c < buffer.GetNumChannels(); ++c) {
+      for (std::uint32_t i = 0; i < buffer.GetBufferSize() && first + i < total; ++i) buffer[c][i] = At(c, first + i);
+    }
+    buffer.NotifyWritten();
+    return Zyl::kResult_Success;
+  }
+
   std::atomic<std::int32_t> mRefs{0};
   std::int64_t mRate;
   nuvmediatypes::FrameRate mFrameRate;
   std::vector<double> mTones;
   double mSeconds;
   std::atomic<int> mReads{0};
-  bool mFail = false;
+  std::atomic<bool> mFail{false};
+  bool mOffersChecked = false;
   bool mAnswersSource = true;
 };
 

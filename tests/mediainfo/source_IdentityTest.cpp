@@ -83,6 +83,8 @@ const TableRow kIdentityTable[] = {
      [](VeyraSource* s) -> void* { return static_cast<Velm::IAudioSource*>(s); }},
     {"ISequentialAudioSource", Velm::ISequentialAudioSource::kIID,
      [](VeyraSource* s) -> void* { return static_cast<Velm::ISequentialAudioSource*>(s); }},
+    {"ICheckedAudioSource", Velm::ICheckedAudioSource::kIID,
+     [](VeyraSource* s) -> void* { return static_cast<Velm::ICheckedAudioSource*>(s); }},
     {"IRenderableExtendedStillInfo", Quor::IRenderableExtendedStillInfo::kIID,
      [](VeyraSource* s) -> void* { return static_cast<Quor::IRenderableExtendedStillInfo*>(s); }},
     {"ISmartRenderSegmentInfo", Quor::ISmartRenderSegmentInfo::kIID,

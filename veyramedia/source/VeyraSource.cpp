@@ -70,6 +70,8 @@ Zyl::ResultCode VeyraSource::QueryInterfaceNoAddRef(const Zyl::InterfaceID& iid,
     *out = static_cast<Velm::IAudioSource*>(this);
   else if (iid == Velm::ISequentialAudioSource::kIID)
     *out = static_cast<Velm::ISequentialAudioSource*>(this);
+  else if (iid == Velm::ICheckedAudioSource::kIID)
+    *out = static_cast<Velm::ICheckedAudioSource*>(this);
   else if (iid == Quor::IRenderableExtendedStillInfo::kIID)
     *out = static_cast<Quor::IRenderableExtendedStillInfo*>(this);
   else if (iid == Quor::ISmartRenderSegmentInfo::kIID)

@@ -4,7 +4,7 @@
 // hands it out as its Quor::ISource; a sub-clip source of an editor sequence differs
 // only in its clip identifier.
 //
-// The object has eight interface parts; the Quor::ISource part is its identity (first
+// The object has nine interface parts; the Quor::ISource part is its identity (first
 // base, so it sits at the object's start) and every part's reference-counting slots act
 // on the whole object. The strong count lives in a shared Zyl::ReferenceBroker so that
 // callbacks can hold the source by weak reference (GetWeakReference, then
@@ -15,7 +15,7 @@
 //   VeyraSourceIdentifiers.cpp  content state and frame identifier
 //   VeyraSourceAdjust.cpp       AdjustRenderParameters
 //   VeyraSourceFrames.cpp       GetFrame and the asynchronous frame slots
-//   VeyraSourceAudio.cpp        IAudioSource and ISequentialAudioSource
+//   VeyraSourceAudio.cpp        IAudioSource, ISequentialAudioSource and ICheckedAudioSource
 //   VeyraSourceStills.cpp       still ranges, smart-render segments, PixelFormatsAt
 //
 // Locks: the source lock guards every member below it except the audio read lock; it is
@@ -37,6 +37,7 @@
 #include "Quor/ISource.h"
 #include "Quor/IVideoFrame.h"
 #include "Velm/AudioBuffer.h"
+#include "Velm/ICheckedAudioSource.h"
 #include "Velm/IAudioSource.h"
 #include "Velm/ISequentialAudioSource.h"
 #include "Zyl/BrokeredReferenceCount.h"
@@ -64,6 +65,7 @@ class VeyraSource final : public Quor::ISource,
                           public Hulm::IAsyncVideoSource,
                           public Velm::IAudioSource,
                           public Velm::ISequentialAudioSource,
+                          public Velm::ICheckedAudioSource,
                           public Quor::IRenderableExtendedStillInfo,
                           public Quor::ISmartRenderSegmentInfo,
                           public Zyl::IWeakReferenceCapable {
@@ -90,7 +92,7 @@ class VeyraSource final : public Quor::ISource,
   static Zyl::ResultCode CreateSource(Zyl::InterfaceRef<VeyraSource>& outSource,
                                       boost::shared_ptr<veyra::Source> linkSource, std::uint32_t clipID);
 
-  // ZylUnknown, shared by all eight parts. Any thread.
+  // ZylUnknown, shared by all nine parts. Any thread.
   std::int32_t AddRef() override;
   std::int32_t Release() override;
   Zyl::ResultCode QueryInterface(const Zyl::InterfaceID& iid, void** out) override;
@@ -187,6 +189,13 @@ class VeyraSource final : public Quor::ISource,
   bool GetSequentialFlagB() override;
   Zyl::ResultCode ReadNext(void* inOpaque, Velm::AudioBuffer& ioBuffer, bool inRestart) override;
 
+  // Velm::ICheckedAudioSource. Any thread. The read is ReadAtPosition's (same lock, same
+  // stream, same last block) with its true result, and it tries a lost stream again;
+  // usable audio is tested afresh.
+  Zyl::ResultCode ReadAtPositionChecked(void* inOpaque, Velm::AudioBuffer& ioBuffer,
+                                        nuvmediatypes::TickTime inPosition) override;
+  bool IsAudioUsable() override;
+
   // Quor::IRenderableExtendedStillInfo. Any thread; may block while the ranges are fetched.
   Zyl::ResultCode GetExtendedStillRange(nuvmediatypes::TickTime inTime, Quor::StillRange& outRange) override;
   void GetExtendedStillRanges(nuvmediatypes::TickTime inStart, nuvmediatypes::TickTime inEnd,
@@ -250,7 +259,12 @@ class VeyraSource final : public Quor::ISource,
   void OnFrameRendered(const nuvcore::utility::Guid& frameID, boost::shared_ptr<xlane::BinaryReference> block,
                        std::int32_t status, bool mayRetry);
 
-  // Audio (VeyraSourceAudio.cpp): one block of the render stream into buffer, opening a
+  // Audio (VeyraSourceAudio.cpp): the read at a position behind both read slots, under
+  // the audio read lock; answers 0, or the failure of the render (nothing is then kept
+  // as the last block). With reopen, a read at the continuation time of a stream that a
+  // failed acquisition dropped opens it again instead of failing.
+  Zyl::ResultCode ReadBlockAt(Velm::AudioBuffer& ioBuffer, nuvmediatypes::TickTime inPosition, bool reopen);
+  // One block of the render stream into buffer, opening a
   // new stream at start first when restart is set.
   Zyl::ResultCode RenderAudioBlock(Velm::AudioBuffer& buffer, bool restart, nuvmediatypes::TickTime start);
 

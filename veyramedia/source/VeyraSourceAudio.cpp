@@ -114,6 +114,11 @@ class BlockDataAccess {
   const std::uint8_t* const mData;
 };
 
+// The clip's length in samples at its own rate, in 64 bits: a day at 48 kHz is past 2^32.
+std::int64_t ClipSampleCount(const veyra::Source& source) {
+  return nuvmediatypes::RatioTimeToTime(source.GetDuration()).ToFrame64(source.GetAudioSampleRate());
+}
+
 // The cached copy serves a read only when it has the caller's shape: a buffer of
 // another size asks for another block.
 bool SameShape(const Velm::AudioBuffer& a, const Velm::AudioBuffer& b) {
@@ -143,13 +148,27 @@ bool VeyraSource::GetSequentialFlagA() { return false; }
 bool VeyraSource::GetSequentialFlagB() { return false; }
 
 Zyl::ResultCode VeyraSource::ReadAtPosition(void*, Velm::AudioBuffer& ioBuffer, TickTime inPosition) {
+  // The host takes the buffer as read whatever happened; ReadAtPositionChecked tells.
+  ReadBlockAt(ioBuffer, inPosition, false);
+  return Zyl::kResult_Success;
+}
+
+Zyl::ResultCode VeyraSource::ReadAtPositionChecked(void*, Velm::AudioBuffer& ioBuffer, TickTime inPosition) {
+  return ReadBlockAt(ioBuffer, inPosition, true);
+}
+
+bool VeyraSource::IsAudioUsable() { return HasUsableAudio(*CopyLinkSource()); }
+
+Zyl::ResultCode VeyraSource::ReadBlockAt(Velm::AudioBuffer& ioBuffer, TickTime inPosition, bool reopen) {
   const nuvcore::threads::ScopedLock readLock(mAudioReadLock);
   boost::shared_ptr<veyra::Source> source;
   std::int64_t nextSample = 0;
+  bool streaming = false;
   {
     const nuvcore::threads::ScopedLock lock(mSourceLock);
     source = mLinkSource;
     nextSample = mNextSampleIndex;
+    streaming = mAudioRenderer != nullptr;
     if (!HasUsableAudio(*source)) {
       ioBuffer.Zero();
       return Zyl::kResult_Success;
@@ -161,29 +180,37 @@ Zyl::ResultCode VeyraSource::ReadAtPosition(void*, Velm::AudioBuffer& ioBuffer, 
     }
   }
 
-  const std::optional<TickTime> continuation =
-      SampleTime(nextSample, static_cast<Velm::IAudioSource*>(this)->GetSampleRate());
-  if (continuation && inPosition == *continuation && inPosition != nuvmediatypes::kTime_Zero) {
+  const nuvmediatypes::FrameRate rate = static_cast<Velm::IAudioSource*>(this)->GetSampleRate();
+  const std::optional<TickTime> continuation = SampleTime(nextSample, rate);
+  // A stream lost to a failed acquisition is opened again by a read that is told of
+  // failures; ReadAtPosition's callers move on to another position, which reopens it.
+  const bool lost = reopen && !streaming && nextSample < ClipSampleCount(*source);
+  Zyl::ResultCode result = Zyl::kResult_Success;
+  if (continuation && inPosition == *continuation && inPosition != nuvmediatypes::kTime_Zero && !lost) {
     VEYRA_TRACE_LINE(10, "Reading audio for position: ", inPosition);
     // A failed continuation leaves the buffer as it was; the host's next read then no
     // longer continues the stream and restarts it.
-    static_cast<Velm::ISequentialAudioSource*>(this)->ReadNext(nullptr, ioBuffer, false);
+    result = static_cast<Velm::ISequentialAudioSource*>(this)->ReadNext(nullptr, ioBuffer, false);
   } else {
     VEYRA_TRACE_LINE(10, "Audio reset to position: ", inPosition);
-    RenderAudioBlock(ioBuffer, true, inPosition);
+    result = RenderAudioBlock(ioBuffer, true, inPosition);
     LastBlockMap dropped;
     const nuvcore::threads::ScopedLock lock(mSourceLock);
     dropped.swap(mLastBlock);
   }
+  // A stream that has reached the clip's end has nothing more to give: a read from
+  // there on is the end of the sound, not a failure.
+  if (Zyl::Failed(result) && inPosition.ToFrame64(rate) >= ClipSampleCount(*source)) result = Zyl::kResult_Success;
 
-  // The copy is made before the lock; the previous one is freed after it.
+  // The copy is made before the lock; the previous one is freed after it. A failed
+  // read keeps nothing, so that the same position asked again is rendered again.
   LastBlockMap latest;
-  latest.emplace(inPosition, Velm::AudioBuffer(ioBuffer));
+  if (Zyl::Succeeded(result)) latest.emplace(inPosition, Velm::AudioBuffer(ioBuffer));
   {
     const nuvcore::threads::ScopedLock lock(mSourceLock);
     latest.swap(mLastBlock);
   }
-  return Zyl::kResult_Success;
+  return result;
 }
 
 Zyl::ResultCode VeyraSource::ReadNext(void*, Velm::AudioBuffer& ioBuffer, bool inRestart) {
@@ -246,8 +273,7 @@ Zyl::ResultCode VeyraSource::RenderAudioBlock(Velm::AudioBuffer& buffer, bool re
   const std::size_t frames = size / (sizeof(float) * channels);
   DeinterleaveInto(buffer, access.Data(), frames, channels);
 
-  const std::int32_t total =
-      nuvmediatypes::RatioTimeToTime(source->GetDuration()).ToFrame32(source->GetAudioSampleRate());
+  const std::int64_t total = ClipSampleCount(*source);
   {
     boost::shared_ptr<veyra::AudioRenderer> ended;
     const nuvcore::threads::ScopedLock lock(mSourceLock);

@@ -47,6 +47,9 @@ Zyl::ResultCode AudioConformer::Read(std::int64_t start, Velm::AudioBuffer& ioBu
   }
   const Zyl::ResultCode result = ReadResampled(start, ioBuffer, channels);
   const Zyl::ResultCode clipFailure = mReader.TakeFailure();
+  // The resampler has taken silence for what could not be read: the next read starts
+  // it again instead of continuing it.
+  if (Zyl::Failed(result) || Zyl::Failed(clipFailure)) mResampler.reset();
   return Zyl::Failed(result) ? result : clipFailure;
 }
 
