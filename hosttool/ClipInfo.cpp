@@ -12,7 +12,10 @@
 #include "Hulm/IVideoSource.h"
 #include "Quor/MediaTypes.h"
 #include "VeyraMedia/IVeyraMediaInfo.h"
+#include "Tov/ApplicationType.h"
 #include "Velm/IAudioSource.h"
+#include "Velm/ICheckedAudioSource.h"
+#include "ClipSound.h"
 #include "nuvcore/utility/Strings.h"
 
 namespace veyrahost {
@@ -77,6 +80,8 @@ void ReadAudio(const Zyl::InterfaceRef<Quor::ISource>& source, ClipProperties& c
   clip.hasAudio = !clip.channelLayout.empty();
   const nuvmediatypes::FrameRate rate = audio->GetSampleRate();
   if (clip.hasAudio) clip.sampleRate = boost::rational_cast<double>(rate.PerSecond());
+  const auto checked = source.Query<Velm::ICheckedAudioSource>();
+  clip.audioUsable = clip.hasAudio && (!checked || checked->IsAudioUsable());
 }
 
 std::string Seconds(double seconds) {
@@ -96,6 +101,7 @@ ClipProperties ReadClipProperties(Hulm::IMediaInfo& media) {
   if (!source) throw HostError(Zyl::kResult_NoInterface, "The linked clip has no source object.");
 
   ClipProperties clip;
+  clip.hostKind = Tov::GetApplicationType();
   const veyra::SourceInfo sourceInfo = own->GetSourceInfo();
   clip.name = Text(sourceInfo.sourceName);
   clip.sourceID = sourceInfo.sourceID.AsStdString();
@@ -146,6 +152,9 @@ void WriteClipText(const ClipProperties& clip, std::ostream& out) {
     sampleRate << std::setprecision(10) << clip.sampleRate << " Hz";
     line("sample rate", sampleRate.str());
     line("channels", std::to_string(clip.channelLayout.size()) + " (labels " + layout + ")");
+    line("heard", clip.audioUsable
+                      ? "yes, in host kind " + std::to_string(clip.hostKind)
+                      : "no: " + UnusableSoundText(clip.hostKind, clip.channelLayout.size()));
   }
   line("content identifier", clip.contentIdentifier);
   line("document identifier", clip.documentIdentifier);
@@ -174,6 +183,8 @@ void WriteClipJSON(const ClipProperties& clip, std::ostream& out) {
       {"sampleRate", clip.sampleRate},
       {"channels", clip.channelLayout.size()},
       {"channelLayout", clip.channelLayout},
+      {"hostKind", clip.hostKind},
+      {"audioUsable", clip.audioUsable},
       {"contentIdentifier", clip.contentIdentifier},
       {"documentIdentifier", clip.documentIdentifier},
       {"xmpSize", clip.xmpSize},

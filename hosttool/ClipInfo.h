@@ -32,6 +32,8 @@ struct ClipProperties {
   bool hasAudio = false;
   double sampleRate = 0;         // samples per second; 0 without sound
   std::vector<std::uint32_t> channelLayout;  // one label per channel
+  std::int32_t hostKind = 0;     // the host kind the clip was read in
+  bool audioUsable = false;      // the sound is heard in this host kind (false: reads give silence)
   std::string contentIdentifier;
   std::string documentIdentifier;
   std::uint64_t xmpSize = 0;     // bytes of the XMP packet

@@ -7,7 +7,9 @@
 #include "HostError.h"
 #include "ProgressBar.h"
 #include "Quor/MediaTypes.h"
+#include "Tov/ApplicationType.h"
 #include "Velm/IAudioSource.h"
+#include "Velm/ICheckedAudioSource.h"
 #include "Velm/IAudioSourceFile.h"
 #include "WavWriter.h"
 #include "nuvmediatypes/Time.h"
@@ -17,12 +19,21 @@ namespace {
 
 constexpr std::uint32_t kBlockFrames = 8192;
 
-// The clip's own sample rate as the plug-in reports it (ticks per sample); invalid when
-// it has no sound.
+constexpr std::size_t kDiscreteChannelCount = 32;
+
+// The clip's own sample rate as the plug-in reports it (ticks per sample). Throws
+// HostError when it has no sound, or sound this host kind gives as silence.
 nuvmediatypes::FrameRate ClipRate(const LinkedClip& clip) {
   const auto source = clip.Info().GetSource(Quor::kMediaType_Audio);
   const auto audio = source ? source.Query<Velm::IAudioSource>() : Zyl::InterfaceRef<Velm::IAudioSource>();
-  if (!audio || audio->GetNumChannels() == 0) return {};
+  if (!audio || audio->GetNumChannels() == 0)
+    throw HostError(Zyl::kResult_Failure, "\"" + clip.Name() + "\" has no sound.");
+  const auto checked = audio.Query<Velm::ICheckedAudioSource>();
+  if (checked && !checked->IsAudioUsable())
+    throw HostError(Zyl::kResult_NotSupported, "The sound of \"" + clip.Name() + "\" is not written: " +
+                                                   UnusableSoundText(Tov::GetApplicationType(),
+                                                                     audio->GetNumChannels()) +
+                                                   ".");
   return audio->GetSampleRate();
 }
 
@@ -56,11 +67,17 @@ std::string Seconds(std::int64_t frames, nuvmediatypes::FrameRate rate) {
 
 }  // namespace
 
+std::string UnusableSoundText(std::int32_t hostKind, std::size_t channels) {
+  const std::string kind = "host kind " + std::to_string(hostKind);
+  if (channels == kDiscreteChannelCount)
+    return kind + " takes no 32-channel sound (host kinds 8 and 11 do); its reads give silence";
+  return kind + " cannot use this sound; its reads give silence";
+}
+
 bool IsExactSampleRate(std::int64_t rate) { return rate > 0 && nuvmediatypes::kTicksPerSecond % rate == 0; }
 
 SoundWritten WriteClipSound(const LinkedClip& clip, const SoundRequest& request) {
   const nuvmediatypes::FrameRate clipRate = ClipRate(clip);
-  if (!clipRate.IsValid()) throw HostError(Zyl::kResult_Failure, "\"" + clip.Name() + "\" has no sound.");
   // The clip's own rate is kept as the plug-in gives it, so its samples are not
   // resampled; the file's header states it rounded to whole samples per second.
   const nuvmediatypes::FrameRate rate = request.rate ? nuvmediatypes::FrameRate::FromRate(*request.rate) : clipRate;

@@ -25,6 +25,10 @@ struct SoundWritten {
   std::int64_t frames = 0;
 };
 
+// Why the sound of a clip with `channels` channels is silence in `hostKind`:
+// "host kind 5 takes no 32-channel sound (host kinds 8 and 11 do); its reads give silence".
+std::string UnusableSoundText(std::int32_t hostKind, std::size_t channels);
+
 // Sample rates the host's clock gives exactly (705,600,000 ticks per second divide by them).
 bool IsExactSampleRate(std::int64_t rate);
 
@@ -32,8 +36,8 @@ bool IsExactSampleRate(std::int64_t rate);
 // sample that holds it; --seconds is rounded to the nearest number of samples, at the
 // rate the samples are produced at (the clip's own as the plug-in reports it, which
 // need not be a whole number of samples per second, or the asked one). Throws HostError when the
-// clip has no sound, the span lies outside it, reading fails or the file cannot be
-// written (an incomplete file is removed).
+// clip has no sound, the host kind cannot use its sound, the span lies outside it,
+// reading fails or the file cannot be written (an incomplete file is removed).
 SoundWritten WriteClipSound(const LinkedClip& clip, const SoundRequest& request);
 
 // One line saying what was written: "FILE: 2 channels, 48000 Hz, 10 s of "NAME"".

@@ -179,3 +179,52 @@ TEST_F(HostToolAudioTest, SoundTheServerCannotRenderFailsTheRunAndLeavesNoFile) 
 }
 
 }  // namespace
+
+namespace {
+
+// A 32-channel clip is heard only in host kinds 8 and 11: info says so for the host kind
+// it runs in, and audio refuses (0xa00f000c, no file) where the sound would be silence.
+TEST_F(HostToolAudioTest, ThirtyTwoChannelSoundIsReportedAndWrittenOnlyWhereTheHostKindHearsIt) {
+  std::string labels;
+  for (int c = 0; c < 32; ++c) labels += (c ? ", " : "") + std::to_string(200 + c);
+  std::ofstream(folder / "Layers.splx")
+      << "{\"application\": \"Splica\", \"sources\": [{\"id\": \"" << kToneID
+      << "\", \"name\": \"Layers\", \"duration\": \"1/4\", \"frameRate\": 25,\n"
+         " \"audio\": {\"sampleRate\": 48000, \"channels\": ["
+      << labels << "], \"tones\": [100, 200, 300]}}]}\n";
+  const std::string project = "'" + (folder / "Layers.splx").string() + "'";
+  for (const int kind : {1, 5, 8, 11}) {
+    SCOPED_TRACE("host kind " + std::to_string(kind));
+    const bool heard = kind == 8 || kind == 11;
+    const std::string hostKind = " --host-kind " + std::to_string(kind);
+    const RunResult info = RunHost("info " + project + hostKind);
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find(heard ? "yes, in host kind " + std::to_string(kind)
+                                  : "no: host kind " + std::to_string(kind) + " takes no 32-channel sound"),
+              std::string::npos)
+        << info.out;
+    const RunResult json = RunHost("info " + project + hostKind + " --json");
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find(std::string("\"audioUsable\":") + (heard ? "true" : "false")), std::string::npos)
+        << json.out;
+
+    const std::string out = Out("layers.wav");
+    const RunResult audio = RunHost("audio " + project + hostKind + " --out '" + out + "'");
+    if (heard) {
+      ASSERT_EQ(audio.status, 0) << audio.err;
+      const outputfiles::Sound wav = ReadWav(out);
+      ASSERT_TRUE(wav.ok);
+      EXPECT_EQ(wav.channels, 32);
+      ASSERT_EQ(wav.frames, 12000);
+      EXPECT_EQ(wav.samples[100 * 32 + 4], veyra::renderserver::ToneSample(200, 0.25, 100, 48000.0));
+      std::filesystem::remove(out);
+    } else {
+      EXPECT_EQ(audio.status, 1);
+      EXPECT_NE(audio.err.find("error 0xa00f000c: The sound of \"Layers\" is not written"), std::string::npos)
+          << audio.err;
+      EXPECT_FALSE(std::filesystem::exists(out));
+    }
+  }
+}
+
+}  // namespace
