@@ -11,6 +11,7 @@
 #include "AudioLinkFixture.h"
 #include "Quor/MediaTypes.h"
 #include "Velm/IAudioSource.h"
+#include "Velm/IAudioSourceFile.h"
 #include "Velm/ISequentialAudioSource.h"
 
 namespace {
@@ -205,6 +206,47 @@ TEST_F(RenderedAudioTest, AFailedAcquisitionIsTriedAgainByTheNextRestart) {
   EXPECT_EQ(sequential->ReadNext(nullptr, buffer, false), Zyl::kResult_Failure);
   ASSERT_EQ(sequential->ReadNext(nullptr, buffer, true), 0);
   ExpectTones(buffer, 0);
+}
+
+// Clips longer than 2^31 and 2^32 samples (12.4 h and 24.9 h at 48 kHz) read to their
+// end: one stream carries across each boundary, block after block by position and by
+// ReadNext, and the host's conformed source reads across it by sample index.
+TEST_F(RenderedAudioTest, LongClipsReadAcrossTwoToThe31And32SamplesInOneStream) {
+  OpenTones(ToneAudio{}, "100000");  // 4.8e9 samples
+  const std::int64_t total = std::int64_t(100000) * 48000;
+  for (const std::int64_t boundary : {std::int64_t(1) << 31, std::int64_t(1) << 32}) {
+    SCOPED_TRACE("boundary " + std::to_string(boundary));
+    const std::uint64_t acquisitions = Calls(veyra::Operation::GetAudioRenderer);
+    // By position: a jump before the boundary, then reads that continue it across.
+    for (std::int64_t first = boundary - 2 * kFrames + 300; first < boundary + 2 * kFrames; first += kFrames)
+      ExpectBlockAt(first);
+    // In sequence: the same stream goes on.
+    const std::int64_t next = boundary - 2 * kFrames + 300 + 4 * std::int64_t(kFrames);
+    Velm::AudioBuffer buffer(2, kFrames);
+    for (std::int64_t block = 0; block < 3; ++block) {
+      ASSERT_EQ(sequential->ReadNext(nullptr, buffer, false), 0);
+      ExpectTones(buffer, next + block * kFrames);
+    }
+    EXPECT_EQ(Calls(veyra::Operation::GetAudioRenderer), acquisitions + 1) << "one stream across the boundary";
+  }
+  // The last block ends the stream at the clip's length.
+  ExpectBlockAt(total - kFrames / 2, kFrames / 2);
+  Velm::AudioBuffer buffer(2, kFrames);
+  EXPECT_EQ(sequential->ReadNext(nullptr, buffer, false), Zyl::kResult_Failure);
+
+  Zyl::InterfaceRef<Quor::ISource> out;
+  ASSERT_EQ(info->GetConformedSource(Quor::kMediaType_Audio, 0, Quor::BinaryData(),
+                                     nuvmediatypes::FrameRate::FromRate(48000), {}, out),
+            0);
+  const auto file = out.Query<Velm::IAudioSourceFile>();
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->GetSampleCount(), total);
+  for (const std::int64_t boundary : {std::int64_t(1) << 31, std::int64_t(1) << 32}) {
+    SCOPED_TRACE("conformed, boundary " + std::to_string(boundary));
+    Velm::AudioBuffer samples(2, 3 * kFrames);
+    ASSERT_EQ(file->ReadSamples(boundary - kFrames, samples), 0);
+    ExpectTones(samples, boundary - kFrames, 3 * kFrames);
+  }
 }
 
 }  // namespace
