@@ -51,7 +51,7 @@ int RunAudio(const std::vector<std::string>& words) {
 
   HostSession session(arguments.Integer("host-kind"));
   const LinkedClip clip = LinkedClip::Open(session, project, arguments.Value("source"));
-  const SoundWritten written = WriteClipSound(clip, request);
+  const SoundWritten written = WriteClipSound(clip, request, std::cerr);
   PrintSoundWritten(clip, request, written, std::cout);
   return 0;
 }

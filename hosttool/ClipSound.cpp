@@ -18,6 +18,8 @@ namespace veyrahost {
 namespace {
 
 constexpr std::uint32_t kBlockFrames = 8192;
+// Output from this size on is announced before it is written.
+constexpr std::uint64_t kLargeOutputBytes = std::uint64_t(1) << 30;
 
 constexpr std::size_t kDiscreteChannelCount = 32;
 
@@ -65,6 +67,12 @@ std::string Seconds(std::int64_t frames, nuvmediatypes::FrameRate rate) {
   return text;
 }
 
+std::string Gibibytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f GiB", double(bytes) / double(std::uint64_t(1) << 30));
+  return text;
+}
+
 }  // namespace
 
 std::string UnusableSoundText(std::int32_t hostKind, std::size_t channels) {
@@ -76,7 +84,7 @@ std::string UnusableSoundText(std::int32_t hostKind, std::size_t channels) {
 
 bool IsExactSampleRate(std::int64_t rate) { return rate > 0 && nuvmediatypes::kTicksPerSecond % rate == 0; }
 
-SoundWritten WriteClipSound(const LinkedClip& clip, const SoundRequest& request) {
+SoundWritten WriteClipSound(const LinkedClip& clip, const SoundRequest& request, std::ostream& notes) {
   const nuvmediatypes::FrameRate clipRate = ClipRate(clip);
   // The clip's own rate is kept as the plug-in gives it, so its samples are not
   // resampled; the file's header states it rounded to whole samples per second.
@@ -96,11 +104,19 @@ SoundWritten WriteClipSound(const LinkedClip& clip, const SoundRequest& request)
   std::int64_t frames = length - start;
   if (request.seconds) {
     const std::int64_t ticks = SecondsToTicks(*request.seconds);
-    frames = std::min(frames, ticks / rate.Get() + (ticks % rate.Get() * 2 >= rate.Get() ? 1 : 0));
+    const std::int64_t asked = ticks / rate.Get() + (ticks % rate.Get() * 2 >= rate.Get() ? 1 : 0);
+    if (asked > frames)
+      notes << "veyra-host audio: note: --seconds reaches past the end of the sound at " << Seconds(length, rate)
+            << "; writing " << Seconds(frames, rate) << "\n";
+    frames = std::min(frames, asked);
   }
   if (frames <= 0) throw HostError(Zyl::kResult_Failure, "Nothing to write: --seconds is shorter than one sample.");
 
-  WavWriter writer(request.out, headerRate, channels, file->GetChannelLayout());
+  const std::uint64_t bytes = WavWriter::DataBytes(frames, channels);
+  if (bytes >= kLargeOutputBytes)
+    notes << "veyra-host audio: writing " << Gibibytes(bytes) << " of sound to " << request.out
+          << (WavWriter::NeedsRF64(frames, channels) ? " as RF64 (a WAV file holds at most 4 GiB)" : "") << "\n";
+  WavWriter writer(request.out, headerRate, channels, file->GetChannelLayout(), frames);
   ProgressBar progress("sound", static_cast<std::uint64_t>(frames));
   std::vector<float> interleaved;
   for (std::int64_t done = 0; done < frames;) {
@@ -119,13 +135,14 @@ SoundWritten WriteClipSound(const LinkedClip& clip, const SoundRequest& request)
     progress.Update(static_cast<std::uint64_t>(done));
   }
   writer.Close();
-  return {channels, headerRate, rate, frames};
+  return {channels, headerRate, rate, frames, writer.IsRF64()};
 }
 
 void PrintSoundWritten(const LinkedClip& clip, const SoundRequest& request, const SoundWritten& written,
                        std::ostream& out) {
   out << request.out << ": " << written.channels << " channels, " << written.rate << " Hz, "
-      << SecondsOf(written.frames, written.sampleRate) << " s of \"" << clip.Name() << "\"\n";
+      << SecondsOf(written.frames, written.sampleRate) << " s of \"" << clip.Name() << "\""
+      << (written.rf64 ? " (RF64)" : "") << "\n";
 }
 
 }  // namespace veyrahost

@@ -23,6 +23,7 @@ struct SoundWritten {
   std::int32_t rate = 0;                    // the header's rate: sampleRate to the nearest Hz
   nuvmediatypes::FrameRate sampleRate;      // the rate the samples were produced at
   std::int64_t frames = 0;
+  bool rf64 = false;                        // written as RF64: the data passed 4 GiB
 };
 
 // Why the sound of a clip with `channels` channels is silence in `hostKind`:
@@ -37,8 +38,10 @@ bool IsExactSampleRate(std::int64_t rate);
 // rate the samples are produced at (the clip's own as the plug-in reports it, which
 // need not be a whole number of samples per second, or the asked one). Throws HostError when the
 // clip has no sound, the host kind cannot use its sound, the span lies outside it,
-// reading fails or the file cannot be written (an incomplete file is removed).
-SoundWritten WriteClipSound(const LinkedClip& clip, const SoundRequest& request);
+// reading fails or the file cannot be written (an incomplete file is removed). Notes go
+// to `notes` before the file is written: --seconds cut at the end of the sound, and the
+// size of an output of 1 GiB or more (RF64 past 4 GiB).
+SoundWritten WriteClipSound(const LinkedClip& clip, const SoundRequest& request, std::ostream& notes);
 
 // One line saying what was written: "FILE: 2 channels, 48000 Hz, 10 s of "NAME"".
 void PrintSoundWritten(const LinkedClip& clip, const SoundRequest& request, const SoundWritten& written,

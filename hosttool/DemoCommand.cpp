@@ -57,7 +57,7 @@ void WriteDemoFiles(HostSession& session, const std::filesystem::path& out) {
   WriteClipFrames(clip, job, std::cout);
   SoundRequest request;
   request.out = (out / "sequence-01.wav").string();
-  const SoundWritten written = WriteClipSound(clip, request);
+  const SoundWritten written = WriteClipSound(clip, request, std::cerr);
   PrintSoundWritten(clip, request, written, std::cout);
 }
 

@@ -1,6 +1,7 @@
 #include "WavWriter.h"
 
 #include <cstdio>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -41,15 +42,27 @@ std::vector<int> SpeakersOf(const nuvmediatypes::AudioChannelLayout& layout, std
 
 }  // namespace
 
+std::uint64_t WavWriter::DataBytes(std::int64_t frames, std::uint32_t channels) {
+  if (frames <= 0) return 0;
+  const auto bytes = static_cast<unsigned __int128>(frames) * channels * sizeof(float);
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+  return bytes > kMost ? kMost : static_cast<std::uint64_t>(bytes);
+}
+
+bool WavWriter::NeedsRF64(std::int64_t frames, std::uint32_t channels) {
+  return DataBytes(frames, channels) > kMaxRiffDataBytes;
+}
+
 WavWriter::WavWriter(std::string path, std::int32_t sampleRate, std::uint32_t channels,
-                     const nuvmediatypes::AudioChannelLayout& layout)
-    : mPath(std::move(path)) {
+                     const nuvmediatypes::AudioChannelLayout& layout, std::int64_t frames)
+    : mPath(std::move(path)), mRF64(NeedsRF64(frames, channels)) {
   std::vector<int> speakers = SpeakersOf(layout, channels);
   SF_INFO info{};
   info.samplerate = sampleRate;
   info.channels = static_cast<int>(channels);
-  // libsndfile writes a channel mask only in the extensible form.
-  info.format = (speakers.empty() ? SF_FORMAT_WAV : SF_FORMAT_WAVEX) | SF_FORMAT_FLOAT;
+  // libsndfile writes a channel mask only in the extensible form; RF64 always has it.
+  const int container = mRF64 ? SF_FORMAT_RF64 : speakers.empty() ? SF_FORMAT_WAV : SF_FORMAT_WAVEX;
+  info.format = container | SF_FORMAT_FLOAT;
   mFile = sf_open(mPath.c_str(), SFM_WRITE, &info);
   if (!mFile) throw HostError(Zyl::kResult_Failure, "Cannot write " + mPath + ": " + sf_strerror(nullptr));
   if (speakers.empty()) return;

@@ -85,6 +85,9 @@ TEST_F(HostToolAudioTest, WritesTheSpanAskedForFromTheSourceAskedFor) {
                                  Out("tail.wav") + "'");
   ASSERT_EQ(byID.status, 0) << byID.err;
   EXPECT_EQ(ReadWav(Out("tail.wav")).frames, 8000);
+  EXPECT_NE(byID.err.find("note: --seconds reaches past the end of the sound at 1.000 s; writing 0.250 s"),
+            std::string::npos)
+      << byID.err;
 }
 
 TEST_F(HostToolAudioTest, ConformsToTheAskedRateKeepingTheTones) {
@@ -225,6 +228,27 @@ TEST_F(HostToolAudioTest, ThirtyTwoChannelSoundIsReportedAndWrittenOnlyWhereTheH
       EXPECT_FALSE(std::filesystem::exists(out));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Output of a gibibyte or more is announced before it is written, RF64 named past 4 GiB:
+// here the file cannot even be created, so the announcement is all that happens.
+TEST_F(HostToolAudioTest, AVeryLargeOutputIsAnnouncedBeforeItIsWritten) {
+  std::ofstream(folder / "Long.splx")
+      << "{\"application\": \"Splica\", \"sources\": [{\"id\": \"" << kToneID
+      << "\", \"name\": \"Long\", \"duration\": 100000, \"frameRate\": 25,\n"
+         " \"audio\": {\"sampleRate\": 48000, \"channels\": [100, 101], \"tones\": [440, 660]}}]}\n";
+  const std::string out = Out("no/such/folder/long.wav");
+  const RunResult run = RunHost("audio '" + (folder / "Long.splx").string() + "' --out '" + out + "'");
+  EXPECT_EQ(run.status, 1);
+  const std::size_t announced =
+      run.err.find("writing 35.76 GiB of sound to " + out + " as RF64 (a WAV file holds at most 4 GiB)");
+  const std::size_t failed = run.err.find("Cannot write");
+  ASSERT_NE(announced, std::string::npos) << run.err;
+  EXPECT_LT(announced, failed) << run.err;
 }
 
 }  // namespace
