@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <variant>
 
-#include "nuvcore/utility/Guid.h"
+#include "RenderCancels.h"
 #include "nuvmediatypes/VideoTypes.h"
 #include "veyra/renderserver/ProjectModel.h"
 
@@ -45,8 +44,7 @@ struct VideoRendererObject {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t fieldType = 0;
-  std::mutex mutex;
-  std::set<nuvcore::utility::Guid> cancelled;
+  RenderCancels cancels;
 };
 
 struct AudioRendererObject {

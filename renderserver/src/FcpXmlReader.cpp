@@ -9,6 +9,7 @@
 #include "ContentHash.h"
 #include "ModelValues.h"
 #include "veyra/ConnectionStatus.h"
+#include "veyra/renderserver/Applications.h"
 #include "veyra/renderserver/Limits.h"
 #include "veyra/wire/ValidUTF8.h"
 
@@ -155,7 +156,8 @@ ProjectReadResult ParseFcpXml(std::string_view text, const std::string& path) {
     const pugi::xml_node root = document.document_element();
     if (std::string_view(root.name()) != "xmeml") ThrowModelError(path, "the root element is not <xmeml>");
     auto model = std::make_shared<ProjectModel>();
-    model->application = "Splica";
+    // Final Cut Pro XML belongs to the application whose file server opens it.
+    model->application = std::string(FindProjectFileKind(".xml")->application);
     model->format = "xmeml";
     model->path = path;
     std::set<nuvcore::utility::Guid, std::less<>> ids;

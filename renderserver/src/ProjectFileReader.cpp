@@ -1,7 +1,6 @@
 #include "veyra/renderserver/ProjectFileReader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -10,6 +9,7 @@
 #include "ContentHash.h"
 #include "ModelValues.h"
 #include "veyra/ConnectionStatus.h"
+#include "veyra/renderserver/Applications.h"
 #include "veyra/renderserver/FcpXmlReader.h"
 #include "veyra/renderserver/Limits.h"
 #include "veyra/wire/ValidUTF8.h"
@@ -29,9 +29,8 @@ const json* Member(const json& object, const char* key) {
 }
 
 void CheckKnownApplication(const std::string& application, const std::string& where) {
-  static const std::set<std::string> kApplications = {"Vitrel", "Splica", "Rastel", "Glimra"};
-  if (!kApplications.count(application))
-    ThrowModelError(where, "unknown application \"" + application + "\" (expected Vitrel, Splica, Rastel or Glimra)");
+  if (!FindApplication(application))
+    ThrowModelError(where, "unknown application \"" + application + "\" (expected " + ApplicationNamesText() + ")");
 }
 
 // Rejects nesting deeper than kMaxNesting before the parser sees the text.
@@ -130,10 +129,8 @@ SegmentModel ReadSegment(const json& value, const std::string& where) {
 }
 
 std::string DefaultKind(const std::string& application) {
-  if (application == "Splica") return "sequence";
-  if (application == "Vitrel") return "composition";
-  if (application == "Rastel") return "document";
-  return "catalog item";
+  const Application* known = FindApplication(application);
+  return known ? std::string(known->itemKind) : std::string();
 }
 
 SourceModel ReadSource(const json& value, const std::string& where, const std::string& application) {
@@ -252,44 +249,18 @@ bool LooksLikeXmeml(std::string_view text) {
   return text.find("<xmeml") != std::string_view::npos;
 }
 
-std::string LowerExtension(const std::string& path) {
-  const auto slash = path.rfind('/');
-  const auto dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string extension = path.substr(dot);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension;
-}
-
-// What a known extension promises: an application's JSON project, or (".xml") Final
-// Cut Pro XML. Empty for other extensions, which any content may have.
-struct ExpectedContent {
-  std::string application;
-  std::string description;
-  bool xmeml = false;
-};
-
-std::optional<ExpectedContent> ContentOfExtension(const std::string& extension) {
-  if (extension == ".vtp" || extension == ".vtpx") return ExpectedContent{"Vitrel", "a Vitrel project", false};
-  if (extension == ".splx") return ExpectedContent{"Splica", "a Splica project", false};
-  if (extension == ".rzd") return ExpectedContent{"Rastel", "a Rastel document", false};
-  if (extension == ".qmcat") return ExpectedContent{"Glimra", "a Glimra catalog", false};
-  if (extension == ".xml") return ExpectedContent{"Splica", "a Final Cut Pro XML document", true};
-  return std::nullopt;
-}
-
 // The extension and the content must agree: a reader that stops at the extension (the
 // plug-in, the matching server) would otherwise refuse the file without a reason.
 ProjectReadResult CheckContentMatchesExtension(ProjectReadResult read, const std::string& path) {
   if (!read.model) return read;
   const std::string extension = LowerExtension(path);
-  const auto expected = ContentOfExtension(extension);
+  const ProjectFileKind* expected = FindProjectFileKind(extension);
   if (!expected) return read;
   const bool xmeml = read.model->format == "xmeml";
-  if (xmeml == expected->xmeml && (xmeml || read.model->application == expected->application)) return read;
+  if (xmeml == expected->finalCutXml && (xmeml || read.model->application == expected->application)) return read;
   const std::string found = xmeml ? "Final Cut Pro XML" : "a " + read.model->application + " project";
   return Failure(kConnectionStatus_Unsupported,
-                 path + ": " + found + ", not " + expected->description + " (as its extension " + extension + " says)");
+                 path + ": " + found + ", not " + std::string(expected->description) + " (as its extension " + extension + " says)");
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ TEST(SharedMemoryTest, FailuresNameWhatFailed) {
     EXPECT_NE(error.ErrorNumber(), 0);
   }
   xlane::BlockPool pool("tiny", {4, 1 << 20, 1 << 16});
-  EXPECT_THROW(pool.Acquire((1 << 16) + 1), xlane::SharedMemoryError);
+  EXPECT_THROW(pool.Lend((1 << 16) + 1), xlane::SharedMemoryError);
+  EXPECT_EQ(pool.BlockCount(), 0u) << "a refused loan makes no block";
 }
 
 TEST(SharedMemoryTest, SharedBlocksAreZeroFilled) {
@@ -87,36 +88,96 @@ TEST(SharedMemoryTest, VideoBlocksAreCheckedBeforeTheirPixels) {
   }
 }
 
+// A pool whose retire announcements are recorded.
+struct RecordingPool {
+  explicit RecordingPool(std::size_t maxIdleBlocks)
+      : pool("pool", {maxIdleBlocks, std::size_t(64) << 20, std::size_t(64) << 20},
+             [this](const std::vector<std::uint64_t>& ids) { retired.insert(retired.end(), ids.begin(), ids.end()); }) {}
+  std::vector<std::uint64_t> retired;
+  xlane::BlockPool pool;
+};
+
 TEST(SharedMemoryTest, ThePoolLendsEachBlockOnceAndRecyclesIt) {
   xlane::BlockPool pool("pool", {2, std::size_t(64) << 20, std::size_t(64) << 20});
-  const auto first = pool.Acquire(8'294'464);
-  EXPECT_TRUE(first.firstLoan);
-  EXPECT_GE(first.capacity, 8'294'464u);
-  const auto second = pool.Acquire(8'294'464);
-  EXPECT_NE(second.id, first.id) << "a lent block is not lent again";
-  pool.Return(first.id);
-  const auto again = pool.Acquire(8'000'000);
-  EXPECT_EQ(again.id, first.id);
-  EXPECT_FALSE(again.firstLoan) << "the client has its descriptor already";
-  EXPECT_EQ(again.data, first.data) << "blocks stay mapped";
+  auto first = pool.Lend(8'294'464);
+  EXPECT_TRUE(first.FirstLoan());
+  EXPECT_GE(first.Capacity(), 8'294'464u);
+  auto second = pool.Lend(8'294'464);
+  EXPECT_NE(second.Id(), first.Id()) << "a lent block is not lent again";
+  const std::uint64_t firstID = first.Id();
+  std::uint8_t* const firstData = first.Data();
+  first.Commit();
+  pool.Return(firstID);
+  auto again = pool.Lend(8'000'000);
+  EXPECT_EQ(again.Id(), firstID);
+  EXPECT_FALSE(again.FirstLoan()) << "the client has its descriptor already";
+  EXPECT_EQ(again.Data(), firstData) << "blocks stay mapped";
   EXPECT_EQ(pool.CreatedCount(), 2u);
   // A block much larger than asked is not used for a small request.
-  pool.Return(again.id);
-  const auto small = pool.Acquire(1000);
-  EXPECT_NE(small.id, first.id);
+  again.Commit();
+  pool.Return(firstID);
+  {
+    const auto small = pool.Lend(1000);
+    EXPECT_NE(small.Id(), firstID);
+  }
   // An undelivered first loan sends its descriptor with the next loan.
-  pool.ReturnUndelivered(small);
-  EXPECT_TRUE(pool.Acquire(1000).firstLoan);
+  EXPECT_TRUE(pool.Lend(1000).FirstLoan());
 }
 
-TEST(SharedMemoryTest, IdleBlocksAboveTheLimitAreRetired) {
-  xlane::BlockPool pool("pool", {1, std::size_t(64) << 20, std::size_t(64) << 20});
-  const auto a = pool.Acquire(1000);
-  const auto b = pool.Acquire(1000);
-  EXPECT_TRUE(pool.Return(a.id).empty());
-  EXPECT_EQ(pool.Return(b.id), std::vector<std::uint64_t>{a.id});
-  EXPECT_EQ(pool.BlockCount(), 1u);
-  EXPECT_TRUE(pool.Return(12345).empty()) << "unknown blocks are ignored";
+TEST(SharedMemoryTest, IdleBlocksAboveTheLimitAreRetiredAndAnnounced) {
+  RecordingPool recording(1);
+  auto a = recording.pool.Lend(1000);
+  auto b = recording.pool.Lend(1000);
+  const std::uint64_t aID = a.Id(), bID = b.Id();
+  a.Commit();
+  b.Commit();
+  recording.pool.Return(aID);
+  EXPECT_TRUE(recording.retired.empty());
+  recording.pool.Return(bID);
+  EXPECT_EQ(recording.retired, std::vector<std::uint64_t>{aID});
+  EXPECT_EQ(recording.pool.BlockCount(), 1u);
+  recording.pool.Return(12345);
+  recording.pool.Return(bID);
+  EXPECT_EQ(recording.retired.size(), 1u) << "unknown and idle blocks are ignored";
+}
+
+// A reply that throws anywhere between lending a block and sending it leaks nothing:
+// the loan goes back when it is dropped, and only a committed loan waits for the client.
+TEST(SharedMemoryTest, ALoanDroppedByAnExceptionReturnsItsBlock) {
+  RecordingPool recording(4);
+  xlane::BlockPool& pool = recording.pool;
+  const auto fill = [&](bool fail) {
+    xlane::BlockLoan loan = pool.Lend(40000);
+    std::memset(loan.Data(), 0x5a, loan.Capacity());
+    if (fail) throw std::runtime_error("a fault between lending and answering");
+    loan.Commit();
+    return loan.Id();
+  };
+  for (int round = 0; round < 100; ++round) EXPECT_THROW(fill(true), std::runtime_error);
+  EXPECT_EQ(pool.BlockCount(), 1u) << "every failed reply gave its block back";
+  EXPECT_EQ(pool.IdleCount(), 1u);
+  EXPECT_TRUE(pool.Lend(40000).FirstLoan()) << "the descriptor never reached a client";
+  const std::uint64_t sent = fill(false);
+  EXPECT_EQ(pool.IdleCount(), 0u) << "a committed loan is the client's until it returns it";
+  pool.Return(sent);
+  EXPECT_EQ(pool.IdleCount(), 1u);
+  EXPECT_TRUE(recording.retired.empty());
+}
+
+TEST(SharedMemoryTest, LoansMoveAndOutliveTheirPool) {
+  xlane::BlockLoan kept;
+  {
+    xlane::BlockPool pool("short-lived");
+    xlane::BlockLoan loan = pool.Lend(100);
+    kept = std::move(loan);
+    EXPECT_FALSE(loan);
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(pool.IdleCount(), 0u) << "moving a loan returns nothing";
+  }
+  ASSERT_TRUE(kept);
+  std::memset(kept.Data(), 1, kept.Capacity());
+  kept = xlane::BlockLoan();
+  EXPECT_FALSE(kept);
 }
 
 }  // namespace

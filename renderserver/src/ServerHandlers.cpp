@@ -1,0 +1,103 @@
+#include "ServerHandlers.h"
+
+#include "RequestValues.h"
+#include "SourceReply.h"
+#include "veyra/ConnectionStatus.h"
+#include "veyra/renderserver/Applications.h"
+#include "veyra/wire/Protocol.h"
+#include "veyra/wire/Values.h"
+
+namespace veyra::renderserver {
+
+namespace ns = nuvcore::serialization;
+
+CallReply HandleHello(CallContext& context, const Call& call) {
+  const std::string application = Utf8(ns::GetObject(call.body).at(u8"application"));
+  if (!FindApplication(application)) return CallReply::Failure(kConnectionStatus_Unsupported, "no render server for application \"" + application + "\"");
+  const auto connectionType = ns::GetIntegerInObject<std::int32_t>(call.body, u8"connectionType");
+  if (connectionType != 0 && connectionType != 1)
+    return CallReply::Failure(kConnectionStatus_Unsupported, "connection type " + std::to_string(connectionType) + " is not 0 or 1");
+  const auto version = ns::GetIntegerInObject<std::int64_t>(call.body, u8"version");
+  if (version != wire::kProtocolVersion)
+    return CallReply::Failure(kConnectionStatus_Unsupported, "link protocol version " + std::to_string(version) + " (this server speaks " +
+                                                                  std::to_string(wire::kProtocolVersion) + ")");
+  return CallReply::Created(context.AddObject(std::make_shared<ServerObject>(ServerObject{application, connectionType})));
+}
+
+CallReply HandleConnect(CallContext& context, const Call& call) {
+  const ServerObject& server = *std::get<std::shared_ptr<ServerObject>>(call.target);
+  const auto connectionType = ns::GetIntegerInObject<std::int32_t>(call.body, u8"connectionType", -1);
+  if (connectionType < -1 || connectionType > 1)
+    return CallReply::Failure(kConnectionStatus_Unsupported, "connection type " + std::to_string(connectionType) + " is not -1, 0 or 1");
+  auto session = std::make_shared<SessionObject>(SessionObject{server.application, 0});
+  const std::uint64_t handle = context.AddObject(session);
+  session->handle = handle;
+  return CallReply::Created(handle);
+}
+
+CallReply HandleGetFileServer(CallContext& context, const Call& call) {
+  const ServerObject& server = *std::get<std::shared_ptr<ServerObject>>(call.target);
+  if (!HasFileServer(server.application)) return CallReply::Failure(kConnectionStatus_Unsupported, server.application + " servers have no file server");
+  return CallReply::Created(context.AddObject(std::make_shared<FileServerObject>(FileServerObject{server.application})));
+}
+
+CallReply HandleOpenProject(CallContext& context, const Call& call) {
+  const SessionObject& session = *std::get<std::shared_ptr<SessionObject>>(call.target);
+  const std::string path = PathIn(call.body);
+  const ProjectFileKind* kind = FindProjectFileKind(LowerExtension(path));
+  if (!kind || kind->application != session.application || kind->throughFileServer) {
+    if (HasFileServer(session.application) && kind && kind->application == session.application)
+      return CallReply::Failure(kConnectionStatus_Unsupported, path + ": " + std::string(kind->description) + " opens through the file server");
+    return CallReply::Failure(kConnectionStatus_Unsupported, path + ": not a " + session.application + " project (by its extension)");
+  }
+  context.SendProgress(session.handle, "$$$/VeyraLink/Progress/OpeningProject=Opening ^1", 0.0, {FileName(path)});
+  const ProjectReadResult read = context.Store().Get(path);
+  if (!read.model) return CallReply::Failure(read.status, read.error);
+  context.SendProgress(session.handle, "$$$/VeyraLink/Progress/ReadProject=Read ^1 items of ^2", 1.0,
+                       {std::to_string(read.model->sources.size()), FileName(path)});
+  CallReply reply = CallReply::Created(context.AddObject(std::make_shared<ProjectObject>(ProjectObject{session.application, path})));
+  reply.faultPath = path;
+  return reply;
+}
+
+CallReply HandleOpenUbiqaAsset(CallContext& context, const Call& call) {
+  const SessionObject& session = *std::get<std::shared_ptr<SessionObject>>(call.target);
+  const Application* application = FindApplication(session.application);
+  if (!application || !application->opensRemoteAssets)
+    return CallReply::Failure(kConnectionStatus_Unsupported, session.application + " servers open no remote assets");
+  const UbiqaAssetRequestInfo asset = wire::AssetRequestFromVariant(ns::GetObject(call.body).at(u8"asset"));
+  if (!asset.IsFilled() || asset.Location().empty()) return CallReply::Failure(kConnectionStatus_BadInput, "a remote-asset request that is not filled in");
+  const std::string path(asset.Location());
+  const ProjectFileKind* kind = FindProjectFileKind(LowerExtension(path));
+  if (!kind || kind->application != session.application || kind->throughFileServer)
+    return CallReply::Failure(kConnectionStatus_Unsupported, path + ": a remote asset must be a " + session.application + " project");
+  const ProjectReadResult read = context.Store().Get(path);
+  if (!read.model) return CallReply::Failure(read.status, read.error);
+  const SourceModel* source = read.model->Find(asset.assetID);
+  if (!source) return CallReply::Failure(kConnectionStatus_NotFound, path + ": no source " + asset.assetID.AsStdString());
+  return SourceReply(context, read.model, *source, &asset);
+}
+
+CallReply HandleOpenFile(CallContext& context, const Call& call) {
+  const FileServerObject& fileServer = *std::get<std::shared_ptr<FileServerObject>>(call.target);
+  const std::string path = PathIn(call.body);
+  const ProjectFileKind* kind = FindProjectFileKind(LowerExtension(path));
+  if (!kind || kind->application != fileServer.application || !kind->throughFileServer) {
+    std::string expected;
+    for (const ProjectFileKind& known : ProjectFileKinds())
+      if (known.application == fileServer.application && known.throughFileServer)
+        expected += (expected.empty() ? "" : " or ") + std::string(known.description) + " (" + std::string(known.extension) + ")";
+    return CallReply::Failure(kConnectionStatus_Unsupported, path + ": not " + expected);
+  }
+  const ProjectReadResult read = context.Store().Get(path);
+  if (!read.model) return CallReply::Failure(read.status, read.error);
+  if (read.model->sources.empty()) return CallReply::Failure(kConnectionStatus_NotFound, path + ": holds no source");
+  const SourceModel& first = read.model->sources.front();
+  CallReply reply = SourceReply(context, read.model, first);
+  ns::AddToObject(reply.body, u8"name", ns::MakeText(std::string_view(first.name)));
+  ns::AddToObject(reply.body, u8"count", ns::MakeInt(static_cast<std::int64_t>(read.model->sources.size())));
+  ns::AddToObject(reply.body, u8"application", ns::MakeText(std::string_view(read.model->application)));
+  return reply;
+}
+
+}  // namespace veyra::renderserver

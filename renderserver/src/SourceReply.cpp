@@ -1,0 +1,52 @@
+#include "SourceReply.h"
+
+#include <cstring>
+
+#include "RequestValues.h"
+#include "veyra/wire/SourceDescription.h"
+
+namespace veyra::renderserver {
+
+namespace ns = nuvcore::serialization;
+using nuvcore::utility::UTF8to16;
+
+CallReply SourceReply(CallContext& context, std::shared_ptr<const ProjectModel> project, const SourceModel& source,
+                      const UbiqaAssetRequestInfo* asset) {
+  wire::SourceDescription d;
+  d.id = source.id;
+  d.name = UTF8to16(std::string_view(source.name));
+  d.duration = source.duration;
+  d.start = source.start;
+  d.workIn = source.workIn;
+  d.workOut = source.workOut;
+  d.tickCount = source.tickCount;
+  d.frameRate = nuvmediatypes::FrameRate::FromRate(source.frameRate);
+  d.frame = {source.x, source.y, source.width, source.height};
+  d.pixelAspectRatio = source.pixelAspectRatio;
+  d.fieldType = static_cast<nuvmediatypes::FieldType>(source.fieldType);
+  d.nativeFieldType = static_cast<nuvmediatypes::FieldType>(source.nativeFieldType);
+  d.nativePixelFormats = source.pixelFormats;
+  d.dropFrame = source.dropFrame;
+  d.hasAudio = source.hasAudio;
+  if (source.hasAudio) {
+    for (const std::uint32_t label : source.audio.channels) d.channelLayout.push_back({label});
+    d.sampleRate = nuvmediatypes::FrameRate::FromRate(source.audio.sampleRate);
+  }
+  std::memcpy(d.alphaMatte, source.alphaMatte, sizeof d.alphaMatte);
+  d.parentProjectPath = UTF8to16(std::string_view(project->path));
+  d.info.projectFile = nuvcore::filesupport::File(d.parentProjectPath);
+  if (asset) d.info.assetRequest = *asset;
+  d.info.application = UTF8to16(std::string_view(project->application));
+  d.info.description = UTF8to16(std::string_view(project->application + " " + source.kind + " " + source.name + " in " + FileName(project->path)));
+  d.info.sourceID = source.id;
+  d.info.sourceName = d.name;
+  d.info.kind = UTF8to16(std::string_view(source.kind));
+  d.contentState = source.contentState;
+  const std::string path = project->path;
+  CallReply reply = CallReply::Created(context.AddObject(std::make_shared<const SourceObject>(SourceObject{std::move(project), &source})));
+  ns::AddToObject(reply.body, u8"description", d.ToVariant());
+  reply.faultPath = path;
+  return reply;
+}
+
+}  // namespace veyra::renderserver

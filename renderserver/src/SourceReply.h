@@ -1,0 +1,16 @@
+#pragma once
+// The answer that hands out a source: a new source object and the description the
+// client's Source getters answer. Used by every operation that finds a source.
+#include <memory>
+
+#include "CallContext.h"
+#include "CallReply.h"
+#include "veyra/UbiqaAssetRequestInfo.h"
+#include "veyra/renderserver/ProjectModel.h"
+
+namespace veyra::renderserver {
+
+CallReply SourceReply(CallContext& context, std::shared_ptr<const ProjectModel> project, const SourceModel& source,
+                      const UbiqaAssetRequestInfo* asset = nullptr);
+
+}  // namespace veyra::renderserver
