@@ -10,6 +10,7 @@
 #include "Hulm/IMediaFile.h"
 #include "Hulm/IMediaMetaData.h"
 #include "Hulm/IVideoSource.h"
+#include "LinkedClip.h"
 #include "Quor/MediaTypes.h"
 #include "VeyraMedia/IVeyraMediaInfo.h"
 #include "Tov/ApplicationType.h"
@@ -67,6 +68,7 @@ void ReadVideo(const Zyl::InterfaceRef<Quor::ISource>& source, ClipProperties& c
   const nuvmediatypes::FrameRate rate = video->GetFrameRate();
   clip.frameRateText = RateText(rate);
   clip.frameRate = boost::rational_cast<double>(rate.PerSecond());
+  clip.frameCount = LinkedClip::FrameCountOf(*video);
   const nuvmediatypes::FrameRect rect = video->GetFrameRect();
   clip.width = rect.right - rect.left;
   clip.height = rect.bottom - rect.top;
@@ -138,6 +140,7 @@ void WriteClipText(const ClipProperties& clip, std::ostream& out) {
   std::ostringstream rate;
   rate << clip.frameRateText << " (" << std::fixed << std::setprecision(3) << clip.frameRate << " frames/s)";
   line("frame rate", rate.str());
+  line("frames", std::to_string(clip.frameCount));
   line("frame size", std::to_string(clip.width) + " x " + std::to_string(clip.height));
   line("pixel aspect ratio", std::to_string(clip.pixelAspectNumerator) + "/" + std::to_string(clip.pixelAspectDenominator));
   line("field type", std::to_string(clip.fieldType) + " (" + FieldTypeName(clip.fieldType) + ")");
@@ -170,6 +173,7 @@ void WriteClipJSON(const ClipProperties& clip, std::ostream& out) {
       {"duration", clip.duration},
       {"frameRate", clip.frameRate},
       {"frameRateText", clip.frameRateText},
+      {"frameCount", clip.frameCount},
       {"width", clip.width},
       {"height", clip.height},
       {"pixelAspectRatio", {clip.pixelAspectNumerator, clip.pixelAspectDenominator}},

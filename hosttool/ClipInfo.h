@@ -19,6 +19,7 @@ struct ClipProperties {
   double duration = 0;           // seconds
   std::string frameRateText;     // exact, "24000/1001"
   double frameRate = 0;          // frames per second
+  std::int64_t frameCount = 0;  // frames that `frames --frames 0:end` writes
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t pixelAspectNumerator = 1;

@@ -12,9 +12,12 @@ std::span<const Command> Commands() {
       {"audio", "PROJECT [--source ID|NAME] [--host-kind N] [--from SECONDS] [--seconds S] [--rate HZ] --out FILE.wav",
        "write a linked clip's sound as a 32-bit float WAV file", RunAudio},
       {"frames",
-       "PROJECT [--source ID|NAME] [--host-kind N] --frames A:B [--size WxH] [--quality Q] [--threads N] [--async] "
-       "[--sheet FILE.png] --out DIR",
-       "write frames A to B-1 of the linked clip as DIR/frame-NNNNNN.png", RunFrames},
+       "PROJECT [--source ID|NAME] [--host-kind N] --frames LIST [--size WxH] [--quality Q] [--threads N] [--async] "
+       "[--sheet FILE.png] [--manifest FILE] --out DIR | PROJECT [--source ID|NAME] --check FILE [--order ORDER] "
+       "[--threads N] [--async]",
+       "write the listed frames (A:B, N, A:end, random:N[:SEED], joined by commas, or @FILE) of the linked clip as "
+       "DIR/frame-NNNNNN.png, or render a manifest's frames again and compare",
+       RunFrames},
       {"demo", "[--out DIR]", "run the host tool on the bundled examples", RunDemo},
   }};
   return commands;

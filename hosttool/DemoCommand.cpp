@@ -47,11 +47,10 @@ void WriteExampleInfos(HostSession& session) {
 void WriteDemoFiles(HostSession& session, const std::filesystem::path& out) {
   const LinkedClip clip = LinkedClip::Open(session, (ExamplesFolder() / "edit.splx").string(), "Sequence 01");
   FrameJob job;
-  job.first = 0;
-  job.end = 48;
-  job.width = 480;
-  job.height = 270;
-  job.threads = 4;
+  for (std::int64_t index = 0; index < 48; ++index) job.frames.push_back(index);
+  job.request.width = 480;
+  job.request.height = 270;
+  job.request.threads = 4;
   job.outDir = out / "frames";
   job.sheet = out / "frames-sheet.png";
   WriteClipFrames(clip, job, std::cout);

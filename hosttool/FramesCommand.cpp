@@ -1,14 +1,20 @@
-// veyra-host frames PROJECT [--source ID|NAME] [--host-kind N] --frames A:B [--size WxH]
-//                   [--quality Q] [--threads N] [--async] [--sheet FILE.png] --out DIR
+// veyra-host frames PROJECT [--source ID|NAME] [--host-kind N] --frames LIST [--size WxH]
+//                   [--quality Q] [--threads N] [--async] [--sheet FILE.png] [--manifest FILE] --out DIR
+// veyra-host frames PROJECT [--source ID|NAME] [--host-kind N] --check FILE [--order ORDER]
+//                   [--threads N] [--async]
 #include "FramesCommand.h"
 
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
 #include "Arguments.h"
 #include "Command.h"
+#include "FrameList.h"
 #include "HostError.h"
 #include "HostSession.h"
 #include "LinkedClip.h"
+#include "ManifestCheck.h"
 #include "Pixa/WrapVideoFrameAroundBinaryReference.h"
 
 namespace veyrahost {
@@ -16,19 +22,8 @@ namespace {
 
 constexpr std::int32_t kMaxThreads = 64;
 
-// "A:B": frames A to B - 1.
-void ParseRange(const std::string& text, FrameJob& job) {
-  const auto colon = text.find(':');
-  const auto first = colon == std::string::npos ? std::nullopt : Arguments::ParseNumber<std::int64_t>(text.substr(0, colon));
-  const auto end = colon == std::string::npos ? std::nullopt : Arguments::ParseNumber<std::int64_t>(text.substr(colon + 1));
-  if (!first || !end || *first < 0 || *end <= *first)
-    throw UsageError("--frames needs A:B with 0 <= A < B (frames A to B-1), not \"" + text + "\"");
-  job.first = *first;
-  job.end = *end;
-}
-
 // "WxH", each from 1 to the largest frame a block can carry.
-void ParseSize(const std::string& text, FrameJob& job) {
+void ParseSize(const std::string& text, FrameRequest& request) {
   const auto x = text.find_first_of("xX");
   const auto width = x == std::string::npos ? std::nullopt : Arguments::ParseNumber<std::int32_t>(text.substr(0, x));
   const auto height = x == std::string::npos ? std::nullopt : Arguments::ParseNumber<std::int32_t>(text.substr(x + 1));
@@ -38,8 +33,8 @@ void ParseSize(const std::string& text, FrameJob& job) {
   if (!fits(width) || !fits(height))
     throw UsageError("--size needs WxH with sides from 1 to " + std::to_string(Pixa::kMaxVideoFrameDimension) +
                      ", not \"" + text + "\"");
-  job.width = *width;
-  job.height = *height;
+  request.width = *width;
+  request.height = *height;
 }
 
 nuvmediatypes::RenderQuality ParseQuality(const std::string& text) {
@@ -54,18 +49,96 @@ nuvmediatypes::RenderQuality ParseQuality(const std::string& text) {
   throw UsageError("--quality needs draft, low, medium, high or max (or 0 to 4), not \"" + text + "\"");
 }
 
-FrameJob ParseJob(const Arguments& arguments) {
-  FrameJob job;
-  ParseRange(arguments.Required("frames", "--frames A:B is required"), job);
-  if (const auto size = arguments.Value("size")) ParseSize(*size, job);
-  if (const auto quality = arguments.Value("quality")) job.quality = ParseQuality(*quality);
-  job.threads = arguments.Integer("threads").value_or(1);
-  if (job.threads < 1 || job.threads > kMaxThreads)
+std::int32_t ParseThreads(const Arguments& arguments) {
+  const std::int32_t threads = arguments.Integer("threads").value_or(1);
+  if (threads < 1 || threads > kMaxThreads)
     throw UsageError("--threads needs a number from 1 to " + std::to_string(kMaxThreads));
-  job.async = arguments.Flag("async");
+  return threads;
+}
+
+// The --frames text, or the text of the file an "@FILE" value names.
+std::string FrameListText(const std::string& value) {
+  if (value.empty() || value[0] != '@') return value;
+  std::ifstream file(value.substr(1), std::ios::binary);
+  if (!file) throw UsageError("--frames @FILE: there is no readable list at " + value.substr(1));
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+struct FramesOptions {
+  FrameList list;
+  FrameJob job;
+};
+
+FramesOptions ParseJob(const Arguments& arguments) {
+  FramesOptions options{FrameList::Parse(FrameListText(arguments.Required("frames", "--frames A:B is required"))), {}};
+  FrameJob& job = options.job;
+  if (const auto size = arguments.Value("size")) ParseSize(*size, job.request);
+  if (const auto quality = arguments.Value("quality")) job.request.quality = ParseQuality(*quality);
+  job.request.threads = ParseThreads(arguments);
+  job.request.async = arguments.Flag("async");
   job.outDir = arguments.Required("out", "--out DIR is required");
   if (const auto sheet = arguments.Value("sheet")) job.sheet = std::filesystem::path(*sheet);
+  if (const auto manifest = arguments.Value("manifest")) job.manifest = std::filesystem::path(*manifest);
+  return options;
+}
+
+// "asked", "reverse", "random" or "random:SEED".
+void ParseOrder(const std::string& text, CheckJob& job) {
+  if (text == "asked") return;
+  if (text == "reverse") {
+    job.order = CheckJob::Order::kReverse;
+    return;
+  }
+  if (text.rfind("random", 0) == 0) {
+    job.order = CheckJob::Order::kRandom;
+    if (text == "random") return;
+    job.seed = text[6] == ':' && text.size() > 7 && text[7] != '-'
+                   ? Arguments::ParseNumber<std::uint64_t>(text.substr(7))
+                   : std::nullopt;
+    if (job.seed) return;
+  }
+  throw UsageError("--order needs asked, reverse, random or random:SEED, not \"" + text + "\"");
+}
+
+CheckJob ParseCheck(const Arguments& arguments) {
+  for (const char* option : {"frames", "size", "quality", "out", "sheet", "manifest"})
+    if (arguments.Value(option))
+      throw UsageError(std::string("--check takes what to render from the manifest; --") + option +
+                       " cannot go with it");
+  CheckJob job;
+  job.manifest = arguments.Required("check", "--check FILE needs the manifest");
+  if (const auto order = arguments.Value("order")) ParseOrder(*order, job);
+  job.threads = ParseThreads(arguments);
+  job.async = arguments.Flag("async");
   return job;
+}
+
+// Notes on what the list asked for beyond its frames: repeats and the seed drawn.
+void NoteList(const FrameList::Resolved& resolved) {
+  if (!resolved.repeated.empty()) {
+    std::string named;
+    std::size_t shown = 0;
+    for (const auto& [index, times] : resolved.repeated) {
+      if (shown++ == 20) break;
+      named += (named.empty() ? "" : ", ") + std::to_string(index) + " (" + std::to_string(times) + " times)";
+    }
+    if (resolved.repeated.size() > 20) named += " and " + std::to_string(resolved.repeated.size() - 20) + " more";
+    std::cerr << "veyra-host: note: frames asked for more than once are written once: " << named << "\n";
+  }
+  if (resolved.seed)
+    std::cerr << "veyra-host: note: the random frames were drawn with the seed " << *resolved.seed
+              << " (random:N:" << *resolved.seed << " draws them again)\n";
+}
+
+int RunCheck(const Arguments& arguments) {
+  const std::string& project = arguments.Project("frames");
+  const CheckJob job = ParseCheck(arguments);
+  HostSession session(arguments.Integer("host-kind"));
+  const LinkedClip clip = LinkedClip::Open(session, project, arguments.Value("source"));
+  const std::size_t checked = ManifestCheck::Run(clip, job, std::cerr);
+  std::cout << "checked " << checked << (checked == 1 ? " frame" : " frames") << " of \"" << clip.Name()
+            << "\" against " << job.manifest.string() << ": every frame matches\n";
+  return 0;
 }
 
 }  // namespace
@@ -75,15 +148,23 @@ void WriteClipFrames(const LinkedClip& clip, const FrameJob& job, std::ostream& 
   report << "wrote " << result.frames << (result.frames == 1 ? " frame" : " frames") << " of \"" << clip.Name()
          << "\" (" << result.width << "x" << result.height << ") to " << job.outDir.string() << "\n";
   if (job.sheet) report << "wrote the contact sheet " << job.sheet->string() << "\n";
+  if (job.manifest) report << "wrote the manifest " << job.manifest->string() << "\n";
 }
 
 int RunFrames(const std::vector<std::string>& words) {
-  const Arguments arguments(words, {"source", "host-kind", "frames", "size", "quality", "threads", "out", "sheet"},
-                            {"async"});
+  const Arguments arguments(
+      words, {"source", "host-kind", "frames", "size", "quality", "threads", "out", "sheet", "manifest", "check", "order"},
+      {"async"});
+  if (arguments.Value("check")) return RunCheck(arguments);
+  if (arguments.Value("order")) throw UsageError("--order goes with --check; --frames gives the order of a run");
   const std::string& project = arguments.Project("frames");
-  const FrameJob job = ParseJob(arguments);
+  FramesOptions options = ParseJob(arguments);
   HostSession session(arguments.Integer("host-kind"));
-  WriteClipFrames(LinkedClip::Open(session, project, arguments.Value("source")), job, std::cout);
+  const LinkedClip clip = LinkedClip::Open(session, project, arguments.Value("source"));
+  FrameList::Resolved resolved = options.list.Resolve(clip.FrameCount(), clip.Name());
+  NoteList(resolved);
+  options.job.frames = std::move(resolved.frames);
+  WriteClipFrames(clip, options.job, std::cout);
   return 0;
 }
 

@@ -79,6 +79,8 @@ LinkedClip LinkedClip::Open(HostSession& session, const std::string& projectPath
   if (Zyl::Failed(code)) throw HostError(code, FailureSentence(code, projectPath, selector, source));
   if (!clip.mInfo) throw HostError(Zyl::kResult_NoInterface, "The plug-in answered no media info.");
   clip.mName = LinkedName(clip.mInfo, selector);
+  if (const auto own = clip.mInfo.Query<VeyraMedia::IVeyraMediaInfo>())
+    clip.mSourceID = own->GetSourceInfo().sourceID.AsStdString();
 
   const Zyl::InterfaceRef<Quor::ISource> video = clip.mInfo->GetSource(Quor::kMediaType_Video);
   clip.mVideo = video.Query<Hulm::IVideoSource>();
@@ -88,10 +90,10 @@ LinkedClip LinkedClip::Open(HostSession& session, const std::string& projectPath
   return clip;
 }
 
-std::int64_t LinkedClip::FrameCount() const {
-  const nuvmediatypes::FrameRate rate = mVideo->GetFrameRate();
+std::int64_t LinkedClip::FrameCountOf(Hulm::IVideoSource& video) {
+  const nuvmediatypes::FrameRate rate = video.GetFrameRate();
   if (!rate.IsValid()) return 0;
-  const Zyl::InterfaceRef<Quor::ISource> source = mVideo.Query<Quor::ISource>();
+  const Zyl::InterfaceRef<Quor::ISource> source = Zyl::InterfaceRef<Hulm::IVideoSource>(&video).Query<Quor::ISource>();
   const std::int64_t duration = source ? source->GetDuration().Get() : 0;
   // A last frame that starts before the end belongs to the clip, however short it is.
   return duration > 0 ? (duration + rate.Get() - 1) / rate.Get() : 0;

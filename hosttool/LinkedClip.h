@@ -32,6 +32,8 @@ class LinkedClip {
 
   // The linked item's name as the media info reports it. Any thread.
   const std::string& Name() const { return mName; }
+  // The linked item's source identifier in its text form. Any thread.
+  const std::string& SourceID() const { return mSourceID; }
   // The clip's interfaces. Any thread while the clip lives.
   Hulm::IMediaInfo& Info() const { return *mInfo; }
   Hulm::IVideoSource& Video() const { return *mVideo; }
@@ -40,12 +42,15 @@ class LinkedClip {
   // this one handle, so that a started render and a later GetFrame name one frame.
   const Quor::BinaryData& Prefs() const { return mPrefs; }
   // Frames that start within the clip's duration, at its frame rate. Any thread.
-  std::int64_t FrameCount() const;
+  std::int64_t FrameCount() const { return FrameCountOf(*mVideo); }
+  // The same for any video source: the one rule that info and frames share.
+  static std::int64_t FrameCountOf(Hulm::IVideoSource& video);
 
  private:
   LinkedClip() = default;
 
   std::string mName;
+  std::string mSourceID;
   Quor::BinaryData mPrefs;
   Zyl::InterfaceRef<Hulm::IMediaInfo> mInfo;
   Zyl::InterfaceRef<Hulm::IVideoSource> mVideo;

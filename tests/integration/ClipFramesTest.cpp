@@ -133,8 +133,9 @@ TEST(ClipFrameCount, RunPastTheEndNamesTheClipsFrames) {
     const std::string past = std::to_string(c.frames - 1) + ":" + std::to_string(c.frames + 1);
     const auto run = RunHost("frames " + project + " " + c.options + " --frames " + past + " --out " + out);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("veyra-host frames: error 0xa00f0001: Frames " + past + " lie outside \"" + c.name +
-                           "\", whose frames are 0:" + std::to_string(c.frames) + "."),
+    EXPECT_NE(run.err.find("veyra-host frames: error 0xa00f0001: The --frames entry 1 \"" + past +
+                           "\" lies past the end of \"" + c.name + "\", whose frames are 0:" +
+                           std::to_string(c.frames) + "."),
               std::string::npos)
         << run.err;
     fs::remove_all(folder / "frames");

@@ -1,0 +1,142 @@
+#include "FrameRun.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "HostError.h"
+#include "ProgressBar.h"
+
+namespace veyrahost {
+namespace {
+
+// Shared state of one run: the next list place to take, the first failure, progress.
+class Run {
+ public:
+  Run(const LinkedClip& clip, const std::vector<std::int64_t>& frames, const FrameRequest& request,
+      const FrameRun::Delivery& deliver)
+      : mClip(clip), mFrames(frames), mRequest(request), mDeliver(deliver) {}
+
+  void Work() {
+    try {
+      for (std::size_t position = Take(); position < mFrames.size(); position = Take()) RenderFrame(position);
+    } catch (...) {
+      Fail(std::current_exception());
+    }
+    Finished();
+  }
+
+  // Waits for every worker, drawing the progress bar; rethrows the first failure.
+  void WaitAndReport(const std::string& label, std::int32_t workers) {
+    ProgressBar bar(label, static_cast<std::uint64_t>(mFrames.size()));
+    std::uint64_t shown = 0;
+    bool first = true;
+    std::unique_lock lock(mMutex);
+    for (;;) {
+      mChanged.wait(lock, [&] { return first || mDone != shown || mFinishedWorkers == workers; });
+      first = false;
+      shown = mDone;
+      const bool over = mFinishedWorkers == workers;
+      lock.unlock();  // drawing is slow; the workers go on counting meanwhile
+      bar.Update(shown);
+      lock.lock();
+      if (over) break;
+    }
+    if (mFailure) std::rethrow_exception(mFailure);
+  }
+
+ private:
+  // The next list place; the list's size when the run is over or has failed.
+  std::size_t Take() {
+    if (mStop.load()) return mFrames.size();
+    return std::min(mNext.fetch_add(1), mFrames.size());
+  }
+
+  Hulm::RenderParameters RecordFor(nuvmediatypes::TickTime time) const {
+    Hulm::RenderParameters record;
+    record.pixelFormat = nuvmediatypes::kPixelFormat_BGRA_8u;
+    record.right = mRequest.width;
+    record.bottom = mRequest.height;
+    record.pixelAspectRatio = nuvmediatypes::kPixelAspectRatio_Any;
+    record.fieldType = nuvmediatypes::kFieldType_Any;
+    record.renderQuality = mRequest.quality;
+    mClip.Video().AdjustRenderParameters(time, &record);
+    return record;
+  }
+
+  void StartAhead(std::size_t position) const {
+    const std::size_t last = std::min(mFrames.size(), position + FrameRun::kLookahead);
+    for (std::size_t ahead = position; ahead < last; ++ahead) {
+      const nuvmediatypes::TickTime time = FrameRun::TimeOf(mClip, mFrames[ahead]);
+      const Hulm::RenderParameters record = RecordFor(time);
+      mClip.Async().StartFrameRender(time, &record, mClip.Prefs());
+    }
+  }
+
+  void RenderFrame(std::size_t position) {
+    if (mRequest.async) StartAhead(position);
+    const std::int64_t index = mFrames[position];
+    const nuvmediatypes::TickTime time = FrameRun::TimeOf(mClip, index);
+    const Hulm::RenderParameters record = RecordFor(time);
+    Zyl::InterfaceRef<Quor::IVideoFrame> frame;
+    const Zyl::ResultCode code = mClip.Video().GetFrame(time, &record, mClip.Prefs(), false, frame);
+    if (Zyl::Failed(code) || !frame)
+      throw HostError(Zyl::Failed(code) ? code : Zyl::kResult_Failure,
+                      "Frame " + std::to_string(index) + " of \"" + mClip.Name() + "\" could not be rendered.");
+    mDeliver(position, index, time, *frame);
+    Count();
+  }
+
+  void Count() {
+    {
+      std::lock_guard lock(mMutex);
+      ++mDone;
+    }
+    mChanged.notify_all();
+  }
+  void Fail(std::exception_ptr failure) {
+    mStop.store(true);
+    std::lock_guard lock(mMutex);
+    if (!mFailure) mFailure = failure;
+  }
+  void Finished() {
+    {
+      std::lock_guard lock(mMutex);
+      ++mFinishedWorkers;
+    }
+    mChanged.notify_all();
+  }
+
+  const LinkedClip& mClip;
+  const std::vector<std::int64_t>& mFrames;
+  const FrameRequest& mRequest;
+  const FrameRun::Delivery& mDeliver;
+  std::atomic<std::size_t> mNext{0};
+  std::atomic<bool> mStop{false};
+  mutable std::mutex mMutex;
+  std::condition_variable mChanged;
+  std::uint64_t mDone = 0;
+  std::int32_t mFinishedWorkers = 0;
+  std::exception_ptr mFailure;
+};
+
+}  // namespace
+
+nuvmediatypes::TickTime FrameRun::TimeOf(const LinkedClip& clip, std::int64_t index) {
+  return nuvmediatypes::FrameToTime(index, clip.Video().GetFrameRate());
+}
+
+void FrameRun::Render(const LinkedClip& clip, const std::vector<std::int64_t>& frames, const FrameRequest& request,
+                      const std::string& progressLabel, const Delivery& deliver) {
+  Run run(clip, frames, request, deliver);
+  {
+    std::vector<std::jthread> workers;
+    for (std::int32_t i = 0; i < request.threads; ++i) workers.emplace_back([&run] { run.Work(); });
+    run.WaitAndReport(progressLabel, request.threads);
+  }
+}
+
+}  // namespace veyrahost
