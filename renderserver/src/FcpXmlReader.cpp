@@ -1,5 +1,7 @@
 #include "veyra/renderserver/FcpXmlReader.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <pugixml.hpp>
@@ -19,9 +21,26 @@ using nuvmediatypes::RatioTime;
 
 namespace {
 
-// pugixml does not check that text is UTF-8; the model holds only UTF-8, as a JSON
-// project's model does, so each ill-formed sequence becomes U+FFFD.
-std::string Text(const pugi::xml_node& node, const char* child) { return wire::MakeValidUTF8(node.child(child).text().as_string()); }
+// Blanks, tabs and line breaks around an element's text: exporters indent values on
+// lines of their own.
+std::string_view Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The child's text, trimmed. pugixml does not check that text is UTF-8; the model holds
+// only UTF-8, as a JSON project's model does, so each ill-formed sequence becomes U+FFFD.
+std::string Text(const pugi::xml_node& node, const char* child) {
+  return wire::MakeValidUTF8(std::string(Trim(node.child(child).text().as_string())));
+}
+
+// Flags and keywords compare without regard to case ("TRUE", "true", "True").
+bool SameWord(std::string_view text, std::string_view word) {
+  return text.size() == word.size() && std::equal(text.begin(), text.end(), word.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+         });
+}
 
 std::int64_t Integer(const pugi::xml_node& node, const std::string& where, std::int64_t minimum, std::int64_t maximum,
                      std::int64_t absent) {
@@ -40,7 +59,7 @@ std::int64_t Integer(const pugi::xml_node& node, const std::string& where, std::
   return value;
 }
 
-bool IsTrue(const std::string& text) { return text == "TRUE" || text == "true" || text == "1"; }
+bool IsTrue(const std::string& text) { return SameWord(text, "true") || text == "1"; }
 
 // The frame rate of a <rate> element: timebase, made NTSC (x 1000/1001) when flagged.
 RatioTime ReadRate(const pugi::xml_node& rate, const std::string& where) {
@@ -94,7 +113,7 @@ SourceModel ReadSequence(const pugi::xml_node& sequence, std::size_t index, cons
     const RatioTime rate = timecode.child("rate") ? ReadRate(timecode.child("rate"), where + "/timecode/rate") : s.frameRate;
     const std::int64_t startFrame = Integer(timecode.child("frame"), where + "/timecode/frame", 0, kMaxSeconds * kMaxFrameRate, 0);
     s.start = RatioTime(startFrame) / rate;
-    s.dropFrame = Text(timecode, "displayformat") == "DF";
+    s.dropFrame = SameWord(Text(timecode, "displayformat"), "DF");
   }
   const pugi::xml_node video = sequence.child("media").child("video");
   const pugi::xml_node characteristics = video.child("format").child("samplecharacteristics");
@@ -102,7 +121,7 @@ SourceModel ReadSequence(const pugi::xml_node& sequence, std::size_t index, cons
     s.width = static_cast<std::int32_t>(Integer(characteristics.child("width"), where + "/width", 1, kMaxFrameDimension, 1920));
     s.height = static_cast<std::int32_t>(Integer(characteristics.child("height"), where + "/height", 1, kMaxFrameDimension, 1080));
     const std::string dominance = Text(characteristics, "fielddominance");
-    s.fieldType = dominance == "upper" ? 1 : dominance == "lower" ? 2 : 0;
+    s.fieldType = SameWord(dominance, "upper") ? 1 : SameWord(dominance, "lower") ? 2 : 0;
     s.nativeFieldType = s.fieldType;
   }
   const pugi::xml_node audio = sequence.child("media").child("audio");

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "ContentHash.h"
+#include "Ketl/ImportableFileTypeUtils.h"
 #include "ModelValues.h"
 #include "veyra/ConnectionStatus.h"
 #include "veyra/renderserver/Applications.h"
@@ -243,12 +244,6 @@ std::vector<std::pair<Operation, Fault>> ReadFaults(const json& value, const std
 
 ProjectReadResult Failure(std::int32_t status, std::string error) { return {nullptr, status, std::move(error)}; }
 
-bool LooksLikeXmeml(std::string_view text) {
-  const auto start = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-  if (start == std::string_view::npos || text[start] != '<') return false;
-  return text.find("<xmeml") != std::string_view::npos;
-}
-
 // The extension and the content must agree: a reader that stops at the extension (the
 // plug-in, the matching server) would otherwise refuse the file without a reason.
 ProjectReadResult CheckContentMatchesExtension(ProjectReadResult read, const std::string& path) {
@@ -316,7 +311,9 @@ ProjectReadResult ReadProjectFile(const std::string& path) {
   file.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (file.bad()) return Failure(kConnectionStatus_NotFound, path + ": cannot be read");
   text.resize(static_cast<std::size_t>(file.gcount()));
-  return CheckContentMatchesExtension(LooksLikeXmeml(text) ? ParseFcpXml(text, path) : ParseProjectJSON(text, path), path);
+  // The plug-in's own test, so that both take the same file for Final Cut Pro XML.
+  const bool xmeml = Ketl::ImportableFileTypeUtils::IsFCPDocument(text);
+  return CheckContentMatchesExtension(xmeml ? ParseFcpXml(text, path) : ParseProjectJSON(text, path), path);
 }
 
 }  // namespace veyra::renderserver

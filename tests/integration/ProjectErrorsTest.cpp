@@ -100,6 +100,14 @@ const BadFile kBadFiles[] = {
      R"~(<xmeml version="4"><sequence><name>x</name><rate><timebase>25</timebase></rate></sequence></xmeml>)~",
      "0xa00703e9", kCouldNotOpen + "sequence[0]: needs a <duration> of more than 0 frames"},
     {"XmlWithoutXmeml", "a.xml", "<notxmeml/>", "0xa00f0001", "\"FILE\" is not a project the plug-in links"},
+    // Damaged Final Cut Pro XML is a damaged project, not a file of no known kind.
+    {"FinalCutCutShort", "a.xml",
+     "<?xml version=\"1.0\"?>\n<xmeml version=\"4\">\n  <sequence>\n    <name>x</name>\n    <rate><time",
+     "0xa00703e9", kCouldNotOpen + "not valid XML"},
+    {"FinalCutUtf16CutShort", "a.xml", std::string("\xFF\xFE<\0x\0m\0e\0m\0l\0>\0<\0s\0e\0q\0", 26),
+     "0xa00703e9", kCouldNotOpen + "not valid XML"},
+    {"FinalCutDamagedAfterTheRoot", "a.xml", "<xmeml version=\"4\"><sequence></xmeml>", "0xa00703e9",
+     kCouldNotOpen + "not valid XML"},
     {"TextFile", "notes.txt", "not a project", "0xa00f0001", "\"FILE\" is not a project the plug-in links"},
     // The application and the extension disagree: refused, though the sentence gives no reason.
     {"SplicaContentsInRastelFile", "a.rzd", Splica(R"~("duration": 10)~"), "0xa00703e9",

@@ -129,6 +129,73 @@ TEST_P(ProjectInfoTest, ShowsTheDocumentedProperties) {
 INSTANTIATE_TEST_SUITE_P(HandWritten, ProjectInfoTest, ::testing::ValuesIn(kInfoCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Final Cut Pro XML as exporters write it: in any encoding that a byte order mark or the
+// declaration names, pretty-printed with values on lines of their own, flags in any case.
+// Plug-in and server both take it for Final Cut Pro XML and read the same values.
+std::u16string PrettyFinalCutXml(std::u16string_view encoding) {
+  return u"<?xml version=\"1.0\" encoding=\"" + std::u16string(encoding) + u"\"?>\n<!DOCTYPE xmeml>\n"
+         u"<xmeml version=\"4\">\n  <sequence id=\"seq-1\">\n"
+         u"    <uuid>\n      f0f0f0f0-0000-4000-8000-000000000006\n    </uuid>\n"
+         u"    <name>\n      Caf\u00e9 Cut\n    </name>\n"
+         u"    <duration>\n      300\n    </duration>\n"
+         u"    <rate>\n      <timebase>30</timebase>\n      <ntsc>\n        True\n      </ntsc>\n    </rate>\n"
+         u"    <timecode>\n      <frame>0</frame>\n      <displayformat>\n df\n </displayformat>\n    </timecode>\n"
+         u"    <media><video><format><samplecharacteristics>\n"
+         u"      <fielddominance>\n        Lower\n      </fielddominance>\n"
+         u"    </samplecharacteristics></format></video></media>\n"
+         u"  </sequence>\n</xmeml>\n";
+}
+
+std::string Utf8(std::u16string_view text) {
+  std::string out;
+  for (const char16_t c : text) {
+    if (c < 0x80) {
+      out += char(c);
+    } else {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Every unit of `text` in `width` bytes, least or most significant first.
+std::string Units(std::u16string_view text, int width, bool bigEndian) {
+  std::string out;
+  for (const char16_t c : text)
+    for (int b = 0; b < width; ++b) {
+      const int shift = bigEndian ? 8 * (width - 1 - b) : 8 * b;
+      out += char((std::uint32_t(c) >> shift) & 0xFF);
+    }
+  return out;
+}
+
+TEST(ProjectInfoFinalCut, ReadInEveryEncodingPrettyPrintedWithFlagsInAnyCase) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-8", Utf8(PrettyFinalCutXml(u"UTF-8"))},
+      {"UTF-8 with BOM", "\xEF\xBB\xBF" + Utf8(PrettyFinalCutXml(u"UTF-8"))},
+      {"UTF-16LE with BOM", Units(u"\uFEFF" + PrettyFinalCutXml(u"UTF-16"), 2, false)},
+      {"UTF-16BE with BOM", Units(u"\uFEFF" + PrettyFinalCutXml(u"UTF-16"), 2, true)},
+      {"UTF-16LE by its declaration", Units(PrettyFinalCutXml(u"UTF-16"), 2, false)},
+      {"UTF-32LE with BOM", Units(u"\uFEFF" + PrettyFinalCutXml(u"UTF-32"), 4, false)},
+      {"ISO-8859-1 by its declaration", Units(PrettyFinalCutXml(u"ISO-8859-1"), 1, false)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjectFolder folder;
+    const json info = InfoJson(folder.Write("export.xml", c.bytes));
+    EXPECT_EQ(info["name"], "Caf\u00e9 Cut");
+    EXPECT_EQ(info["sourceID"], "f0f0f0f0-0000-4000-8000-000000000006");
+    EXPECT_EQ(info["frameRateText"], "30000/1001") << "<ntsc> True on its own line";
+    EXPECT_EQ(info["dropFrame"], true);
+    EXPECT_EQ(info["fieldType"], 2);
+    EXPECT_NEAR(info["duration"].get<double>(), 10.01, 1e-9);
+  }
+}
+
 // The text form shows the same values, the exact rate beside frames per second.
 TEST(ProjectInfoText, ShowsAlignedLinesOfTheSameValues) {
   ProjectFolder folder;

@@ -73,7 +73,15 @@ TEST_F(FCPProjectTest, NeedsAnXmlFileWhoseRootIsXmeml) {
       {"nested.xml", "<root><xmeml/></root>", false},
       {"not-xml.xml", "this is not XML at all", false},
       {"empty.xml", "", false},
-      {"cut.xml", "<xmeml version=\"5\"><sequence>", false},
+      // Cut short or damaged after the root's start tag: a damaged Final Cut Pro file,
+      // which the server then refuses as such.
+      {"cut.xml", "<xmeml version=\"5\"><sequence>", true},
+      {"damaged.xml", "<xmeml version=\"5\"><sequence></xmeml>", true},
+      {"cut-in-the-root.xml", "<?xml version=\"1.0\"?><xme", false},
+      {"utf16le.xml", std::string("\xFF\xFE<\0x\0m\0e\0m\0l\0/\0>\0", 18), true},
+      {"utf16be.xml", std::string("\xFE\xFF\0<\0x\0m\0e\0m\0l\0/\0>", 18), true},
+      {"utf16le-without-bom.xml", std::string("<\0?\0x\0m\0l\0 \0?\0>\0<\0x\0m\0e\0m\0l\0/\0>\0", 34), true},
+      {"utf16-other-root.xml", std::string("\xFF\xFE<\0f\0c\0p\0x\0/\0>\0", 16), false},
       {"project.txt", fcp, false},
       {"large.xml", "<xmeml version=\"5\">" + std::string(200 * 1024, ' ') + "<sequence/></xmeml>", true},
   };

@@ -13,10 +13,16 @@ class ImportableFileTypeUtils {
   static bool IsVitrelProject(std::u16string_view path);
   // Extension ".splx". The file need not exist.
   static bool IsSplicaProject(std::u16string_view path);
-  // Extension ".xml" and the file's root element is "xmeml" (Final Cut Pro 7 XML).
-  // Only the first kFCPSniffBytes of the file are parsed, enough to see the root
-  // element; a file that cannot be read is not a Final Cut Pro project.
+  // Extension ".xml" and IsFCPDocument of the file's first kFCPSniffBytes (Final Cut
+  // Pro 7 XML); a file that cannot be read is not a Final Cut Pro project.
   static bool IsFCPProject(std::u16string_view path);
+  // The bytes begin an XML document whose root element is "xmeml", in any encoding
+  // pugixml detects (a byte order mark, UTF-16/32 without one, or the encoding of the
+  // declaration). Only the first kFCPSniffBytes are parsed, enough to see the root
+  // element; a document damaged or cut short after the root's start tag still counts,
+  // so that its reader refuses it as a damaged Final Cut Pro file. The plug-in and the
+  // render server both decide by this test.
+  static bool IsFCPDocument(std::string_view bytes);
 
   static constexpr std::size_t kFCPSniffBytes = 64 * 1024;
 };

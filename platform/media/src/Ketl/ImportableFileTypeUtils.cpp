@@ -25,13 +25,12 @@ bool HasExtension(std::u16string_view path, std::u16string_view extension) {
 }
 
 // Up to `limit` bytes from the start of the file; nothing when it cannot be read.
-std::vector<char> ReadPrefix(std::u16string_view path, std::size_t limit, bool& wholeFile) {
+std::vector<char> ReadPrefix(std::u16string_view path, std::size_t limit) {
   std::ifstream in(nuvcore::utility::ToStdString(path), std::ios::binary);
   if (!in) return {};
   std::vector<char> bytes(limit);
   in.read(bytes.data(), static_cast<std::streamsize>(limit));
   bytes.resize(static_cast<std::size_t>(in.gcount()));
-  wholeFile = in.peek() == std::ifstream::traits_type::eof();
   return bytes;
 }
 
@@ -45,13 +44,17 @@ bool ImportableFileTypeUtils::IsSplicaProject(std::u16string_view path) { return
 
 bool ImportableFileTypeUtils::IsFCPProject(std::u16string_view path) {
   if (!HasExtension(path, u".xml")) return false;
-  bool wholeFile = false;
-  std::vector<char> bytes = ReadPrefix(path, kFCPSniffBytes, wholeFile);
+  const std::vector<char> bytes = ReadPrefix(path, kFCPSniffBytes);
+  return IsFCPDocument(std::string_view(bytes.data(), bytes.size()));
+}
+
+bool ImportableFileTypeUtils::IsFCPDocument(std::string_view bytes) {
+  bytes = bytes.substr(0, kFCPSniffBytes);
   if (bytes.empty()) return false;
   pugi::xml_document document;
-  const pugi::xml_parse_result result = document.load_buffer(bytes.data(), bytes.size(), pugi::parse_minimal);
-  // A prefix cut inside the document leaves the tree parsed so far, root element included.
-  if (!result && wholeFile) return false;
+  // The parse result is not looked at: a document cut or damaged after the root's start
+  // tag leaves the tree parsed so far, root element included.
+  document.load_buffer(bytes.data(), bytes.size(), pugi::parse_minimal, pugi::encoding_auto);
   const pugi::xml_node root = document.document_element();
   return root && std::strcmp(root.name(), "xmeml") == 0;
 }

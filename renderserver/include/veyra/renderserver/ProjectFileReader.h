@@ -10,8 +10,9 @@
 namespace veyra::renderserver {
 
 // Reads the file at `path` (at most kMaxProjectFileBytes), choosing the reader by
-// content: a document whose root element is <xmeml> is Final Cut Pro XML, anything
-// else is JSON. A known extension must match the content (".splx" a Splica project,
+// content: a document whose root element is <xmeml>, in any encoding, damaged or not,
+// is Final Cut Pro XML (Ketl::ImportableFileTypeUtils::IsFCPDocument, the plug-in's own
+// test), anything else is JSON. A known extension must match the content (".splx" a Splica project,
 // ".vtp"/".vtpx" Vitrel, ".rzd" Rastel, ".qmcat" Glimra, ".xml" Final Cut Pro XML);
 // otherwise kConnectionStatus_Unsupported with both named in the error.
 ProjectReadResult ReadProjectFile(const std::string& path);
