@@ -1,0 +1,24 @@
+#pragma once
+// Why the back-end refused a text (IReadReport). Fixed at creation; thread-safe.
+#include "../CountedComponent.h"
+#include "Hulm/IReadReport.h"
+#include "Zyl/InterfaceRef.h"
+
+namespace Hulm {
+
+class ReadReport final : public media_standin::CountedComponent<ReadReport, IReadReport> {
+ public:
+  static Zyl::InterfaceRef<ZylUnknown> Create(nuvcore::utility::UTF8String message) {
+    return Zyl::InterfaceRef<ZylUnknown>(new ReadReport(std::move(message)));
+  }
+
+  nuvcore::utility::UTF8String GetMessage() override { return mMessage; }
+
+ private:
+  explicit ReadReport(nuvcore::utility::UTF8String message) : mMessage(std::move(message)) {}
+  ~ReadReport() override = default;
+
+  const nuvcore::utility::UTF8String mMessage;
+};
+
+}  // namespace Hulm
