@@ -14,6 +14,7 @@
 #include "VeyraMedia/Export.h"
 #include "VeyraMedia/OpenUbiqaAsset.h"
 #include "VeyraMedia/PreferencesExports.h"
+#include "VeyraMedia/ProjectItemsExport.h"
 #include "Zyl/InterfaceRef.h"
 #include "Zyl/Results.h"
 #include "nuvcore/utility/Guid.h"
@@ -60,8 +61,8 @@ VEYRA_EXPORT Zyl::ResultCode SelectSource(nuvcore::utility::UTF16String& ioProje
 VEYRA_EXPORT bool IsMediaVeyra(const Zyl::InterfaceRef<Hulm::IMedia> media);
 
 // OpenUbiqaAsset (server selection and source opening) is declared in
-// VeyraMedia/OpenUbiqaAsset.h and the preferences functions in
-// VeyraMedia/PreferencesExports.h, both included above. GetProjectItemsFromProject
-// (project item import) is not part of the boundary yet.
+// VeyraMedia/OpenUbiqaAsset.h, the preferences functions in
+// VeyraMedia/PreferencesExports.h and GetProjectItemsFromProject (project item import)
+// in VeyraMedia/ProjectItemsExport.h, all included above.
 
 }  // namespace VeyraMedia
