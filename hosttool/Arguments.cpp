@@ -18,6 +18,7 @@ Arguments::Arguments(const std::vector<std::string>& words, const std::set<std::
     } else if (valueOptions.count(name)) {
       if (i + 1 >= words.size()) throw UsageError("option " + word + " needs a value");
       mValues[name] = words[++i];
+      mAllValues[name].push_back(words[i]);
     } else {
       throw UsageError("unknown option " + word);
     }
@@ -36,6 +37,12 @@ void Arguments::NoFileNames(std::string_view command) const {
 std::optional<std::string> Arguments::Value(const std::string& option) const {
   const auto it = mValues.find(option);
   if (it == mValues.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<std::string> Arguments::Values(const std::string& option) const {
+  const auto it = mAllValues.find(option);
+  if (it == mAllValues.end()) return {};
   return it->second;
 }
 

@@ -25,7 +25,10 @@ class Arguments {
   // A UsageError naming `command` when there is any positional word.
   void NoFileNames(std::string_view command) const;
 
+  // The option's value; the last one when it was given more than once.
   std::optional<std::string> Value(const std::string& option) const;
+  // Every value the option was given, in command-line order.
+  std::vector<std::string> Values(const std::string& option) const;
   // The option's value; a UsageError saying `missing` when it is absent or empty.
   std::string Required(const std::string& option, const std::string& missing) const;
   bool Flag(const std::string& option) const { return mFlags.count(option) != 0; }
@@ -46,6 +49,7 @@ class Arguments {
  private:
   std::vector<std::string> mPositional;
   std::map<std::string, std::string> mValues;
+  std::map<std::string, std::vector<std::string>> mAllValues;
   std::set<std::string> mFlags;
 };
 

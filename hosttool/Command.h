@@ -24,5 +24,6 @@ int RunInfo(const std::vector<std::string>& words);
 int RunDemo(const std::vector<std::string>& words);
 int RunFrames(const std::vector<std::string>& words);
 int RunAudio(const std::vector<std::string>& words);
+int RunItems(const std::vector<std::string>& words);
 
 }  // namespace veyrahost

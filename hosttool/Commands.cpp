@@ -5,7 +5,7 @@
 namespace veyrahost {
 
 std::span<const Command> Commands() {
-  static const std::array<Command, 5> commands{{
+  static const std::array<Command, 6> commands{{
       {"types", "[--host-kind N]", "list the project file types the plug-in accepts", RunTypes},
       {"info", "PROJECT [--source ID|NAME] [--json] [--host-kind N]",
        "import a linked clip and print its properties", RunInfo},
@@ -18,6 +18,8 @@ std::span<const Command> Commands() {
        "write the listed frames (A:B, N, A:end, random:N[:SEED], joined by commas, or @FILE) of the linked clip as "
        "DIR/frame-NNNNNN.png, or render a manifest's frames again and compare",
        RunFrames},
+      {"items", "PROJECT [--item GUID]... [--json]",
+       "import the items of a Splica project into a host project and print them with their tags", RunItems},
       {"demo", "[--out DIR]", "run the host tool on the bundled examples", RunDemo},
   }};
   return commands;

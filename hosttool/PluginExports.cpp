@@ -25,6 +25,10 @@ PluginExports PluginExports::Bind(const PluginLibrary& library) {
              "_ZN10VeyraMedia12SelectSourceERNSt7__cxx1112basic_stringIDsSt11char_traitsIDsEN7nuvcore7utility19"
              "SmallBlockAllocator9AllocatorIDsEEEERNS5_4GuidE");
   BindExport(library, e.IsMediaVeyra, "_ZN10VeyraMedia12IsMediaVeyraEN3Zyl12InterfaceRefIN4Hulm6IMediaEEE");
+  BindExport(library, e.GetProjectItemsFromProject,
+             "_ZN10VeyraMedia26GetProjectItemsFromProjectERKNSt7__cxx1112basic_stringIDsSt11char_traitsIDsEN7nuvcore7"
+             "utility19SmallBlockAllocator9AllocatorIDsEEEERKSt6vectorINS5_4GuidESaISD_EERSC_IN3Zyl12InterfaceRefIN4Hulm"
+             "12IProjectItemEEENS7_ISM_EEE");
   return e;
 }
 

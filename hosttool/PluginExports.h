@@ -16,6 +16,7 @@ struct PluginExports {
   decltype(&VeyraMedia::SetSelectSource) SetSelectSource = nullptr;
   decltype(&VeyraMedia::SelectSource) SelectSource = nullptr;
   decltype(&VeyraMedia::IsMediaVeyra) IsMediaVeyra = nullptr;
+  decltype(&VeyraMedia::GetProjectItemsFromProject) GetProjectItemsFromProject = nullptr;
 
   // Binds every export above; throws HostError naming the first one missing.
   static PluginExports Bind(const PluginLibrary& library);

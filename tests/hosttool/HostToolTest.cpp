@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -133,10 +135,31 @@ TEST(HostToolTest, PlugInExportsOnlyVeyraMediaFunctions) {
   }
   for (const char* name : {"VeyraMedia::Initialize()", "VeyraMedia::Shutdown()", "VeyraMedia::GetProgressStation()",
                            "VeyraMedia::AllowVeyraToOwnProjectType()", "VeyraMedia::SetSelectSource(",
-                           "VeyraMedia::SelectSource(", "VeyraMedia::IsMediaVeyra("}) {
+                           "VeyraMedia::SelectSource(", "VeyraMedia::IsMediaVeyra(",
+                           "VeyraMedia::GetProjectItemsFromProject("}) {
     EXPECT_TRUE(std::any_of(exported.begin(), exported.end(), [&](const auto& s) { return s.starts_with(name); }))
         << name;
   }
+}
+
+// Every mangled export name that docs/host-tool.md gives (a host binds by them) is
+// exported by the plug-in exactly so.
+TEST(HostToolTest, ExportNamesInTheDocsAreThePlugInsSymbols) {
+  std::ifstream docs("docs/host-tool.md");
+  ASSERT_TRUE(docs) << "docs/host-tool.md";
+  const std::string text((std::istreambuf_iterator<char>(docs)), std::istreambuf_iterator<char>());
+  const auto result = RunShell(std::string("nm -D --defined-only '") + VEYRA_PLUGIN_LIBRARY + "'");
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::size_t named = 0;
+  for (std::size_t at = text.find("`_ZN10VeyraMedia"); at != std::string::npos;
+       at = text.find("`_ZN10VeyraMedia", at + 1)) {
+    const std::size_t end = text.find('`', at + 1);
+    ASSERT_NE(end, std::string::npos);
+    const std::string symbol = text.substr(at + 1, end - at - 1);
+    EXPECT_NE(result.out.find(" " + symbol + "\n"), std::string::npos) << symbol;
+    ++named;
+  }
+  EXPECT_GE(named, 1u) << "the docs name the mangled exports";
 }
 
 }  // namespace
