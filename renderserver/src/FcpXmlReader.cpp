@@ -113,6 +113,8 @@ SourceModel ReadSequence(const pugi::xml_node& sequence, std::size_t index, cons
     const RatioTime rate = timecode.child("rate") ? ReadRate(timecode.child("rate"), where + "/timecode/rate") : s.frameRate;
     const std::int64_t startFrame = Integer(timecode.child("frame"), where + "/timecode/frame", 0, kMaxSeconds * kMaxFrameRate, 0);
     s.start = RatioTime(startFrame) / rate;
+    if (s.start > RatioTime(kMaxSeconds))
+      ThrowModelError(where + "/timecode/frame", "starts later than " + std::to_string(kMaxSeconds) + " seconds (30 days)");
     s.dropFrame = SameWord(Text(timecode, "displayformat"), "DF");
   }
   const pugi::xml_node video = sequence.child("media").child("video");

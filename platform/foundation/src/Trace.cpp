@@ -1,6 +1,8 @@
 #include "nuvcore/debug/Trace.h"
 
 #include <atomic>
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -20,22 +22,7 @@ struct TraceState {
 
   TraceState() {
     if (const char* flag = std::getenv("VEYRA_TRACE_STDERR")) toStandardError = std::string(flag) != "0";
-    const char* spec = std::getenv("VEYRA_TRACE");
-    if (!spec) return;
-    std::string text(spec);
-    std::size_t start = 0;
-    while (start <= text.size()) {
-      const std::size_t end = text.find_first_of(",;", start);
-      const std::string item = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-      const std::size_t colon = item.find(':');
-      if (colon != std::string::npos && colon > 0) {
-        char* stop = nullptr;
-        const long level = std::strtol(item.c_str() + colon + 1, &stop, 10);
-        if (stop && *stop == '\0' && stop != item.c_str() + colon + 1) levels[item.substr(0, colon)] = static_cast<int>(level);
-      }
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
+    if (const char* spec = std::getenv("VEYRA_TRACE")) levels = TraceLevelsFromText(spec);
   }
 };
 
@@ -45,6 +32,26 @@ TraceState& State() {
 }
 
 }  // namespace
+
+std::map<std::string, int, std::less<>> TraceLevelsFromText(std::string_view text) {
+  std::map<std::string, int, std::less<>> levels;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = text.find_first_of(",;", start);
+    const std::string_view item = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const std::size_t colon = item.find(':');
+    if (colon != std::string_view::npos && colon > 0) {
+      const std::string digits(item.substr(colon + 1));
+      char* stop = nullptr;
+      const long level = std::strtol(digits.c_str(), &stop, 10);
+      if (stop && *stop == '\0' && stop != digits.c_str())
+        levels[std::string(item.substr(0, colon))] = static_cast<int>(std::clamp<long>(level, INT_MIN, INT_MAX));
+    }
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return levels;
+}
 
 std::uint32_t TraceChangeCount() { return State().changeCount.load(std::memory_order_acquire); }
 

@@ -5,6 +5,7 @@
 // VEYRA_TRACE_STDERR is not 0) and to every installed sink. Thread-safe.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,13 @@ namespace nuvcore::debug {
 std::uint32_t TraceChangeCount();
 bool TraceEnabled(std::string_view category, int level, bool checkParents);
 void Trace(std::string_view line);
+
+// The levels a VEYRA_TRACE text names: items split at ',' and ';', each
+// "Category:level" with a non-empty category and a decimal level as strtol reads it
+// (leading spaces and a sign allowed, nothing after the digits; beyond int's range held
+// at its limits); a later item of the same category wins, other items are ignored.
+// Pure; any thread.
+std::map<std::string, int, std::less<>> TraceLevelsFromText(std::string_view text);
 
 // Stand-in extensions for tests and tools.
 void SetTraceLevel(std::string_view category, int level);  // level < 0 disables

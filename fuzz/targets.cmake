@@ -1,0 +1,11 @@
+# The fuzz targets: name (targets/NAMEFuzz.cpp, corpus/NAME), area label, libraries.
+veyra_add_fuzz_target(ProjectJson LABEL link LIBS Veyra::RenderServer)
+veyra_add_fuzz_target(FcpXml LABEL link LIBS Veyra::RenderServer)
+veyra_add_fuzz_target(Preferences LABEL options LIBS veyramedia_core)
+veyra_add_fuzz_target(RenderOptions LABEL options LIBS veyramedia_core)
+veyra_add_fuzz_target(WireMessage LABEL link LIBS Veyra::LinkWire)
+veyra_add_fuzz_target(EngineConnection LABEL link LIBS Veyra::RenderServer Veyra::LinkWire)
+veyra_add_fuzz_target(VideoBlock LABEL frames LIBS Veyra::LinkWire)
+veyra_add_fuzz_target(TextAndGuid LABEL foundation LIBS Veyra::Foundation)
+veyra_add_fuzz_target(DebugSettings LABEL foundation LIBS Veyra::Foundation)
+veyra_add_fuzz_target(WebVtt LABEL mediainfo LIBS Veyra::Media)

@@ -1,0 +1,122 @@
+// Decoded messages fed to the render server's connection handler, as a client (or a
+// hostile peer across the socket) would send them: one message per line of the input.
+// The contract (veyra/wire/Protocol.h, MessageSink.h): every call is answered by
+// exactly one Reply with its call number, within a time limit, and nothing else is
+// answered. Paths outside examples/ are left out, so that the target reads only the
+// bundled projects.
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+#include "FuzzTarget.h"
+#include "nuvcore/serialization/Readers.h"
+#include "veyra/renderserver/RenderServer.h"
+#include "veyra/wire/InProcessServer.h"
+#include "veyra/wire/Message.h"
+#include "veyra/wire/Protocol.h"
+
+namespace {
+
+namespace ns = nuvcore::serialization;
+namespace wire = veyra::wire;
+constexpr auto kAnswerLimit = std::chrono::seconds(20);
+
+class Client : public wire::MessageSink {
+ public:
+  void Deliver(wire::Message message) override {
+    if (message.op != wire::kOpReply) return;
+    std::lock_guard lock(mMutex);
+    ++mReplies[message.callID];
+    if (const ns::Variant* block = ns::FindInObject(message.body, wire::kMemberBlock))
+      if (ns::Holds<ns::VariantObject>(*block))
+        if (const ns::Variant* id = ns::FindInObject(*block, u8"id")) mBlocks.push_back(ns::GetInteger<std::uint64_t>(*id));
+    mChanged.notify_all();
+  }
+
+  // Waits until the replies are `expected`; false when they are not after the limit.
+  bool WaitFor(const std::map<std::uint64_t, int>& expected) {
+    std::unique_lock lock(mMutex);
+    return mChanged.wait_for(lock, kAnswerLimit, [&] { return mReplies == expected; });
+  }
+
+  std::map<std::uint64_t, int> Replies() {
+    std::lock_guard lock(mMutex);
+    return mReplies;
+  }
+
+  std::vector<std::uint64_t> Blocks() {
+    std::lock_guard lock(mMutex);
+    return mBlocks;
+  }
+
+ private:
+  std::mutex mMutex;
+  std::condition_variable mChanged;
+  std::map<std::uint64_t, int> mReplies;
+  std::vector<std::uint64_t> mBlocks;
+};
+
+const std::shared_ptr<wire::InProcessServer>& Engine() {
+  static const std::shared_ptr<wire::InProcessServer> engine = veyra::renderserver::CreateEngine();
+  return engine;
+}
+
+bool ReadsOnlyExamples(const wire::Message& message) {
+  if (!ns::Holds<ns::VariantObject>(message.body)) return true;
+  const ns::Variant* path = ns::FindInObject(message.body, u8"path");
+  if (!path) return true;
+  if (!ns::Holds<ns::VariantText>(*path)) return true;
+  const std::string text = nuvcore::utility::ToStdString(nuvcore::utility::View(ns::GetUTF8Text(*path)));
+  return text.starts_with("examples/") && text.find("..") == std::string::npos;
+}
+
+bool IsOneWay(const std::string& op) { return op == wire::kOpRelease || op == wire::kOpReturnBlock || op == wire::kOpCancelVideoRender; }
+
+std::string Describe(const std::map<std::uint64_t, int>& replies) {
+  std::string text;
+  for (const auto& [call, count] : replies) text += " call " + std::to_string(call) + " x" + std::to_string(count);
+  return text.empty() ? " none" : text;
+}
+
+}  // namespace
+
+VEYRA_FUZZ_TARGET(EngineConnection) {
+  std::vector<wire::Message> messages;
+  const std::string_view text = veyra::fuzz::AsText(input);
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    try {
+      wire::Message message = wire::DecodeMessage(text.substr(start, end - start), {});
+      if (ReadsOnlyExamples(message)) messages.push_back(std::move(message));
+    } catch (const std::invalid_argument&) {
+      // A line that is not a message is what the transport refuses before the engine.
+    }
+    start = end + 1;
+  }
+
+  const auto client = std::make_shared<Client>();
+  std::map<std::uint64_t, int> expected;
+  {
+    const std::shared_ptr<wire::MessageSink> toEngine = Engine()->Open(client);
+    // One message at a time, each call after the answer to the one before, as a client
+    // sends them: a later message may name an object that an earlier call made.
+    for (auto& message : messages) {
+      const bool call = message.callID != 0 && !IsOneWay(message.op);
+      if (call) ++expected[message.callID];
+      const std::string op = message.op;
+      veyra::fuzz::Refused("the engine's Deliver", [&] { toEngine->Deliver(std::move(message)); });
+      if (!call) continue;
+      veyra::fuzz::Expect(client->WaitFor(expected), op + ": calls not answered once each within " + std::to_string(kAnswerLimit.count()) +
+                                                         " s: expected" + Describe(expected) + ", got" + Describe(client->Replies()));
+    }
+    veyra::fuzz::Expect(client->WaitFor(expected), "answers to calls never made: expected" + Describe(expected) + ", got" +
+                                                       Describe(client->Replies()));
+    for (const std::uint64_t block : client->Blocks()) {
+      const ns::Variant body = ns::MakeObject();
+      ns::AddToObject(body, u8"block", ns::MakeUInt(block));
+      toEngine->Deliver({0, std::string(wire::kOpReturnBlock), body, {}});
+    }
+  }
+}
