@@ -3,6 +3,8 @@ target_sources(platform_media PRIVATE
   src/AudioTypes.cpp
   src/VideoTypes.cpp
   src/Hulm/CreateCaptioningSource.cpp
+  src/Hulm/GeneratedVideoStream.cpp
+  src/Hulm/MediaFactory.cpp
   src/Hulm/WebVTTCaptioningSource.cpp
   src/Velm/AudioBuffer.cpp
   src/Pixa/BlockVideoFrame.cpp
@@ -10,6 +12,7 @@ target_sources(platform_media PRIVATE
   src/Pixa/WrapVideoFrameAroundBinaryReference.cpp
   src/Ketl/AudioConformer.cpp
   src/Ketl/AudioSourcePool.cpp
+  src/Ketl/CallbackInstanceIDs.cpp
   src/Ketl/ClipBlockReader.cpp
   src/Ketl/ConformedAudioSourceFile.cpp
   src/Ketl/ImportableFileTypeUtils.cpp

@@ -40,7 +40,7 @@ VeyraSource::VeyraSource(const Zyl::WeakReference& references, boost::shared_ptr
 
 // Members go in reverse declaration order. Nothing is cancelled: every frame render in
 // flight holds a counted reference, so none is outstanding here.
-VeyraSource::~VeyraSource() = default;
+VeyraSource::~VeyraSource() { RemoveClipStreamIDs(); }
 
 boost::shared_ptr<veyra::Source> VeyraSource::CopyLinkSource() {
   nuvcore::threads::ScopedLock lock(mSourceLock);
@@ -209,7 +209,7 @@ void VeyraSource::SetUsePreviewFiles(bool usePreviewFiles) {
   nuvcore::threads::ScopedLock lock(mSourceLock);
   if (usePreviewFiles == mUsePreviewFiles) return;
   mUsePreviewFiles = usePreviewFiles;
-  mTimelineStale = true;
+  mTimelineFetch.MarkStaleLocked();
 }
 
 void VeyraSource::ReplaceLinkSource(boost::shared_ptr<veyra::Source> linkSource) {
@@ -218,8 +218,8 @@ void VeyraSource::ReplaceLinkSource(boost::shared_ptr<veyra::Source> linkSource)
   boost::shared_ptr<veyra::Source> previous;
   nuvcore::threads::ScopedLock lock(mSourceLock);
   previous = std::exchange(mLinkSource, std::move(linkSource));
-  mTimelineStale = true;
-  mStillRangesStale = true;
+  mTimelineFetch.MarkStaleLocked();
+  mStillRangesFetch.MarkStaleLocked();
 }
 
 }  // namespace VeyraMedia

@@ -17,6 +17,7 @@
 //   VeyraSourceFrames.cpp       GetFrame and the asynchronous frame slots
 //   VeyraSourceAudio.cpp        IAudioSource, ISequentialAudioSource and ICheckedAudioSource
 //   VeyraSourceStills.cpp       still ranges, smart-render segments, PixelFormatsAt
+//   VeyraSourceClipStreams.cpp  the generated streams of the clips segments name
 //
 // Locks: the source lock guards every member below it except the audio read lock; it is
 // never held while waiting for the link client. The audio read lock serializes reads at
@@ -24,6 +25,8 @@
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -43,12 +46,14 @@
 #include "Zyl/BrokeredReferenceCount.h"
 #include "Zyl/IWeakReferenceCapable.h"
 #include "Zyl/InterfaceRef.h"
-#include "nuvcore/threads/Gate.h"
 #include "nuvcore/threads/RecursiveMutex.h"
 #include "nuvcore/utility/Guid.h"
 #include "nuvcore/utility/Strings.h"
 #include "nuvmediatypes/Time.h"
 #include "nuvmediatypes/VideoTypes.h"
+#include "link/OwnerFetchGate.h"
+#include "source/SequenceReplies.h"
+#include "source/VideoStreamWithSequenceFieldTypeSuiteObject.h"
 #include "veyra/AudioRenderer.h"
 #include "veyra/Source.h"
 #include "veyra/VideoRenderOptions.h"
@@ -73,17 +78,10 @@ class VeyraSource final : public Quor::ISource,
   // How RequestFrame serves a frame request.
   enum class FrameRequestMode : std::int32_t { kCacheOnly = 0, kRenderAndWait = 1, kStartOnly = 2 };
 
-  // Per-range pixel formats of an editor sequence, from the accelerated renderer.
-  struct TimelineEntry {
-    nuvmediatypes::TickTime start;
-    nuvmediatypes::TickTime end;
-    nuvmediatypes::PixelFormatVector pixelFormats;
-  };
 
   using PendingRenderMap = std::map<nuvcore::utility::Guid, boost::shared_ptr<PendingRender>>;
   using RendererCache = std::vector<std::pair<veyra::VideoRenderOptions, boost::shared_ptr<veyra::VideoRenderer>>>;
   using LastBlockMap = std::map<nuvmediatypes::TickTime, Velm::AudioBuffer>;
-  using TimelineMap = std::map<nuvmediatypes::TickTime, TimelineEntry>;
 
   // Makes a source over linkSource (clip identifier 0 for the clip itself) and puts it
   // into outSource with a strong count of 1, releasing what outSource held. An empty
@@ -273,6 +271,25 @@ class VeyraSource final : public Quor::ISource,
   void LoadTimelineData();
   // The pixel formats offered at a time, for AdjustRenderParameters.
   nuvmediatypes::PixelFormatVector PixelFormatsAt(nuvmediatypes::TickTime time);
+  // A reply store for the owner gates: replaces the member under the source lock.
+  template <class Data>
+  auto StoreUnderSourceLock(Data VeyraSource::*member);
+
+  // Clip streams (VeyraSourceClipStreams.cpp). The host's instance identifier of a
+  // clip's stream holder, and the holder (which holds the stream, which holds the
+  // sub-clip source).
+  struct ClipStream {
+    std::int32_t instanceID = 0;
+    Zyl::InterfaceRef<VideoStreamWithSequenceFieldTypeSuiteObject> holder;
+  };
+  using ClipStreamMap = std::map<std::uint32_t, ClipStream>;
+  // Rewrites the ClipID of every segment to the instance identifier of its clip's
+  // stream, making the stream the first time a clip identifier comes. Takes the clip
+  // streams lock; calls no link-client operation.
+  void MakeClipStreams(const boost::shared_ptr<veyra::Source>& linkSource, Quor::SmartRenderSegmentMap& ioSegments);
+  std::optional<ClipStream> MakeClipStream(const boost::shared_ptr<veyra::Source>& linkSource, std::uint32_t clipID);
+  // At destruction: removes every registered instance identifier once.
+  void RemoveClipStreamIDs();
 
   // Declaration order is destruction order, reversed: the reference count goes last,
   // giving up the object's hold on the weak count.
@@ -288,12 +305,16 @@ class VeyraSource final : public Quor::ISource,
   boost::shared_ptr<veyra::AudioRenderer> mAudioRenderer;
   std::int64_t mNextSampleIndex = 0;
   LastBlockMap mLastBlock;
-  nuvcore::threads::Gate mTimelineGate{true};
+  // Fetched once per stale flag (set at creation, by ReplaceLinkSource and, for the
+  // timeline, by a changed use-preview-files flag); kept after an error.
+  OwnerFetchGate mTimelineFetch;
   TimelineMap mTimelineData;
-  bool mTimelineStale = true;
-  nuvcore::threads::Gate mStillRangesGate{true};
+  OwnerFetchGate mStillRangesFetch;
   Quor::StillRangeVector mStillRanges;
-  bool mStillRangesStale = true;
+  // One entry per clip identifier ever named by a segment reply; lives until the source
+  // is destroyed. Guarded by its own lock, not the source lock.
+  std::mutex mClipStreamsLock;
+  ClipStreamMap mClipStreams;
 };
 
 }  // namespace VeyraMedia

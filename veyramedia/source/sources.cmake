@@ -2,10 +2,13 @@
 # stills and segments.
 target_sources(veyramedia_core PRIVATE
   source/PendingRender.cpp
+  source/SequenceReplies.cpp
   source/VeyraSource.cpp
   source/VeyraSourceAdjust.cpp
   source/VeyraSourceAudio.cpp
+  source/VeyraSourceClipStreams.cpp
   source/VeyraSourceFrames.cpp
   source/VeyraSourceIdentifiers.cpp
   source/VeyraSourceStills.cpp
+  source/VideoStreamWithSequenceFieldTypeSuiteObject.cpp
 )
