@@ -3,6 +3,7 @@
 // renderers guard their changing state with their own mutex.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <variant>
@@ -44,6 +45,7 @@ struct VideoRendererObject {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t fieldType = 0;
+  std::optional<std::uint32_t> clipID;  // the one clip of the sequence it renders, else the whole source
   RenderCancels cancels;
 };
 

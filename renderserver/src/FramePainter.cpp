@@ -22,6 +22,7 @@ constexpr Bgra kBars[7] = {{191, 191, 191, 255}, {0, 191, 191, 255}, {191, 191, 
                            {191, 0, 191, 255},   {0, 0, 191, 255},   {191, 0, 0, 255}};
 constexpr Bgra kWhite{255, 255, 255, 255};
 constexpr Bgra kBlack{0, 0, 0, 255};
+constexpr Bgra kClipBlue{160, 64, 0, 255};
 
 // A BGRA 8-bit canvas over the caller's rows.
 class Canvas {
@@ -73,15 +74,17 @@ void PaintMovingSquare(const Canvas& canvas, std::int64_t frameIndex) {
   canvas.FillRect(x, y, size, size, kWhite);
 }
 
-void PaintNumber(const Canvas& canvas, std::int64_t frameIndex) {
-  const std::string digits = std::to_string(frameIndex < 0 ? 0 : frameIndex);
+// Digits in a box of `background` at the given row of boxes (0 the frame number, 1 the
+// clip identifier below it); nothing when the box does not fit.
+void PaintDigits(const Canvas& canvas, const std::string& digits, int boxRow, Bgra background) {
   const std::int32_t scale = std::max(1, canvas.Height() / 40);
   const std::int32_t advance = (kDigitWidth + 1) * scale;
   const std::int32_t boxW = advance * static_cast<std::int32_t>(digits.size()) + scale;
   const std::int32_t boxH = (kDigitHeight + 2) * scale;
-  const std::int32_t x0 = std::max(2, canvas.Width() / 20), y0 = std::max(2, canvas.Height() / 20);
+  const std::int32_t x0 = std::max(2, canvas.Width() / 20);
+  const std::int32_t y0 = std::max(2, canvas.Height() / 20) + boxRow * (boxH + scale);
   if (x0 + boxW > canvas.Width() || y0 + boxH > canvas.Height()) return;
-  canvas.FillRect(x0, y0, boxW, boxH, kBlack);
+  canvas.FillRect(x0, y0, boxW, boxH, background);
   for (std::size_t i = 0; i < digits.size(); ++i) {
     const int digit = digits[i] - '0';
     for (int gy = 0; gy < kDigitHeight; ++gy)
@@ -91,10 +94,19 @@ void PaintNumber(const Canvas& canvas, std::int64_t frameIndex) {
   }
 }
 
-void PaintBgra(std::int64_t frameIndex, const Canvas& canvas) {
+void PaintClipMark(const Canvas& canvas, std::uint32_t clipID) {
+  PaintDigits(canvas, std::to_string(clipID), 1, kClipBlue);
+  if (canvas.Width() < 3) return;
+  canvas.Row(0)[1] = {static_cast<std::uint8_t>(clipID & 0xFF), static_cast<std::uint8_t>((clipID >> 8) & 0xFF),
+                      static_cast<std::uint8_t>((clipID >> 16) & 0xFF), 255};
+  canvas.Row(0)[2] = {static_cast<std::uint8_t>((clipID >> 24) & 0xFF), 0, 0, 255};
+}
+
+void PaintBgra(std::int64_t frameIndex, std::optional<std::uint32_t> clipID, const Canvas& canvas) {
   PaintBackground(canvas);
   PaintMovingSquare(canvas, frameIndex);
-  PaintNumber(canvas, frameIndex);
+  PaintDigits(canvas, std::to_string(frameIndex < 0 ? 0 : frameIndex), 0, kBlack);
+  if (clipID) PaintClipMark(canvas, *clipID);
   const std::uint64_t code = static_cast<std::uint64_t>(frameIndex);
   canvas.Row(0)[0] = {static_cast<std::uint8_t>(code & 0xFF), static_cast<std::uint8_t>((code >> 8) & 0xFF),
                       static_cast<std::uint8_t>((code >> 16) & 0xFF), 255};
@@ -108,11 +120,11 @@ bool IsPaintableFormat(PixelFormat format) {
 }
 
 bool PaintFrame(std::int64_t frameIndex, std::int32_t width, std::int32_t height, PixelFormat format, std::uint8_t* pixels,
-                std::size_t rowBytes) {
+                std::size_t rowBytes, std::optional<std::uint32_t> clipID) {
   if (!IsPaintableFormat(format) || width <= 0 || height <= 0 || !pixels) return false;
   if (format.fourcc == nuvmediatypes::kPixelFormat_BGRA_8u.fourcc) {
     if (rowBytes < std::size_t(width) * 4) return false;
-    PaintBgra(frameIndex, Canvas(pixels, rowBytes, width, height));
+    PaintBgra(frameIndex, clipID, Canvas(pixels, rowBytes, width, height));
     return true;
   }
   const std::size_t bytesPerPixel = format.fourcc == nuvmediatypes::kPixelFormat_BGRA_32f.fourcc ? 16 : 4;
@@ -120,7 +132,7 @@ bool PaintFrame(std::int64_t frameIndex, std::int32_t width, std::int32_t height
   // Other formats are painted as BGRA and converted row by row.
   std::vector<std::uint8_t> scratch(std::size_t(width) * 4 * std::size_t(height));
   const Canvas canvas(scratch.data(), std::size_t(width) * 4, width, height);
-  PaintBgra(frameIndex, canvas);
+  PaintBgra(frameIndex, clipID, canvas);
   for (std::int32_t y = 0; y < height; ++y) {
     const Bgra* source = canvas.Row(y);
     std::uint8_t* row = pixels + std::size_t(y) * rowBytes;

@@ -2,9 +2,14 @@
 // Paints the test picture of a source's frame: colour bars, a grey ramp, a square that
 // moves with the frame index, the frame number in digits, and the frame index code in
 // pixel (0,0) (blue = index & 0xFF, green = (index >> 8) & 0xFF, red = (index >> 16) &
-// 0xFF, alpha 255; float formats hold each byte / 255). Pure; thread-safe.
+// 0xFF, alpha 255; float formats hold each byte / 255). A frame of one clip of a
+// sequence (a renderer whose options name a clip identifier) also shows the clip: its
+// identifier in digits on a blue box under the frame number, and coded in pixels (1,0)
+// (blue, green, red = bytes 0, 1, 2 of the identifier) and (2,0) (blue = byte 3), both
+// with alpha 255. Pure; thread-safe.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "nuvmediatypes/VideoTypes.h"
 
@@ -16,11 +21,17 @@ bool IsPaintableFormat(nuvmediatypes::PixelFormat format);
 // Paints a width x height frame into `pixels` (rows of `rowBytes`, at least width x
 // bytes per pixel). Answers false, painting nothing, for a format it does not render.
 bool PaintFrame(std::int64_t frameIndex, std::int32_t width, std::int32_t height, nuvmediatypes::PixelFormat format,
-                std::uint8_t* pixels, std::size_t rowBytes);
+                std::uint8_t* pixels, std::size_t rowBytes, std::optional<std::uint32_t> clipID = std::nullopt);
 
 // The frame index that pixel (0,0) codes, from its blue, green and red bytes.
 inline std::int64_t DecodeFrameIndex(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
   return std::int64_t(blue) | (std::int64_t(green) << 8) | (std::int64_t(red) << 16);
+}
+
+// The clip identifier that pixels (1,0) and (2,0) of a clip's frame code, from their
+// blue, green and red bytes.
+inline std::uint32_t DecodeClipID(std::uint8_t blue1, std::uint8_t green1, std::uint8_t red1, std::uint8_t blue2) {
+  return std::uint32_t(blue1) | (std::uint32_t(green1) << 8) | (std::uint32_t(red1) << 16) | (std::uint32_t(blue2) << 24);
 }
 
 }  // namespace veyra::renderserver
