@@ -22,9 +22,14 @@
 namespace veyrahost {
 namespace {
 
-// The bundled examples: VEYRA_EXAMPLES when set, else the source tree's examples folder.
+// The bundled examples: VEYRA_EXAMPLES when set, else those installed beside the
+// program (../share/VeyraMedia/examples), else the source tree's examples folder.
 std::filesystem::path ExamplesFolder() {
   if (const char* folder = std::getenv("VEYRA_EXAMPLES"); folder && *folder) return folder;
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  const auto installed = program.parent_path().parent_path() / "share" / "VeyraMedia" / "examples";
+  if (!error && std::filesystem::is_directory(installed, error)) return installed;
   return VEYRA_EXAMPLES_DIR;
 }
 

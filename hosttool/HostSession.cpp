@@ -2,6 +2,7 @@
 
 #include "HostError.h"
 #include "Ketl/MediaModuleRegistry.h"
+#include "PluginVersion.h"
 #include "Tov/ApplicationType.h"
 #include "Zyl/ClassFactory.h"
 #include "Zyl/StationUtils.h"
@@ -22,6 +23,7 @@ PluginLibrary StartHost(std::optional<std::int32_t> hostKind) {
 
 HostSession::HostSession(std::optional<std::int32_t> hostKind)
     : mLibrary(StartHost(hostKind)), mExports(PluginExports::Bind(mLibrary)) {
+  PluginVersion::Of(mLibrary).Check();
   const Zyl::ResultCode result = mExports.Initialize();
   if (Zyl::Failed(result)) throw HostError(result, "The plug-in failed to start.");
 }

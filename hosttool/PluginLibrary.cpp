@@ -14,8 +14,8 @@ std::string PluginPath() {
   if (const char* path = std::getenv("VEYRA_PLUGIN"); path && *path) return path;
   std::error_code error;
   const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return "libVeyraMedia.so";
-  return (program.parent_path().parent_path() / "lib" / "libVeyraMedia.so").string();
+  if (error) return VEYRA_PLUGIN_SONAME;
+  return (program.parent_path().parent_path() / "lib" / VEYRA_PLUGIN_SONAME).string();
 }
 
 PluginLibrary PluginLibrary::Load() {

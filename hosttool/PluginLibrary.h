@@ -1,6 +1,6 @@
 #pragma once
 // The plug-in library loaded at run time. Found at the path in VEYRA_PLUGIN, else at
-// ../lib/libVeyraMedia.so beside the running program. Move-only; unloading is left to
+// ../lib/libVeyraMedia.so.MAJOR (its soname) beside the running program. Move-only; unloading is left to
 // process exit, because the host's registries keep objects of the plug-in until then.
 #include <string>
 
@@ -14,6 +14,8 @@ class PluginLibrary {
   // the symbol when the library does not export it.
   void* Symbol(const char* mangledName) const;
   const std::string& Path() const { return mPath; }
+  // The loader's handle, for dlinfo.
+  void* Handle() const { return mHandle; }
 
   PluginLibrary(PluginLibrary&&) = default;
   PluginLibrary& operator=(PluginLibrary&&) = default;

@@ -1,4 +1,5 @@
 // veyra-host: a command-line host that loads the plug-in the way a media host does.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -8,6 +9,8 @@
 
 #include "Command.h"
 #include "HostError.h"
+#include "PluginLibrary.h"
+#include "PluginVersion.h"
 
 namespace {
 
@@ -15,7 +18,22 @@ void PrintUsage(std::ostream& out) {
   out << "usage: veyra-host COMMAND [ARGUMENTS]\n\ncommands:\n";
   for (const auto& command : veyrahost::Commands())
     out << "  " << command.name << " " << command.usage << "\n      " << command.summary << "\n";
-  out << "\nThe plug-in is loaded from VEYRA_PLUGIN, else from ../lib/libVeyraMedia.so beside this program.\n";
+  out << "\n  help COMMAND\n      print the usage of one command (also COMMAND --help)\n"
+         "  --version\n      print the version of veyra-host and of the plug-in it loads\n"
+         "\nThe plug-in is loaded from VEYRA_PLUGIN, else from ../lib/" VEYRA_PLUGIN_SONAME " beside this program.\n";
+}
+
+void PrintCommandUsage(const veyrahost::Command& command, std::ostream& out) {
+  out << "usage: veyra-host " << command.name << " " << command.usage << "\n  " << command.summary << "\n";
+}
+
+// The tool's version and the plug-in's, read from the loaded file.
+int PrintVersions() {
+  const auto library = veyrahost::PluginLibrary::Load();
+  const auto plugin = veyrahost::PluginVersion::Of(library);
+  veyrahost::WriteVersions(plugin, std::cout);
+  plugin.Check();
+  return 0;
 }
 
 // One line for every failure: the command, the host result code in hex and the sentence.
@@ -33,17 +51,56 @@ const veyrahost::Command* FindCommand(const std::string& name) {
 
 }  // namespace
 
+// help [COMMAND]: the usage of every command or of one.
+int RunHelp(const std::vector<std::string>& args) {
+  if (args.size() < 2) {
+    PrintUsage(std::cout);
+    return 0;
+  }
+  const auto* command = FindCommand(args[1]);
+  if (args.size() > 2 || !command) {
+    std::cerr << "veyra-host help: " << (command ? "takes one command name" : "unknown command \"" + args[1] + "\"")
+              << "\n\n";
+    PrintUsage(std::cerr);
+    return 2;
+  }
+  PrintCommandUsage(*command, std::cout);
+  return 0;
+}
+
+bool AsksForHelp(const std::vector<std::string>& args) {
+  return std::find(args.begin() + 1, args.end(), "--help") != args.end();
+}
+
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || args[0] == "--help" || args[0] == "help") {
-    PrintUsage(args.empty() ? std::cerr : std::cout);
-    return args.empty() ? 2 : 0;
+  if (args.empty()) {
+    PrintUsage(std::cerr);
+    return 2;
+  }
+  if (args[0] == "--help" || args[0] == "help") return RunHelp(args);
+  if (args[0] == "--version") {
+    try {
+      return PrintVersions();
+    } catch (const veyrahost::HostError& e) {
+      PrintFailure("--version", e.Code(), e.what());
+      return 1;
+    }
+  }
+  if (args[0].starts_with("-")) {
+    std::cerr << "veyra-host: unknown option " << args[0] << " (options follow the command)\n\n";
+    PrintUsage(std::cerr);
+    return 2;
   }
   const auto* command = FindCommand(args[0]);
   if (!command) {
     std::cerr << "veyra-host: unknown command \"" << args[0] << "\"\n\n";
     PrintUsage(std::cerr);
     return 2;
+  }
+  if (AsksForHelp(args)) {
+    PrintCommandUsage(*command, std::cout);
+    return 0;
   }
   try {
     return command->run(std::vector<std::string>(args.begin() + 1, args.end()));
