@@ -91,12 +91,8 @@ LinkedClip LinkedClip::Open(HostSession& session, const std::string& projectPath
 }
 
 std::int64_t LinkedClip::FrameCountOf(Hulm::IVideoSource& video) {
-  const nuvmediatypes::FrameRate rate = video.GetFrameRate();
-  if (!rate.IsValid()) return 0;
   const Zyl::InterfaceRef<Quor::ISource> source = Zyl::InterfaceRef<Hulm::IVideoSource>(&video).Query<Quor::ISource>();
-  const std::int64_t duration = source ? source->GetDuration().Get() : 0;
-  // A last frame that starts before the end belongs to the clip, however short it is.
-  return duration > 0 ? (duration + rate.Get() - 1) / rate.Get() : 0;
+  return source ? nuvmediatypes::FrameCount(source->GetDuration(), video.GetFrameRate()) : 0;
 }
 
 }  // namespace veyrahost

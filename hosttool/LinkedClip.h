@@ -41,7 +41,7 @@ class LinkedClip {
   // The preferences blob the module wrote for the clip; every frame request passes
   // this one handle, so that a started render and a later GetFrame name one frame.
   const Quor::BinaryData& Prefs() const { return mPrefs; }
-  // Frames that start within the clip's duration, at its frame rate. Any thread.
+  // The clip's frames (nuvmediatypes::FrameCount of its duration at its rate). Any thread.
   std::int64_t FrameCount() const { return FrameCountOf(*mVideo); }
   // The same for any video source: the one rule that info and frames share.
   static std::int64_t FrameCountOf(Hulm::IVideoSource& video);

@@ -33,6 +33,15 @@ CallReply Cancelled(const VideoRendererObject& renderer) {
   return reply;
 }
 
+// The frame a render time shows, as the host counts frames: on the grid of the rate as it
+// is carried (a whole number of ticks per frame), kept between the first and last frame.
+std::int64_t FrameIndexAt(const RatioTime& time, const SourceModel& model) {
+  const nuvmediatypes::FrameRate rate = nuvmediatypes::FrameRate::FromRate(model.frameRate);
+  const std::int64_t count = nuvmediatypes::FrameCount(nuvmediatypes::RatioTimeToTime(model.duration), rate);
+  const std::int64_t index = nuvmediatypes::RatioTimeToTime(time).ToFrame64(rate);
+  return std::clamp<std::int64_t>(index, 0, std::max<std::int64_t>(0, count - 1));
+}
+
 }  // namespace
 
 CallReply HandleRenderVideo(CallContext& context, const Call& call) {
@@ -40,8 +49,7 @@ CallReply HandleRenderVideo(CallContext& context, const Call& call) {
   const RatioTime time = wire::RationalFromVariant(ns::GetObject(call.body).at(u8"time"));
   if (renderer.cancels.IsCancelled(call.callID)) return Cancelled(renderer);
   const SourceModel& model = *renderer.source->source;
-  const std::int64_t lastFrame = std::max<std::int64_t>(0, CeilProduct(model.duration, model.frameRate) - 1);
-  const std::int64_t index = std::clamp<std::int64_t>(FloorProduct(time, model.frameRate), 0, lastFrame);
+  const std::int64_t index = FrameIndexAt(time, model);
   const std::uint32_t bytesPerPixel = nuvmediatypes::BytesPerPixel(renderer.format);
   const std::uint32_t rowBytes = static_cast<std::uint32_t>(renderer.width) * bytesPerPixel;
   const std::size_t bytes = xlane::VideoBlockBytes(rowBytes, static_cast<std::uint32_t>(renderer.height));

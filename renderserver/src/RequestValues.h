@@ -33,8 +33,4 @@ inline std::int64_t FloorProduct(const nuvmediatypes::RatioTime& a, const nuvmed
   return static_cast<std::int64_t>(quotient);
 }
 
-inline std::int64_t CeilProduct(const nuvmediatypes::RatioTime& a, const nuvmediatypes::RatioTime& b) {
-  return -FloorProduct(-a, b);
-}
-
 }  // namespace veyra::renderserver

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CarriedRates.h"
 #include "HostRun.h"
 #include "OutputFiles.h"
 
@@ -160,5 +161,41 @@ TEST_F(HostFramesTest, AFrameTheServerCannotRenderStopsTheRunWithItsCode) {
   EXPECT_NE(result.err.find("could not be rendered"), std::string::npos) << result.err;
   EXPECT_TRUE(fs::exists(mFolder / "failing" / "frame-000000.png"));
 }
+
+// veyra-host frames at every allowed rate: the first, middle and last frames of long
+// clips carry their own index, and a range one past the last frame names the clip's
+// frames by the documented count.
+class HostFramesRateTest : public HostFramesTest, public ::testing::WithParamInterface<carriedrates::RateCase> {
+ protected:
+  std::string FrameName(std::int64_t index) const {
+    char name[40];
+    std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(index));
+    return name;
+  }
+};
+
+TEST_P(HostFramesRateTest, EveryFrameIsTheFrameAskedFor) {
+  const carriedrates::RateCase& c = GetParam();
+  std::ofstream(mFolder / "rate.splx") << carriedrates::Project(c);
+  const std::string project = "'" + (mFolder / "rate.splx").string() + "'";
+  const std::int64_t middle = c.frames / 2;
+  for (const auto& [first, end] : std::vector<std::pair<std::int64_t, std::int64_t>>{
+           {0, std::min<std::int64_t>(2, c.frames)}, {middle, middle + 1}, {std::max<std::int64_t>(0, c.frames - 2), c.frames}}) {
+    const std::string range = std::to_string(first) + ":" + std::to_string(end);
+    SCOPED_TRACE(range);
+    const auto result = RunHost("frames " + project + " --frames " + range + " --out " + Out("rate"));
+    ASSERT_EQ(result.status, 0) << result.err;
+    for (std::int64_t index = first; index < end; ++index) {
+      EXPECT_EQ(ReadPng(mFolder / "rate" / FrameName(index)).CodedIndex(), carriedrates::Coded(index)) << index;
+    }
+  }
+  const std::string past = std::to_string(c.frames - 1) + ":" + std::to_string(c.frames + 1);
+  const auto result = RunHost("frames " + project + " --frames " + past + " --out " + Out("past"));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("whose frames are 0:" + std::to_string(c.frames) + "."), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllowedRange, HostFramesRateTest, ::testing::ValuesIn(carriedrates::kRateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

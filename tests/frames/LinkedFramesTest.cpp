@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "CarriedRates.h"
 #include "LinkedClip.h"
 #include "Pixa/SharedVideoFrameCache.h"
 #include "VeyraMedia/PreferencesExports.h"
@@ -206,6 +207,50 @@ TEST_F(LinkedFramesTest, SixteenThreadsAskingForOneFrameCostOneRender) {
   }
   EXPECT_EQ(IndexOf(frames[0]), 30);
 }
+
+// The host's frame N, at N x the source's ticks per frame, is frame N at every allowed
+// rate, at the start, middle and end of long clips; one tick earlier is frame N - 1.
+class CarriedRateFramesTest : public ::testing::TestWithParam<carriedrates::RateCase> {
+ protected:
+  void TearDown() override {
+    mSource.Reset();
+    veyra::LinkClient::WaitForIdle();
+  }
+  Zyl::InterfaceRef<VeyraMedia::VeyraSource> mSource;
+};
+
+TEST_P(CarriedRateFramesTest, TheFrameAtFrameNsTimeIsFrameN) {
+  const carriedrates::RateCase& c = GetParam();
+  const ProjectFile project("carried-rate.splx", carriedrates::Project(c));
+  const boost::shared_ptr<veyra::Source> link = OpenLinkedSequence(project.Path());
+  ASSERT_TRUE(link);
+  ASSERT_EQ(VeyraMedia::VeyraSource::CreateSource(mSource, link, 0), Zyl::kResult_Success);
+  Pixa::SharedVideoFrameCache::Instance().Clear();
+  const nuvmediatypes::FrameRate rate = mSource->GetFrameRate();
+  ASSERT_EQ(rate.Get(), c.ticksPerFrame);
+  EXPECT_EQ(nuvmediatypes::FrameCount(mSource->GetDuration(), rate), c.frames);
+  const Quor::BinaryData prefs = VeyraMedia::SourceIDToPrefs(kSequenceID);
+  Hulm::RenderParameters record;
+  record.pixelFormat = nuvmediatypes::kPixelFormat_BGRA_8u;
+  record.pixelAspectRatio = nuvmediatypes::kPixelAspectRatio_Any;
+  ASSERT_EQ(mSource->AdjustRenderParameters(nuvmediatypes::kTime_Zero, &record), Zyl::kResult_Success);
+  const auto codedAt = [&](nuvmediatypes::TickTime time) -> std::int64_t {
+    Frame frame;
+    if (mSource->GetFrame(time, &record, prefs, false, frame) != Zyl::kResult_Success || !frame) return -1;
+    return IndexOf(frame);
+  };
+  for (const std::int64_t index : carriedrates::FramesToCheck(c.frames)) {
+    SCOPED_TRACE(index);
+    const nuvmediatypes::TickTime start = nuvmediatypes::FrameToTime(index, rate);
+    EXPECT_EQ(codedAt(start), carriedrates::Coded(index));
+    if (index > 0) {
+      EXPECT_EQ(codedAt(start - nuvmediatypes::kTime_OneTick), carriedrates::Coded(index - 1));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllowedRange, CarriedRateFramesTest, ::testing::ValuesIn(carriedrates::kRateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace framestest

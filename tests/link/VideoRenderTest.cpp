@@ -2,6 +2,7 @@
 // header, the asked bounds and formats, a recognisable picture, and pooled blocks.
 #include <gtest/gtest.h>
 
+#include "CarriedRates.h"
 #include "LinkTestSupport.h"
 #include "veyra/renderserver/FramePainter.h"
 #include "xlane/VideoBlock.h"
@@ -202,5 +203,50 @@ TEST_F(VideoRenderTest, ConcurrentRendersEachGetTheirFrame) {
     EXPECT_EQ(CodedIndex(*view), i);
   }
 }
+
+// Every frame the host asks for, at its frame N x ticks per frame, is frame N at every
+// allowed rate, from the first to the last frame of a 30-day clip; one tick earlier is
+// frame N - 1, and the end of the clip (and past it) is its last frame.
+class CarriedRateRenderTest : public LinkTest, public ::testing::WithParamInterface<carriedrates::RateCase> {
+ protected:
+  std::int64_t CodedAt(veyra::VideoRenderer& renderer, nuvmediatypes::TickTime time) {
+    RenderProbe probe;
+    renderer.RenderVideo(probe.Callback(), nuvcore::utility::Guid::CreateUnique(), nuvmediatypes::TimeToRatioTime(time));
+    auto [id, block, status] = probe.Wait();
+    if (status != 0 || !block) return -1;
+    const auto view = xlane::ReadVideoBlock(block->GetData(), block->GetSize());
+    const std::int64_t coded = view ? CodedIndex(*view) : -1;
+    block->ReleaseData(block->GetData());
+    return coded;
+  }
+  TempFolder folder;
+};
+
+TEST_P(CarriedRateRenderTest, TheFrameAskedForAtItsTimeIsTheFrameRendered) {
+  const carriedrates::RateCase& c = GetParam();
+  const OpenedSource opened = OpenSequence(folder.Write("rate.splx", carriedrates::Project(c)));
+  ASSERT_TRUE(opened.source);
+  const nuvmediatypes::FrameRate rate = opened.source->GetFrameRate();
+  ASSERT_EQ(rate.Get(), c.ticksPerFrame);
+  Probe<ConnectionStatus, boost::shared_ptr<veyra::VideoRenderer>> probe;
+  opened.source->GetVideoRenderer(probe.Callback(), veyra::VideoRenderOptions());
+  auto [status, renderer] = probe.Wait();
+  ASSERT_EQ(status, 0);
+  ASSERT_TRUE(renderer);
+  for (const std::int64_t frame : carriedrates::FramesToCheck(c.frames)) {
+    SCOPED_TRACE(frame);
+    const nuvmediatypes::TickTime start = nuvmediatypes::FrameToTime(frame, rate);
+    EXPECT_EQ(CodedAt(*renderer, start), carriedrates::Coded(frame));
+    if (frame > 0) {
+      EXPECT_EQ(CodedAt(*renderer, start - nuvmediatypes::kTime_OneTick), carriedrates::Coded(frame - 1));
+    }
+  }
+  const nuvmediatypes::TickTime end = nuvmediatypes::RatioTimeToTime(opened.source->GetDuration());
+  EXPECT_EQ(CodedAt(*renderer, end), carriedrates::Coded(c.frames - 1));
+  EXPECT_EQ(CodedAt(*renderer, end + nuvmediatypes::FrameToTime(3, rate)), carriedrates::Coded(c.frames - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllowedRange, CarriedRateRenderTest, ::testing::ValuesIn(carriedrates::kRateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

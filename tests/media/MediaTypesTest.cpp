@@ -1,9 +1,12 @@
 // Media types: pixel format choice, channel layouts, the render parameters record, time.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <sstream>
 
+#include "CarriedRates.h"
 #include "Hulm/RenderParameters.h"
 #include "nuvmediatypes/AudioTypes.h"
 #include "nuvmediatypes/Time.h"
@@ -119,6 +122,65 @@ TEST(TickTime, ConvertsRoundsAndPrints) {
   std::ostringstream out;
   out << nmt::TickTime(42);
   EXPECT_EQ(out.str(), "42t");
+}
+
+// The rate as a user writes it, read as the render server reads it: an integer, a
+// fraction text or a decimal kept to six decimals.
+nmt::RatioTime WrittenRate(std::string text) {
+  if (text.front() == '"') text = text.substr(1, text.size() - 2);
+  if (const auto slash = text.find('/'); slash != std::string::npos)
+    return nmt::RatioTime(std::stoll(text.substr(0, slash)), std::stoll(text.substr(slash + 1)));
+  return nmt::RatioTime(std::llround(std::stod(text) * 1e6), 1'000'000);
+}
+
+class CarriedRateTest : public ::testing::TestWithParam<carriedrates::RateCase> {};
+
+TEST_P(CarriedRateTest, FramesAreCountedAndPlacedOnTheCarriedGrid) {
+  const carriedrates::RateCase& c = GetParam();
+  const nmt::FrameRate rate = nmt::FrameRate::FromRate(WrittenRate(c.rate));
+  ASSERT_EQ(rate.Get(), c.ticksPerFrame);
+  const nmt::TickTime duration = nmt::RatioTimeToTime(nmt::RatioTime(std::stoll(c.duration)));
+  EXPECT_EQ(nmt::FrameCount(duration, rate), c.frames);
+  for (const std::int64_t frame : carriedrates::FramesToCheck(c.frames)) {
+    SCOPED_TRACE(frame);
+    const nmt::TickTime start = nmt::FrameToTime(frame, rate);
+    EXPECT_LT(start, duration);
+    EXPECT_EQ(start.ToFrame64(rate), frame);
+    EXPECT_EQ((start - nmt::kTime_OneTick).ToFrame64(rate), frame - 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllowedRange, CarriedRateTest, ::testing::ValuesIn(carriedrates::kRateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The edges of the count: where the allowance of min(N, ticks per frame) / 2 ticks
+// stops a frame, and clips too short or rates not valid.
+TEST(FrameCount, AFrameStartingWithinTheRoundingOfTheEndIsNotTheClips) {
+  const nmt::FrameRate thirteen = nmt::FrameRate::FromRate(13);  // 54,276,923 ticks
+  const nmt::FrameRate film = nmt::FrameRate::FromRate(24);      // 29,400,000 ticks, exact
+  const struct {
+    const char* name;
+    std::int64_t duration;
+    nmt::FrameRate rate;
+    std::int64_t frames;
+  } cases[] = {
+      {"frame 104 starts 52 ticks before the end: not a frame", 104 * 54276923LL + 52, thirteen, 104},
+      {"frame 104 starts 53 ticks before the end: a frame", 104 * 54276923LL + 53, thirteen, 105},
+      {"one tick", 1, thirteen, 1},
+      {"exact rate, whole frames", 240 * 29400000LL, film, 240},
+      {"exact rate, one tick into frame 240", 240 * 29400000LL + 1, film, 240},
+      {"exact rate, 121 ticks into frame 240", 240 * 29400000LL + 121, film, 241},
+      // Past 29,400,000 frames the allowance is half a frame.
+      {"long, frame half inside", 30'000'000LL * 29400000 + 14700000, film, 30'000'000},
+      {"long, frame more than half inside", 30'000'000LL * 29400000 + 14700001, film, 30'000'001},
+      {"zero duration", 0, film, 0},
+      {"negative duration", -5, film, 0},
+      {"invalid rate", 1000, nmt::FrameRate(), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(nmt::FrameCount(nmt::TickTime(c.duration), c.rate), c.frames);
+  }
 }
 
 }  // namespace

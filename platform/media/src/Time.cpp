@@ -64,6 +64,17 @@ TickTime FrameToTime(std::int64_t frame, FrameRate rate) {
   return TickTime(Saturate(__int128(frame) * rate.ticksPerFrame));
 }
 
+std::int64_t FrameCount(TickTime duration, FrameRate rate) {
+  if (!rate.IsValid() || duration.ticks <= 0) return 0;
+  const __int128 twiceEnd = 2 * __int128(duration.ticks);
+  const __int128 ticks = rate.ticksPerFrame;
+  // The last frame N for N up to ticks: N x ticks + N/2 < end.
+  __int128 last = (twiceEnd - 1) / (2 * ticks + 1);
+  // Past that the allowance stays at half a frame: N x ticks + ticks/2 < end.
+  if (last >= ticks) last = (twiceEnd - ticks - 1) / (2 * ticks);
+  return Saturate(last + 1);
+}
+
 std::ostream& operator<<(std::ostream& os, TickTime time) { return os << time.ticks << 't'; }
 
 }  // namespace nuvmediatypes

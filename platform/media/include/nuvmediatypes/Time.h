@@ -2,6 +2,11 @@
 // Host time: a signed 64-bit count of ticks, 705,600,000 per second, a number that
 // every common frame and sample rate divides (24000/1001 and 30000/1001 included).
 // Conversions from rational seconds round to the nearest tick; ToFrame64/ToFrame32 floor.
+//
+// Frames of a clip, the rule the host, the plug-in and the render server share: a rate is
+// carried as a whole number of ticks per frame (FrameRate::FromRate, nearest tick), and
+// that carried rate places every frame: frame N starts at tick N x ticksPerFrame
+// (FrameToTime) and a time shows frame ToFrame64, up to the last frame of FrameCount.
 #include <boost/rational.hpp>
 #include <compare>
 #include <cstdint>
@@ -63,6 +68,14 @@ RatioTime TimeToRatioTime(TickTime time);
 // denominator of INT64_MIN). Pure; thread-safe.
 std::optional<RatioTime> MakeRatioTime(std::int64_t numerator, std::int64_t denominator);
 TickTime FrameToTime(std::int64_t frame, FrameRate rate);
+// Frames of a clip of this duration at this carried rate (stand-in extension): frame N,
+// from 0, belongs to the clip when it starts more than min(N, ticksPerFrame) / 2 ticks
+// before the end. Rounding the rate to whole ticks moves frame N by up to N/2 ticks, so a
+// frame that starts within that of the end is the rounding's, not the clip's; the
+// allowance stops growing at half a frame. So 8 s at 13 frames per second (54,276,923
+// ticks a frame) has 104 frames, not 105, and 30 s at 24000/1001 keeps its last, partial,
+// 720th frame. 0 for a duration of 0 or less or an invalid rate.
+std::int64_t FrameCount(TickTime duration, FrameRate rate);
 
 // Writes the tick count followed by "t", e.g. "29429400t".
 std::ostream& operator<<(std::ostream& os, TickTime time);
