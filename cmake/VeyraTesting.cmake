@@ -1,16 +1,27 @@
 include(GoogleTest)
 
-# veyra_add_test(NAME LABEL area SOURCES a.cpp b.cpp LIBS x y)
-# One GoogleTest executable; every test in it carries the area label.
+# veyra_add_test(NAME LABEL area [BOTH_TRANSPORTS] SOURCES a.cpp b.cpp LIBS x y)
+# One GoogleTest executable; every test in it carries the area label. Tests run over
+# the in-process link (VEYRA_LINK=inproc); with BOTH_TRANSPORTS every test runs a
+# second time over the socket link (VEYRA_LINK=spawn, a veyra-render-server process),
+# named "socket/<test>" and labelled "socket" as well.
 function(veyra_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "BOTH_TRANSPORTS" "LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "veyra_add_test(${name}) needs a LABEL")
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${name}
-    PROPERTIES LABELS ${ARG_LABEL}
+    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT VEYRA_LINK=inproc
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
     DISCOVERY_TIMEOUT 60)
+  if(ARG_BOTH_TRANSPORTS)
+    add_dependencies(${name} veyra-render-server)
+    gtest_discover_tests(${name}
+      TEST_PREFIX "socket/"
+      PROPERTIES LABELS "${ARG_LABEL};socket" ENVIRONMENT VEYRA_LINK=spawn
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+      DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()

@@ -9,14 +9,18 @@ target_sources(linkclient PRIVATE
   src/FileServerImpl.cpp
   src/GlimraServer.cpp
   src/InProcessTransport.cpp
+  src/LibraryLocation.cpp
   src/LinkClient.cpp
   src/ProgressReceiver.cpp
   src/ProjectImpl.cpp
   src/RastelServer.cpp
   src/RemoteObject.cpp
   src/ServerImpl.cpp
+  src/SocketTransport.cpp
   src/SourceImpl.cpp
+  src/SpawnedServer.cpp
   src/SplicaServer.cpp
+  src/Transport.cpp
   src/VideoRendererImpl.cpp
   src/VitrelServer.cpp
   src/xlane/SharedBlock.cpp

@@ -36,13 +36,14 @@ boost::shared_ptr<xlane::BinaryReference> BlockMap::Take(const ns::Variant& bloc
   const auto id = ns::GetIntegerInObject<std::uint64_t>(block, u8"id");
   const auto size = ns::GetIntegerInObject<std::uint64_t>(block, u8"size");
   const auto fd = ns::GetIntegerInObject<std::int64_t>(block, u8"fd", -1);
+  const auto capacity = ns::GetIntegerInObject<std::uint64_t>(block, u8"capacity", 0);
   if (id == 0) {
     // A block without bytes (an audio stream past its end) needs no memory.
     static constexpr std::uint8_t kNoBytes[1] = {0};
     return boost::shared_ptr<xlane::BinaryReference>(new PooledBlock(nullptr, kNoBytes, 0, 0, nullptr));
   }
   try {
-    return TakeMapped(id, size, fd, descriptors);
+    return TakeMapped(id, size, fd, capacity, descriptors);
   } catch (...) {
     // The server lent the block all the same; give it back.
     if (mReturn) mReturn(id);
@@ -51,12 +52,14 @@ boost::shared_ptr<xlane::BinaryReference> BlockMap::Take(const ns::Variant& bloc
 }
 
 boost::shared_ptr<xlane::BinaryReference> BlockMap::TakeMapped(std::uint64_t id, std::uint64_t size, std::int64_t fd,
-                                                               const std::vector<int>& descriptors) {
+                                                               std::uint64_t capacity, const std::vector<int>& descriptors) {
   std::shared_ptr<const Mapping> mapping;
   if (fd >= 0) {
     if (static_cast<std::uint64_t>(fd) >= descriptors.size()) throw std::invalid_argument("link reply names a missing descriptor");
     auto fresh = std::make_shared<Mapping>();
-    fresh->file = xlane::SharedMemoryFile::DuplicateOf(descriptors[static_cast<std::size_t>(fd)]);
+    // A descriptor from the server is checked before it is mapped: a memfd, sealed
+    // against shrinking, of the size the reply announces.
+    fresh->file = xlane::SharedMemoryFile::AdoptReceived(descriptors[static_cast<std::size_t>(fd)], static_cast<std::size_t>(capacity));
     fresh->region = xlane::MappedRegion::Map(fresh->file, false);
     mapping = fresh;
     std::lock_guard lock(mMutex);

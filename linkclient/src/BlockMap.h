@@ -25,8 +25,8 @@ class BlockMap {
   // Installs the return hook; call once, before the first Take.
   void SetReturnBlock(ReturnBlock returnBlock) { mReturn = std::move(returnBlock); }
 
-  // The block a reply names ({"id", "size", "fd"}), mapping it first when its
-  // descriptor came with the message. Throws std::invalid_argument for a block that is
+  // The block a reply names ({"id", "size", "fd", "capacity"}), mapping it first when
+  // its descriptor came with the message (checked: a sealed memfd of "capacity" bytes). Throws std::invalid_argument for a block that is
   // unknown, or whose size exceeds its mapping; xlane::SharedMemoryError when mapping fails.
   boost::shared_ptr<xlane::BinaryReference> Take(const nuvcore::serialization::Variant& block, const std::vector<int>& descriptors);
   // Forgets a block the server no longer pools.
@@ -34,7 +34,7 @@ class BlockMap {
   std::size_t MappedCount() const;
 
  private:
-  boost::shared_ptr<xlane::BinaryReference> TakeMapped(std::uint64_t id, std::uint64_t size, std::int64_t fd,
+  boost::shared_ptr<xlane::BinaryReference> TakeMapped(std::uint64_t id, std::uint64_t size, std::int64_t fd, std::uint64_t capacity,
                                                        const std::vector<int>& descriptors);
   struct Mapping {
     xlane::SharedMemoryFile file;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "LibraryLocation.h"
 #include "nuvcore/debug/Trace.h"
 
 namespace veyra {
@@ -43,19 +44,11 @@ LoadState& Loading() {
   return state;
 }
 
-std::string LibraryDirectory() {
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&LibraryDirectory), &info) == 0 || !info.dli_fname) return {};
-  const std::string path(info.dli_fname);
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // Loads the engine library, which registers its engine while it loads. The library
 // stays loaded for the life of the process.
 void LoadEngineLibrary() {
   static constexpr const char* kName = "libveyrarenderserver.so";
-  const std::string besideUs = LibraryDirectory() + kName;
+  const std::string besideUs = LinkLibraryFolder() + kName;
   if (::dlopen(besideUs.c_str(), RTLD_NOW | RTLD_GLOBAL)) return;
   if (::dlopen(kName, RTLD_NOW | RTLD_GLOBAL)) return;
   if (nuvcore::debug::TraceEnabled("VeyraLink", 0, true))
@@ -98,17 +91,6 @@ void InProcessTransport::Close() {
   std::shared_ptr<wire::MessageSink> target;
   std::lock_guard lock(mMutex);
   target.swap(mToServer);
-}
-
-std::string ConfiguredTransportName() {
-  const char* name = std::getenv("VEYRA_LINK");
-  return name && *name ? std::string(name) : std::string("inproc");
-}
-
-std::unique_ptr<Transport> OpenTransport(std::shared_ptr<wire::MessageSink> toClient) {
-  const std::string name = ConfiguredTransportName();
-  if (name != "inproc") throw std::runtime_error("VEYRA_LINK=" + name + " names a transport this build does not offer");
-  return InProcessTransport::Open(std::move(toClient));
 }
 
 void InitializeTransportState() {

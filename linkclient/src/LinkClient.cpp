@@ -37,7 +37,7 @@ class Registry {
     }
     for (const auto& weak : connections)
       if (const auto connection = weak.lock()) connection->Close(kConnectionStatus_ClientShutDown);
-    ShutdownInProcessServer();
+    ShutdownServers();
   }
 
  private:
@@ -63,5 +63,7 @@ void LinkClient::WaitForIdle() { CallbackPool::Instance().WaitForIdle(); }
 bool LinkClient::IsLinkClientThread() { return CallbackPool::IsPoolThread(); }
 
 std::string LinkClient::TransportName() { return ConfiguredTransportName(); }
+
+int LinkClient::ServerProcessID() { return static_cast<int>(SpawnedServerProcess()); }
 
 }  // namespace veyra

@@ -4,6 +4,7 @@
 // threads.
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 #include "veyra/wire/Message.h"
 #include "veyra/wire/MessageSink.h"
@@ -19,7 +20,7 @@ class Transport {
   virtual void Close() = 0;
 };
 
-// The transport VEYRA_LINK names ("inproc" when unset).
+// The transport VEYRA_LINK names: "inproc", "spawn" (when unset) or "socket:PATH".
 std::string ConfiguredTransportName();
 // Opens a connection with the configured transport. Throws std::runtime_error with
 // the reason when it cannot.
@@ -27,7 +28,11 @@ std::unique_ptr<Transport> OpenTransport(std::shared_ptr<wire::MessageSink> toCl
 // Makes the transports' process-wide state, so that it outlives whoever calls this
 // first from a constructor (static destruction runs in reverse).
 void InitializeTransportState();
-// Stops the in-process engine, if one runs (LinkClient::Shutdown).
+// Stops the in-process engine, if one runs.
 void ShutdownInProcessServer();
+// Stops the in-process engine and the spawned server process (LinkClient::Shutdown).
+void ShutdownServers();
+// The spawned server's process id, or 0 when none runs.
+pid_t SpawnedServerProcess();
 
 }  // namespace veyra

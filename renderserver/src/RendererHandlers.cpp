@@ -23,6 +23,7 @@ ns::Variant BlockMember(const xlane::BlockLoan& loan, std::size_t bytes, CallRep
   ns::AddToObject(block, u8"id", ns::MakeUInt(loan.Id()));
   ns::AddToObject(block, u8"size", ns::MakeUInt(bytes));
   ns::AddToObject(block, u8"fd", ns::MakeInt(loan.FirstLoan() ? 0 : -1));
+  ns::AddToObject(block, u8"capacity", ns::MakeUInt(loan.Capacity()));
   if (loan.FirstLoan()) reply.descriptors.push_back(loan.Descriptor());
   return block;
 }

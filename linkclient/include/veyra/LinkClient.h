@@ -1,8 +1,11 @@
 #pragma once
 // Control of the link client as a whole. The client starts on the first
-// CreateVeyraServer; its transport is chosen by VEYRA_LINK: "inproc" (default; the
-// render server engine runs on its own threads in this process). Callbacks run on a
-// small pool of link-client threads that grows when callbacks block.
+// CreateVeyraServer; its transport is chosen by VEYRA_LINK: "spawn" (default: a
+// veyra-render-server process started on first use, one per host process, stopped by
+// Shutdown and when this process ends), "socket:PATH" (a server already listening at
+// PATH) or "inproc" (the engine on its own threads in this process, for unit tests).
+// docs/link-protocol.md describes the wire. Callbacks run on a small pool of
+// link-client threads that grows when callbacks block.
 #include <string>
 
 namespace veyra {
@@ -18,8 +21,11 @@ class LinkClient {
   static void WaitForIdle();
   // True on a link-client callback thread. Any thread.
   static bool IsLinkClientThread();
-  // The transport the client uses or will use: "inproc". Any thread.
+  // The transport the client uses or will use: "spawn", "socket:PATH" or "inproc". Any thread.
   static std::string TransportName();
+  // The process id of the server the spawn transport started, or 0 when none runs
+  // (for tests and tools that watch the server). Any thread.
+  static int ServerProcessID();
 };
 
 }  // namespace veyra

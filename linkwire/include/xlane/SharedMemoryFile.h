@@ -8,8 +8,13 @@ namespace xlane {
 
 class SharedMemoryFile {
  public:
-  // A new memfd of `size` bytes (zero-filled). Throws SharedMemoryError with context.
+  // A new memfd of `size` bytes (zero-filled), sealed against shrinking and growing.
+  // Throws SharedMemoryError with context.
   static SharedMemoryFile Create(std::string_view name, std::size_t size);
+  // Takes a duplicate of a descriptor that came from another process, after checking
+  // that it is a memfd sealed against shrinking, of exactly `announcedSize` bytes.
+  // Throws SharedMemoryError naming the check that failed.
+  static SharedMemoryFile AdoptReceived(int descriptor, std::size_t announcedSize);
   // Takes a duplicate of a descriptor received from elsewhere (the caller keeps its
   // own). Its size is read from the file. Throws SharedMemoryError.
   static SharedMemoryFile DuplicateOf(int descriptor);

@@ -1,6 +1,7 @@
 #include "xlane/SharedMemoryFile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
@@ -14,11 +15,27 @@ namespace xlane {
 
 SharedMemoryFile SharedMemoryFile::Create(std::string_view name, std::size_t size) {
   const std::string text(name);
-  const int descriptor = ::memfd_create(text.c_str(), MFD_CLOEXEC);
+  const int descriptor = ::memfd_create(text.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (descriptor < 0) throw SharedMemoryError("memfd_create", name, size, errno);
   SharedMemoryFile file(descriptor, size);
   if (size > 0 && ::ftruncate(descriptor, static_cast<off_t>(size)) != 0) throw SharedMemoryError("ftruncate", name, size, errno);
+  // A receiver maps the whole file; a file that could shrink under its mapping would
+  // turn its reads into SIGBUS.
+  if (::fcntl(descriptor, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0)
+    throw SharedMemoryError("sealing (F_ADD_SEALS)", name, size, errno);
   return file;
+}
+
+SharedMemoryFile SharedMemoryFile::AdoptReceived(int descriptor, std::size_t announcedSize) {
+  const int seals = ::fcntl(descriptor, F_GET_SEALS);
+  if (seals < 0) throw SharedMemoryError("checking a received block (not a memfd)", "received block", announcedSize, errno);
+  if (!(seals & F_SEAL_SHRINK)) throw SharedMemoryError("checking a received block (not sealed against shrinking)", "received block", announcedSize, EPERM);
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0) throw SharedMemoryError("fstat", "received block", announcedSize, errno);
+  if (static_cast<std::uint64_t>(info.st_size) != announcedSize)
+    throw SharedMemoryError("checking a received block (its size is " + std::to_string(info.st_size) + " bytes, not the announced)",
+                            "received block", announcedSize, EINVAL);
+  return DuplicateOf(descriptor);
 }
 
 SharedMemoryFile SharedMemoryFile::DuplicateOf(int descriptor) {

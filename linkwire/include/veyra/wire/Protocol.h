@@ -13,6 +13,10 @@ namespace veyra::wire {
 
 inline constexpr std::int64_t kProtocolVersion = 1;
 
+// The first frame each way on a socket connection (call number 0): {"version"} from
+// the client; {"version", "status", "message"} from the server, which closes the
+// connection after a refusal (another protocol version, a peer of another user).
+inline constexpr std::string_view kOpLinkHello = "LinkHello";
 // Client to server, answered by a "Reply" with the same call number.
 inline constexpr std::string_view kOpHello = "Hello";                  // application, connectionType, version
 inline constexpr std::string_view kOpConnect = "Connect";              // -> handle (session)

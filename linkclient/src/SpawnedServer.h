@@ -1,0 +1,46 @@
+#pragma once
+// The render server process that the spawn transport starts: one per host process,
+// started on first use, with its socket in the user's private socket folder. The
+// server watches a lifeline pipe, so it ends when this process does; Stop ends it
+// at once. When it died, the next Ensure starts a new one and removes what the dead
+// one left (its socket). Thread-safe.
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+
+#include "veyra/wire/UniqueFd.h"
+
+namespace veyra {
+
+class SpawnedServer {
+ public:
+  static SpawnedServer& Instance();
+  ~SpawnedServer() { Stop(); }
+
+  // The socket path of a running server, starting one when none runs. Throws
+  // std::runtime_error with the reason (program missing or not executable, a failed
+  // start and the server's own words).
+  std::string Ensure();
+  // After a failed connect: waits up to a second for the server process to be gone
+  // and answers whether it is (a new Ensure then starts another).
+  bool WaitGone();
+  // Ends the server (SIGTERM, then SIGKILL when it lingers), reaps it and removes its socket.
+  void Stop();
+  // The running server's process id, or 0.
+  pid_t ProcessID();
+
+ private:
+  SpawnedServer() = default;
+  // Reaps a server that died; answers whether one runs.
+  bool RunningLocked();
+  void StartLocked();
+  void ForgetLocked();
+
+  std::mutex mMutex;
+  pid_t mPid = 0;
+  std::string mPath;
+  wire::UniqueFd mLifeline;
+  unsigned mStarts = 0;
+};
+
+}  // namespace veyra

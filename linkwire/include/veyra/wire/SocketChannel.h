@@ -1,0 +1,64 @@
+#pragma once
+// A connected Unix stream socket that carries framed link messages (Framing.h), the
+// descriptors of each message passed with SCM_RIGHTS. Send is thread-safe (frames
+// never interleave); Receive belongs to one reader thread. Shutdown, from any thread,
+// wakes a blocked Receive, which then answers the end.
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "veyra/wire/Message.h"
+#include "veyra/wire/UniqueFd.h"
+
+namespace veyra::wire {
+
+// A frame that breaks the protocol (bad header, over a limit, truncated, garbage
+// text) or a failed socket call; the connection cannot go on.
+class ChannelError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class SocketChannel {
+ public:
+  // A message with the descriptors that came with it, which it owns: they are closed
+  // when it is dropped (message.descriptors borrows them, as MessageSink expects).
+  struct Received {
+    Message message;
+    std::vector<UniqueFd> owned;
+  };
+
+  explicit SocketChannel(UniqueFd socket) : mSocket(std::move(socket)) {}
+
+  // Sends one frame. Throws EncodeError (nothing sent) for a message that cannot be
+  // encoded or is over the limits, ChannelError when the socket fails. Thread-safe.
+  void Send(const Message& message);
+  // The next message; nothing when the peer closed the connection between frames.
+  // Throws ChannelError for everything else that ends the connection.
+  std::optional<Received> Receive();
+  // Waits at most `limit` until a frame can be read or the peer closed; false when
+  // the time ran out.
+  bool WaitReadable(std::chrono::milliseconds limit) const;
+  // Ends both directions; a blocked Receive returns. Thread-safe, idempotent.
+  void Shutdown();
+  int Descriptor() const { return mSocket.Get(); }
+
+ private:
+  // Reads exactly `size` bytes, collecting descriptors; false at a clean end before
+  // the first byte.
+  bool ReadFully(void* data, std::size_t size, std::vector<UniqueFd>& descriptors);
+
+  UniqueFd mSocket;
+  std::mutex mSendMutex;
+};
+
+// Connects to the socket at `path`. Throws ChannelError naming the path and the reason.
+UniqueFd ConnectUnixSocket(const std::string& path);
+// The uid of the process at the other end (SO_PEERCRED), nothing when it cannot be read.
+std::optional<uid_t> PeerUid(int socket);
+
+}  // namespace veyra::wire
