@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "nuvcore/debug/Trace.h"
 #include "nuvcore/serialization/Readers.h"
 #include "veyra/ConnectionStatus.h"
 #include "veyra/wire/Protocol.h"
@@ -17,6 +18,20 @@ namespace ns = nuvcore::serialization;
 // render server. Every later end is told by the connection itself.
 constexpr auto kHelloLimit = std::chrono::seconds(10);
 
+// A failure the server answered, traced on this side as the in-process engine traces
+// it, so that the host sees the server's reasons whichever transport carries them.
+void TraceServerFailure(const wire::Message& message) {
+  if (message.op != wire::kOpReply) return;
+  try {
+    if (ns::GetIntegerInObject<std::int32_t>(message.body, u8"status", 0) == kConnectionStatus_Success) return;
+    if (!nuvcore::debug::TraceEnabled("VeyraRenderServer", 0, true)) return;
+    const auto text = nuvcore::utility::ToStdString(nuvcore::utility::View(ns::GetUTF8TextInObject(message.body, u8"message")));
+    nuvcore::debug::Trace("<VeyraRenderServer> <0> " + text + "\r\n");
+  } catch (const std::exception&) {
+    // A malformed reply is the connection's to refuse.
+  }
+}
+
 }  // namespace
 
 // What the reader thread shares with the transport; it outlives whichever ends first.
@@ -29,6 +44,7 @@ struct SocketTransport::Reader {
     try {
       while (auto received = channel.Receive()) {
         if (closed.load(std::memory_order_acquire)) return;
+        TraceServerFailure(received->message);
         toClient->Deliver(std::move(received->message));
       }
     } catch (const std::exception& error) {

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "LibraryLocation.h"
 #include "veyra/wire/SocketPlace.h"
@@ -114,8 +115,17 @@ void SpawnedServer::StartLocked() {
   std::string arguments[] = {program, "--socket", path, "--ready-fd", "3", "--lifeline-fd", "4"};
   char* argv[] = {arguments[0].data(), arguments[1].data(), arguments[2].data(), arguments[3].data(),
                   arguments[4].data(), arguments[5].data(), arguments[6].data(), nullptr};
+  // The server's trace lines stay off the host's standard error: the link client traces
+  // the failures the server answers, as the in-process engine does.
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry)
+    if (std::string_view(*entry).rfind("VEYRA_TRACE_STDERR=", 0) != 0) environment.emplace_back(*entry);
+  environment.emplace_back("VEYRA_TRACE_STDERR=0");
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("the render server program " + program + " cannot be started: " + ErrnoText(spawned));
   readyWrite.Reset();
