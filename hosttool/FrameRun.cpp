@@ -55,11 +55,21 @@ class Run {
     return std::min(mNext.fetch_add(1), mFrames.size());
   }
 
+  // The record for the asked box. An interlaced clip's frames have an even height, which
+  // the source reaches by adding a row; so while the answer is taller than the box, ask
+  // for one row less (a box one row high still gets two).
   Hulm::RenderParameters RecordFor(nuvmediatypes::TickTime time) const {
+    Hulm::RenderParameters record = Adjusted(time, mRequest.height);
+    for (std::int32_t height = mRequest.height - 1; height >= 1 && record.bottom > mRequest.height; --height)
+      record = Adjusted(time, height);
+    return record;
+  }
+
+  Hulm::RenderParameters Adjusted(nuvmediatypes::TickTime time, std::int32_t height) const {
     Hulm::RenderParameters record;
     record.pixelFormat = nuvmediatypes::kPixelFormat_BGRA_8u;
     record.right = mRequest.width;
-    record.bottom = mRequest.height;
+    record.bottom = height;
     record.pixelAspectRatio = nuvmediatypes::kPixelAspectRatio_Any;
     record.fieldType = nuvmediatypes::kFieldType_Any;
     record.renderQuality = mRequest.quality;

@@ -198,4 +198,26 @@ TEST_P(HostFramesRateTest, EveryFrameIsTheFrameAskedFor) {
 INSTANTIATE_TEST_SUITE_P(AllowedRange, HostFramesRateTest, ::testing::ValuesIn(carriedrates::kRateCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --size is a box also for an interlaced clip, whose frames have an even height: the tool
+// asks for a size whose answer fits the box; only a box one row high gets two rows.
+TEST_F(HostFramesTest, AnInterlacedClipsFramesFitTheAskedBox) {
+  std::ofstream(mFolder / "interlaced.splx") << R"({"application": "Splica", "sources": [
+      {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "name": "Fields", "duration": 2, "frameRate": 25, "fieldType": 1,
+       "frame": {"x": 0, "y": 0, "width": 720, "height": 480}}]})";
+  const struct {
+    const char* size;
+    std::uint32_t width, height;
+  } cases[] = {{"1000x67", 99, 66}, {"100x100", 100, 68}, {"720x479", 717, 478}, {"720x480", 720, 480}, {"1x1", 1, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const auto result = RunHost("frames '" + (mFolder / "interlaced.splx").string() + "' --frames 3:4 --size " +
+                                c.size + " --out " + Out(c.size));
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Picture picture = ReadPng(mFolder / c.size / "frame-000003.png");
+    EXPECT_EQ(picture.width, c.width);
+    EXPECT_EQ(picture.height, c.height);
+    EXPECT_EQ(picture.CodedIndex(), 3);
+  }
+}
+
 }  // namespace

@@ -104,10 +104,19 @@ const AdjustCase kCases[] = {
     // A native frame of zero size stays zero for positive requests.
     {"zero native size", 0, 0, kSquare, kProgressive, 0, 0, 960, 540, kSquare, kProgressive, kHigh, 0, 0,
      kProgressive},
-    // Sizes no frame can have (beyond 32768, or edges whose distance does not fit 32 bits).
-    {"a request beyond any frame asks for the native frame", 1920, 1080, kSquare, kProgressive, 0, 0, 40000, 100,
-     kSquare, kProgressive, kHigh, 1920, 1080, kProgressive},
-    {"edges at both ends of the range ask for the native frame", 1920, 1080, kSquare, kProgressive, kInt32Min,
+    // Sizes no frame can have (beyond 32768, or edges whose distance does not fit 32 bits)
+    // are scaled like any other request: the output never exceeds the native frame.
+    {"a request beyond 32768 a side is scaled by its other side", 1920, 1080, kSquare, kProgressive, 0, 0, 40000, 100,
+     kSquare, kProgressive, kHigh, 178, 100, kProgressive},
+    {"a request one past 32768 wide and one row high", 1920, 1080, kSquare, kProgressive, 0, 0, 32769, 1, kSquare,
+     kProgressive, kHigh, 2, 1, kProgressive},
+    {"a request beyond 32768 on both sides gives the native frame", 1920, 1080, kSquare, kProgressive, 0, 0, 40000,
+     40000, kSquare, kProgressive, kHigh, 1920, 1080, kProgressive},
+    {"a request beyond 32768 of an interlaced frame is made even", 1920, 1080, kSquare, kUpper, 0, 0, 40000, 101,
+     kSquare, kAnyField, kHigh, 180, 102, kUpper},
+    {"a request beyond 32768 of square pixels against 10:11", 720, 480, PixelAspectRatio{10, 11}, kProgressive, 0, 0,
+     100000, 240, kSquare, kProgressive, kHigh, 360, 240, kProgressive},
+    {"edges at both ends of the range give the native frame", 1920, 1080, kSquare, kProgressive, kInt32Min,
      kInt32Min, kInt32Max, kInt32Max, kSquare, kProgressive, kHigh, 1920, 1080, kProgressive},
     {"edges the wrong way round at both ends ask for the native frame", 1920, 1080, kSquare, kProgressive, kInt32Max,
      kInt32Max, kInt32Min, kInt32Min, kSquare, kProgressive, kHigh, 1920, 1080, kProgressive},

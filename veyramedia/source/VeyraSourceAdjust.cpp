@@ -70,10 +70,11 @@ Zyl::ResultCode VeyraSource::AdjustRenderParameters(nuvmediatypes::TickTime inTi
   if (record.fieldType == nuvmediatypes::kFieldType_Any) record.fieldType = nuvmediatypes::kFieldType_Progressive;
   if (requestedFieldType == nuvmediatypes::kFieldType_Any) requestedFieldType = record.fieldType;
 
-  // A size that is zero, negative (edges given the wrong way round) or beyond any frame
-  // asks for the native frame.
+  // A size that is zero or negative (edges given the wrong way round) asks for the native
+  // frame. A size beyond any frame is scaled like any other: the output never exceeds
+  // the native frame.
   FrameSize wanted = FrameSize::Of(record);
-  if (!wanted.IsFrameSize() || wanted.HasZeroSide()) {
+  if (wanted.width <= 0 || wanted.height <= 0) {
     record.pixelAspectRatio = nativeAspect;
     wanted = native;
   }
