@@ -10,6 +10,7 @@
 
 #include "Quor/MediaTypes.h"
 #include "VeyraMedia/ClassIDs.h"
+#include "VeyraMedia/PreferencesExports.h"
 #include "Zyl/Allocator.h"
 #include "Zyl/StationRegistry.h"
 #include "mediainfo/VeyraMediaInfo.h"
@@ -307,29 +308,30 @@ TEST(MediaInfoWithoutLink, Slot24AnswersWhatSlot14Answers) {
 
 // Slots whose behaviour a later part of the plug-in builds: they answer "not supported"
 // (result codes) or false / empty, change nothing and send nothing.
-TEST(MediaInfoLaterSlots, AnswerNotSupportedOrEmpty) {
+TEST(MediaInfoLaterSlots, AnUnopenedMediaInfoAnswersItsDefaults) {
   const auto info = VeyraMediaInfo::MakeNew();
   const nuvcore::utility::Guid item{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
   EXPECT_FALSE(info->IsSourceLinked(item));
   EXPECT_FALSE(info->DoesSourceContainLink());
   EXPECT_FALSE(static_cast<Hulm::ICircularDependencyOwner&>(*info).HasCircularDependency(item));
   EXPECT_FALSE(static_cast<IVeyraMediaInfo&>(*info).HasCircularDependency(item));
-  EXPECT_FALSE(info->GetMaximumRenderQuality());
+  EXPECT_TRUE(info->GetMaximumRenderQuality()) << "no link source: nothing asks for less";
   EXPECT_FALSE(info->GetCaptioningSource());
-  EXPECT_EQ(info->RefreshFile(u"/nowhere.splx"), Zyl::kResult_NotSupported);
+  EXPECT_EQ(info->RefreshFile(u"/nowhere.splx"), Zyl::kResult_Success) << "told by a deleted message";
 
   Quor::BinaryData prefs(reinterpret_cast<const std::uint8_t*>("prefs"), 5);
   const Quor::BinaryData prefsBefore = prefs;
-  Zyl::InterfaceRef<Hulm::IMediaInfo> out;
-  EXPECT_EQ(info->Duplicate(out, prefs), Zyl::kResult_NotSupported);
-  EXPECT_FALSE(out);
-  EXPECT_EQ(prefs, prefsBefore);
-
   const auto context = VeyraMediaInfo::MakeNew();
   EXPECT_EQ(info->EditRenderSettings(prefs, 0, 0, Zyl::InterfaceRef<ZylUnknown>(static_cast<Hulm::IMediaInfo*>(context.Get()))),
-            Zyl::kResult_NotSupported);
+            Zyl::kResult_Success)
+      << "no render options text: nothing to edit";
   EXPECT_EQ(context->StrongCount(), 1) << "the context reference is released";
   EXPECT_EQ(prefs, prefsBefore);
+
+  Zyl::InterfaceRef<Hulm::IMediaInfo> out;
+  EXPECT_EQ(info->Duplicate(out, prefs), Zyl::kResult_FileNotFound) << "no file to open again";
+  EXPECT_FALSE(out);
+  EXPECT_EQ(VeyraMedia::PrefsToSourceID(prefs), nuvcore::utility::Guid::Nil()) << "rewritten with the (nil) identifier";
 }
 
 TEST(MediaInfoSettings, ConformAudioIsStoredAsGiven) {

@@ -13,8 +13,8 @@
 //
 // Files: this header's class is built in mediainfo/VeyraMediaInfo.cpp (object, identity,
 // fixed slots), VeyraMediaInfoProperties.cpp (media properties), VeyraMediaInfoMetadata.cpp
-// (XMP, identifiers), VeyraMediaInfoLinks.cpp (link checks, render quality, refresh,
-// duplicate, render settings), VeyraMediaInfoCaptions.cpp, VeyraMediaInfoAudio.cpp
+// (XMP, identifiers), VeyraMediaInfoLinks.cpp (link checks, refresh, duplicate, render
+// settings), VeyraMediaInfoRenderQuality.cpp, VeyraMediaInfoCaptions.cpp, VeyraMediaInfoAudio.cpp
 // (conformed audio) and link/VeyraMediaInfoOpening.cpp (Create and the opening chain).
 //
 // Threading: every slot may be called from any host thread at any time. The info lock
@@ -113,6 +113,12 @@ class VeyraMediaInfo : public Hulm::IMediaInfo,
   void OnFileServerReady(veyra::ConnectionStatus status, boost::shared_ptr<veyra::FileServer> fileServer);
   void OnProjectOpened(veyra::ConnectionStatus status, boost::shared_ptr<veyra::Project> project);
   void OnSourceFound(veyra::ConnectionStatus status, boost::shared_ptr<veyra::Source> source);
+
+  // The answer of a refresh's GetSource, on a link-client thread: a failure or no source
+  // posts the deleted message; a source of another content state than the source
+  // object's becomes the link source (here and in the source object) and posts the
+  // changed message; the same state changes nothing.
+  void OnRefreshedSource(veyra::ConnectionStatus status, boost::shared_ptr<veyra::Source> source);
 
   // The media info behind a weak reference, or empty when it is gone. Any thread.
   static Zyl::InterfaceRef<VeyraMediaInfo> Resolve(const Zyl::WeakReference& weak);
@@ -230,6 +236,8 @@ class VeyraMediaInfo : public Hulm::IMediaInfo,
   // that the waiting thread is never left hanging.
   template <class Step>
   void RunStep(Step&& step);
+  // Posts a message on this media info's station for the host's UI thread.
+  void PostToStation(const Zyl::Message& message, bool flag);
   // Ends the chain: opens the open gate.
   void EndOpening();
   // A callback for the next step that holds this media info weakly and calls handler.
@@ -269,6 +277,7 @@ class VeyraMediaInfo : public Hulm::IMediaInfo,
   std::atomic<nuvmediatypes::TickTime> mXMPStart{nuvmediatypes::kTime_Invalid};
   std::atomic<nuvmediatypes::TickTime> mXMPEnd{nuvmediatypes::kTime_Invalid};
   std::atomic<bool> mConformAudio{false};
+  // Both under the info lock: set once by the first GetCaptioningSource, never cleared.
   bool mCaptionsRequested = false;
   Zyl::InterfaceRef<Hulm::ICaptioningSource> mCaptioningSource;
 };

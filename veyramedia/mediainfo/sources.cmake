@@ -7,6 +7,7 @@ target_sources(veyramedia_core PRIVATE
   mediainfo/VeyraMediaInfoLinks.cpp
   mediainfo/VeyraMediaInfoMetadata.cpp
   mediainfo/VeyraMediaInfoProperties.cpp
+  mediainfo/VeyraMediaInfoRenderQuality.cpp
   mediainfo/VeyraProgress.cpp
 )
 # Server selection and the opening chain (in the link room, listed with the media info

@@ -3,6 +3,7 @@
 target_sources(veyramedia_core PRIVATE
   options/PreferencesBlob.cpp
   options/RenderOptionsReader.cpp
+  options/RenderOptionsRenewal.cpp
   options/ShowVitrelRenderSettingsDialog.cpp
   options/VitrelRenderSettingsDialog.cpp
 )
