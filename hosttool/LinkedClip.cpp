@@ -1,5 +1,6 @@
 #include "LinkedClip.h"
 
+#include <filesystem>
 #include <iostream>
 
 #include "HostError.h"
@@ -29,6 +30,14 @@ class InstalledSelector {
 };
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The path as a host's file dialog hands it over: absolute and without "." or ".."
+// steps, so that one file has one document identifier however it was typed.
+std::string DialogPath(const std::string& typed) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(typed, error);
+  return error ? typed : absolute.lexically_normal().string();
+}
 
 std::string FailureSentence(Zyl::ResultCode code, const std::string& projectPath, const ProjectSourceSelector& selector,
                             const std::optional<std::string>& source) {
@@ -72,7 +81,7 @@ LinkedClip LinkedClip::Open(HostSession& session, const std::string& projectPath
   {
     const ProgressPrinter progress(session);
     const InstalledSelector installed(session, selector);
-    nuvcore::utility::UTF16String path = nuvcore::utility::ToUTF16(projectPath);
+    nuvcore::utility::UTF16String path = nuvcore::utility::ToUTF16(DialogPath(projectPath));
     code = session.FindModule()->CreateMediaInfo(clip.mInfo, path, 0, clip.mPrefs, 0, 0, 0, 0, 0, 0, 0, false, false);
   }
   if (!selector.Warning().empty()) std::cerr << "veyra-host: warning: " << selector.Warning() << "\n";

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "HostRun.h"
 
@@ -204,6 +206,29 @@ TEST_F(InfoCommand, DemoPrintsTheInfoOfEveryExample) {
                               "poster.rzd: Poster"}) {
     EXPECT_NE(result.out.find(heading), std::string::npos) << heading << "\n" << result.out;
   }
+}
+
+// The tool hands the plug-in the path a file dialog would, absolute and normalised, so
+// one file has one document identifier however its path was typed.
+TEST_F(InfoCommand, OneFileHasOneIdentityHoweverItsPathIsTyped) {
+  std::filesystem::create_directories(folder / "a" / "c");
+  std::ofstream(folder / "a" / "b.splx") << R"({"application": "Splica", "sources": [
+      {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "name": "Main", "duration": 2}]})";
+  const std::string absolute = (folder / "a" / "b.splx").string();
+  hostrun::HostRunOptions options;
+  options.workDir = folder.Path();
+  std::string identifier;
+  for (const std::string& typed : std::vector<std::string>{"a/b.splx", "./a/b.splx", "a/c/../b.splx", "a//b.splx", "a/./b.splx",
+                                  absolute, (folder / "a" / "c" / ".." / "." / "b.splx").string()}) {
+    SCOPED_TRACE(typed);
+    const RunResult result = RunHost("info '" + typed + "' --json", options);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const nlohmann::json info = nlohmann::json::parse(result.out, nullptr, false);
+    EXPECT_EQ(info.value("filePath", ""), absolute);
+    if (identifier.empty()) identifier = info.value("documentIdentifier", "");
+    EXPECT_EQ(info.value("documentIdentifier", ""), identifier);
+  }
+  EXPECT_FALSE(identifier.empty());
 }
 
 }  // namespace

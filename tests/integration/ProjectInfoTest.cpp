@@ -76,7 +76,7 @@ const InfoCase kInfoCases[] = {
      "--source aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee", R"~({"name": "Titles (silent)"})~"},
     {"SplicaItemByUpperCaseIdentifier", "edit.splx", integrationtest::kSplicaProject,
      "--source 11111111-2222-4333-8444-555555555555", R"~({"name": "Main Edit"})~"},
-    {"SplicaExtensionInUpperCase", "EDIT.SPLX", kQuickStart, "", R"~({"name": "Sequence 01", "filePath": "EDIT.SPLX"})~"},
+    {"SplicaExtensionInUpperCase", "EDIT.SPLX", kQuickStart, "", R"~({"name": "Sequence 01"})~"},
     {"VitrelComposition", "comp.vtp", integrationtest::kVitrelProject, "",
      R"~({"name": "Comp 1", "sourceID": "c0c0c0c0-0000-4000-8000-000000000001", "duration": 2.5,
          "frameRateText": "24000/1001", "width": 640, "height": 360, "pixelAspectRatio": [10, 11],
@@ -115,6 +115,8 @@ TEST_P(ProjectInfoTest, ShowsTheDocumentedProperties) {
   folder.Write(c.file, c.contents);
   // A relative path, as a user in the project's folder types it.
   const json info = InfoJson(std::string(c.file) + " " + c.options, folder.Path());
+  // The plug-in was handed the absolute path, as from a file dialog.
+  EXPECT_EQ(info.value("filePath", ""), (folder.Path() / c.file).string());
   const json expected = json::parse(c.expected);
   for (const auto& [key, value] : expected.items()) {
     SCOPED_TRACE(key);
