@@ -4,7 +4,7 @@ include(GoogleTest)
 # One GoogleTest executable; every test in it carries the area label. Tests run over
 # the in-process link (VEYRA_LINK=inproc); with BOTH_TRANSPORTS every test runs a
 # second time over the socket link (VEYRA_LINK=spawn, a veyra-render-server process),
-# named "socket/<test>" and labelled "socket" as well.
+# named "socket/<test>" (ctest -R ^socket/ runs them alone).
 function(veyra_add_test name)
   cmake_parse_arguments(ARG "BOTH_TRANSPORTS" "LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_LABEL)
@@ -20,7 +20,7 @@ function(veyra_add_test name)
     add_dependencies(${name} veyra-render-server)
     gtest_discover_tests(${name}
       TEST_PREFIX "socket/"
-      PROPERTIES LABELS "${ARG_LABEL};socket" ENVIRONMENT VEYRA_LINK=spawn
+      PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT VEYRA_LINK=spawn
       WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
       DISCOVERY_TIMEOUT 60)
   endif()

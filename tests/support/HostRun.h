@@ -4,6 +4,7 @@
 // streams kept, and a fresh folder per test for the files a test writes and the tool
 // writes. Every file lies in the folder of the test process (its pid in the name), so
 // that processes running at once never share one.
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,8 +65,16 @@ inline RunResult RunShell(const std::string& commandLine) {
   return result;
 }
 
-// veyra-host with none of the settings it reads from the environment, plus
-// `options.env`, and `arguments` as the shell splits them.
+// The link transport the test runs over (CTest sets VEYRA_LINK for each run), handed
+// to the host tool so that it links the same way; empty when the test has none.
+inline std::string TestTransportSetting() {
+  const char* link = std::getenv("VEYRA_LINK");
+  if (!link || !*link) return {};
+  return "VEYRA_LINK='" + std::string(link) + "' ";
+}
+
+// veyra-host with none of the settings it reads from the environment but the test's
+// link transport, plus `options.env`, and `arguments` as the shell splits them.
 inline RunResult RunHost(const std::string& arguments, const HostRunOptions& options) {
   const std::string cd = options.workDir.empty() ? std::string() : "cd '" + options.workDir.string() + "' && ";
   const std::string timeout =
@@ -73,7 +82,7 @@ inline RunResult RunHost(const std::string& arguments, const HostRunOptions& opt
   const RunResult result = RunShell(
       cd + "env -u VEYRA_PLUGIN -u VEYRA_HOST_KIND -u VEYRA_DEBUG_DB -u VEYRA_LANGUAGE -u VEYRA_TRACE "
       "-u VEYRA_TRACE_STDERR -u VEYRA_LINK -u VEYRA_EXAMPLES " +
-      options.env + timeout + " '" + VEYRA_HOST_BINARY + "' " + arguments);
+      TestTransportSetting() + options.env + timeout + " '" + VEYRA_HOST_BINARY + "' " + arguments);
   if (options.failOnSanitizerReport) {
     // In a sanitized build the tool's own faults show here, whatever its exit status.
     EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << arguments << "\n" << result.err;
