@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -63,7 +64,8 @@ class LinkTest : public testing::Test {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "-" + info->name();
     std::replace(name.begin(), name.end(), '/', '_');
-    mFolder = std::filesystem::path(testing::TempDir()) / ("veyra-info-" + name);
+    // The process id keeps the same test over two transports, run side by side, apart.
+    mFolder = std::filesystem::path(testing::TempDir()) / ("veyra-info-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::remove_all(mFolder);
     std::filesystem::create_directories(mFolder);
     mBlocksBefore = Zyl::Allocator::LiveBlockCount();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 
 #include "link/ServerKind.h"
@@ -13,7 +14,7 @@ namespace {
 using VeyraMedia::ServerKind;
 
 std::filesystem::path WriteFile(const std::string& name, const std::string& text) {
-  const auto path = std::filesystem::path(testing::TempDir()) / ("serverkind-" + name);
+  const auto path = std::filesystem::path(testing::TempDir()) / ("serverkind-" + std::to_string(::getpid()) + "-" + name);
   std::ofstream(path) << text;
   return path;
 }
