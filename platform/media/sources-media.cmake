@@ -17,6 +17,7 @@ target_sources(platform_media PRIVATE
   src/Ketl/ConformedAudioSourceFile.cpp
   src/Ketl/ImportableFileTypeUtils.cpp
   src/Ketl/ImportedAudioSource.cpp
+  src/Ketl/VideoStreamWithSequenceFieldTypeSuiteObject.cpp
   src/Ingra/FileOpenExclusion.cpp
 )
 target_link_libraries(platform_media PRIVATE PkgConfig::SOXR pugixml::pugixml)

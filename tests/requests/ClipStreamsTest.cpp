@@ -55,7 +55,7 @@ class ClipStreams : public ::testing::Test {
   static Zyl::InterfaceRef<VeyraSource> SubClipOf(std::int32_t instanceID) {
     const Zyl::InterfaceRef<ZylUnknown> object = Ketl::FindCallbackInstance(instanceID);
     if (!object) return {};
-    const auto holder = object.Query<VideoStreamWithSequenceFieldTypeSuiteObject>();
+    const auto holder = object.Query<Ketl::VideoStreamWithSequenceFieldTypeSuiteObject>();
     if (!holder || !holder->GetVideoStream()) return {};
     const Zyl::InterfaceRef<Hulm::IVideoSource> video = holder->GetVideoStream()->GetVideoSource();
     void* concrete = nullptr;
@@ -200,8 +200,8 @@ TEST_F(ClipStreams, EveryInstanceIdentifierIsRemovedOnceWhenTheSourceGoes) {
   const std::set<std::int32_t> ids{static_cast<std::int32_t>(segments.at(TickTime(0)).ClipID),
                                    static_cast<std::int32_t>(segments.at(TickTime(100)).ClipID)};
   ASSERT_EQ(ids.size(), 2u);
-  Zyl::InterfaceRef<VideoStreamWithSequenceFieldTypeSuiteObject> kept =
-      Ketl::FindCallbackInstance(*ids.begin()).Query<VideoStreamWithSequenceFieldTypeSuiteObject>();
+  Zyl::InterfaceRef<Ketl::VideoStreamWithSequenceFieldTypeSuiteObject> kept =
+      Ketl::FindCallbackInstance(*ids.begin()).Query<Ketl::VideoStreamWithSequenceFieldTypeSuiteObject>();
   ASSERT_TRUE(kept);
   for (const std::int32_t id : ids) EXPECT_EQ(Ketl::CallbackInstanceRemovals(id), 0u);
   source.Reset();
@@ -215,8 +215,8 @@ TEST_F(ClipStreams, EveryInstanceIdentifierIsRemovedOnceWhenTheSourceGoes) {
 }
 
 TEST(SuiteObject, AnswersItsThreeIdentitiesAndNothingElse) {
-  const auto holder = VideoStreamWithSequenceFieldTypeSuiteObject::Create();
-  for (const Zyl::InterfaceID& iid : {kSuiteObjectClassID, Zyl::IWeakReferenceCapable::kIID, ZylUnknown::kIID}) {
+  const auto holder = Ketl::VideoStreamWithSequenceFieldTypeSuiteObject::Create();
+  for (const Zyl::InterfaceID& iid : {Ketl::kSuiteObjectClassID, Zyl::IWeakReferenceCapable::kIID, ZylUnknown::kIID}) {
     void* out = nullptr;
     ASSERT_EQ(holder->QueryInterfaceNoAddRef(iid, &out), 0);
     EXPECT_EQ(out, static_cast<Zyl::IWeakReferenceCapable*>(holder.Get()));
@@ -233,7 +233,7 @@ TEST(SuiteObject, AnswersItsThreeIdentitiesAndNothingElse) {
   EXPECT_FALSE(holder->GetVideoStream());
   EXPECT_EQ(holder->GetHostWord(), 0u);
   const Zyl::WeakReference weak = holder->GetWeakReference();
-  EXPECT_TRUE(Zyl::BrokeredReferenceCount::Resolve<VideoStreamWithSequenceFieldTypeSuiteObject>(weak, kSuiteObjectClassID));
+  EXPECT_TRUE(Zyl::BrokeredReferenceCount::Resolve<Ketl::VideoStreamWithSequenceFieldTypeSuiteObject>(weak, Ketl::kSuiteObjectClassID));
 }
 
 }  // namespace

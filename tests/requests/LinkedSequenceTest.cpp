@@ -111,7 +111,7 @@ TEST_F(LinkedSequence, AClipStreamRendersItsClipAndTheClipItselfRendersTheSequen
   for (const auto& [key, segment] : segments) {
     SCOPED_TRACE(key.Get());
     const auto holder = Ketl::FindCallbackInstance(static_cast<std::int32_t>(segment.ClipID))
-                            .Query<VideoStreamWithSequenceFieldTypeSuiteObject>();
+                            .Query<Ketl::VideoStreamWithSequenceFieldTypeSuiteObject>();
     ASSERT_TRUE(holder);
     ASSERT_TRUE(holder->GetVideoStream());
     const auto video = holder->GetVideoStream()->GetVideoSource();

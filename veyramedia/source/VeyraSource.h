@@ -53,7 +53,7 @@
 #include "nuvmediatypes/VideoTypes.h"
 #include "link/OwnerFetchGate.h"
 #include "source/SequenceReplies.h"
-#include "source/VideoStreamWithSequenceFieldTypeSuiteObject.h"
+#include "Ketl/VideoStreamWithSequenceFieldTypeSuiteObject.h"
 #include "veyra/AudioRenderer.h"
 #include "veyra/Source.h"
 #include "veyra/VideoRenderOptions.h"
@@ -280,7 +280,7 @@ class VeyraSource final : public Quor::ISource,
   // sub-clip source).
   struct ClipStream {
     std::int32_t instanceID = 0;
-    Zyl::InterfaceRef<VideoStreamWithSequenceFieldTypeSuiteObject> holder;
+    Zyl::InterfaceRef<Ketl::VideoStreamWithSequenceFieldTypeSuiteObject> holder;
   };
   using ClipStreamMap = std::map<std::uint32_t, ClipStream>;
   // Rewrites the ClipID of every segment to the instance identifier of its clip's

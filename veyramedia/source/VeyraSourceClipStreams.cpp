@@ -34,7 +34,7 @@ std::optional<VeyraSource::ClipStream> VeyraSource::MakeClipStream(const boost::
   if (!linkSource || Zyl::Failed(CreateSource(subClip, linkSource, clipID)) || !subClip) return std::nullopt;
   Zyl::InterfaceRef<Hulm::IVideoStream> stream;
   if (Hulm::MediaFactory::CreateGeneratedVideoStream(subClip.Query<Hulm::IVideoSource>(), stream) < 0) return std::nullopt;
-  Zyl::InterfaceRef<VideoStreamWithSequenceFieldTypeSuiteObject> holder = VideoStreamWithSequenceFieldTypeSuiteObject::Create();
+  Zyl::InterfaceRef<Ketl::VideoStreamWithSequenceFieldTypeSuiteObject> holder = Ketl::VideoStreamWithSequenceFieldTypeSuiteObject::Create();
   (*holder).SetVideoStream(stream);
   const std::int32_t instanceID = Ketl::CreateUniqueCallbackInstanceID(holder->NewReference());
   return ClipStream{instanceID, std::move(holder)};

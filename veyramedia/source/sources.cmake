@@ -10,5 +10,4 @@ target_sources(veyramedia_core PRIVATE
   source/VeyraSourceFrames.cpp
   source/VeyraSourceIdentifiers.cpp
   source/VeyraSourceStills.cpp
-  source/VideoStreamWithSequenceFieldTypeSuiteObject.cpp
 )

@@ -18,11 +18,6 @@ inline constexpr nuvcore::utility::Guid kVeyraMediaInfoClassID{
 inline constexpr nuvcore::utility::Guid kVeyraSourceClassID{
     0x4cd4c482, 0x65f0, 0x426c, {0xb2, 0xc6, 0x2c, 0xb9, 0x51, 0xdd, 0x3a, 0x96}};
 
-// "a8e31f52-7c04-4d9b-9e61-2f5b0c83d7a4": the holder of a sequence clip's generated video
-// stream (VideoStreamWithSequenceFieldTypeSuiteObject); it answers queries for it with itself.
-inline constexpr nuvcore::utility::Guid kSuiteObjectClassID{
-    0xa8e31f52, 0x7c04, 0x4d9b, {0x9e, 0x61, 0x2f, 0x5b, 0x0c, 0x83, 0xd7, 0xa4}};
-
 // The host's media-module registry class.
 inline constexpr nuvcore::utility::Guid kMediaModuleRegistryClassID = Ketl::kMediaModuleRegistryClassID;
 

@@ -1,8 +1,6 @@
-#include "source/VideoStreamWithSequenceFieldTypeSuiteObject.h"
+#include "Ketl/VideoStreamWithSequenceFieldTypeSuiteObject.h"
 
-#include "VeyraMedia/ClassIDs.h"
-
-namespace VeyraMedia {
+namespace Ketl {
 
 Zyl::InterfaceRef<VideoStreamWithSequenceFieldTypeSuiteObject> VideoStreamWithSequenceFieldTypeSuiteObject::Create() {
   return Zyl::BrokeredReferenceCount::Create<VideoStreamWithSequenceFieldTypeSuiteObject, Zyl::IWeakReferenceCapable>();
@@ -29,4 +27,4 @@ Zyl::InterfaceRef<ZylUnknown> VideoStreamWithSequenceFieldTypeSuiteObject::NewRe
   return Zyl::InterfaceRef<ZylUnknown>(static_cast<Zyl::IWeakReferenceCapable*>(this));
 }
 
-}  // namespace VeyraMedia
+}  // namespace Ketl

@@ -1,8 +1,10 @@
 #pragma once
-// The holder of one sequence clip's generated video stream, registered with the host's
-// callback instance map so that smart rendering finds the stream by the instance
-// identifier a segment carries. A component with weak references (strong count in a
-// shared Zyl::ReferenceBroker, as VeyraSource) and a single interface table:
+// The host's holder of one sequence clip's generated video stream: an importer makes
+// one per clip, puts the stream into it and registers it with the callback instance
+// map, so that smart rendering finds the stream by the instance identifier a segment
+// carries (the host reads the stream through GetVideoStream). A component with weak
+// references (strong count in a shared Zyl::ReferenceBroker) and a single interface
+// table:
 //   0 AddRef, 1 Release, 2 destructor, 3 QueryInterface, 4 QueryInterfaceNoAddRef,
 //   5 GetWeakReference, 6 NewReference.
 // Queries answer the holder for kSuiteObjectClassID, Zyl::IWeakReferenceCapable and
@@ -15,10 +17,17 @@
 #include "Zyl/IWeakReferenceCapable.h"
 #include "Zyl/InterfaceRef.h"
 
-namespace VeyraMedia {
+namespace Ketl {
+
+// "a8e31f52-7c04-4d9b-9e61-2f5b0c83d7a4": the holder answers queries for it with itself.
+inline constexpr Zyl::InterfaceID kSuiteObjectClassID{
+    0xa8e31f52, 0x7c04, 0x4d9b, {0x9e, 0x61, 0x2f, 0x5b, 0x0c, 0x83, 0xd7, 0xa4}};
 
 class VideoStreamWithSequenceFieldTypeSuiteObject final : public Zyl::IWeakReferenceCapable {
  public:
+  // Query<VideoStreamWithSequenceFieldTypeSuiteObject>() asks for the class itself.
+  static constexpr Zyl::InterfaceID kIID = kSuiteObjectClassID;
+
   // A new holder with an empty stream and a strong count of 1.
   static Zyl::InterfaceRef<VideoStreamWithSequenceFieldTypeSuiteObject> Create();
 
@@ -33,8 +42,8 @@ class VideoStreamWithSequenceFieldTypeSuiteObject final : public Zyl::IWeakRefer
   // Holds the stream (one AddRef) and releases what it held before.
   void SetVideoStream(const Zyl::InterfaceRef<Hulm::IVideoStream>& stream) { mVideoStream = stream; }
   const Zyl::InterfaceRef<Hulm::IVideoStream>& GetVideoStream() const { return mVideoStream; }
-  // The word after the stream in the host's layout of the holder: the host's own, never
-  // written by the plug-in; it starts as 0 so that the host never reads an undefined value.
+  // The word after the stream in the holder's layout: the host's own, never written by
+  // the importer; it starts as 0 so that no reader ever sees an undefined value.
   std::uint64_t GetHostWord() const { return mHostWord; }
   std::int32_t StrongCount() const { return mReferences.StrongCount(); }
 
@@ -51,4 +60,4 @@ class VideoStreamWithSequenceFieldTypeSuiteObject final : public Zyl::IWeakRefer
   const std::uint64_t mHostWord = 0;
 };
 
-}  // namespace VeyraMedia
+}  // namespace Ketl
