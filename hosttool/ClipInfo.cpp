@@ -73,6 +73,7 @@ void ReadVideo(const Zyl::InterfaceRef<Quor::ISource>& source, ClipProperties& c
   clip.width = rect.right - rect.left;
   clip.height = rect.bottom - rect.top;
   clip.alphaMatteColor = ColourText(video->GetAlphaMatteColor());
+  clip.timelinePixelFormats = ProbeTimelineFormats(*video);
 }
 
 void ReadAudio(const Zyl::InterfaceRef<Quor::ISource>& source, ClipProperties& clip) {
@@ -90,6 +91,21 @@ std::string Seconds(double seconds) {
   std::ostringstream out;
   out << std::setprecision(10) << seconds << " s";
   return out.str();
+}
+
+double TicksToSeconds(std::int64_t ticks) { return nuvmediatypes::TickTime(ticks).ToSeconds(); }
+
+nlohmann::ordered_json FormatRangesJSON(const std::vector<FormatRange>& ranges) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const FormatRange& range : ranges) {
+    nlohmann::ordered_json formats = nlohmann::ordered_json::array();
+    for (const auto& format : range.formats)
+      formats.push_back({{"fourcc", PixelFormatText({format.fourcc, nuvmediatypes::kPixelFormatProperties_Default})},
+                         {"properties", format.properties}});
+    list.push_back({{"start", TicksToSeconds(range.startTicks)}, {"end", TicksToSeconds(range.endTicks)},
+                    {"startTicks", range.startTicks}, {"endTicks", range.endTicks}, {"formats", formats}});
+  }
+  return list;
 }
 
 }  // namespace
@@ -149,6 +165,12 @@ void WriteClipText(const ClipProperties& clip, std::ostream& out) {
   line("work out", Seconds(clip.workOut));
   line("drop frame", clip.dropFrame ? "yes" : "no");
   line("alpha matte colour", clip.alphaMatteColor);
+  for (const FormatRange& range : clip.timelinePixelFormats) {
+    std::string formats;
+    for (const auto& format : range.formats) formats += (formats.empty() ? "" : " ") + PixelFormatText(format);
+    line(&range == &clip.timelinePixelFormats.front() ? "pixel formats" : "",
+         Seconds(TicksToSeconds(range.startTicks)) + " - " + Seconds(TicksToSeconds(range.endTicks)) + ": " + formats);
+  }
   line("audio", clip.hasAudio ? "yes" : "no");
   if (clip.hasAudio) {
     std::ostringstream sampleRate;
@@ -183,6 +205,7 @@ void WriteClipJSON(const ClipProperties& clip, std::ostream& out) {
       {"workOut", clip.workOut},
       {"dropFrame", clip.dropFrame},
       {"alphaMatteColor", clip.alphaMatteColor},
+      {"timelinePixelFormats", FormatRangesJSON(clip.timelinePixelFormats)},
       {"hasAudio", clip.hasAudio},
       {"sampleRate", clip.sampleRate},
       {"channels", clip.channelLayout.size()},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Hulm/IMediaInfo.h"
+#include "TimelineFormats.h"
 
 namespace veyrahost {
 
@@ -30,6 +31,7 @@ struct ClipProperties {
   double workOut = 0;
   bool dropFrame = false;
   std::string alphaMatteColor;   // "#RRGGBB"
+  std::vector<FormatRange> timelinePixelFormats;  // the formats offered, range by range
   bool hasAudio = false;
   double sampleRate = 0;         // samples per second; 0 without sound
   std::vector<std::uint32_t> channelLayout;  // one label per channel

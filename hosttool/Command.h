@@ -24,6 +24,8 @@ int RunInfo(const std::vector<std::string>& words);
 int RunDemo(const std::vector<std::string>& words);
 int RunFrames(const std::vector<std::string>& words);
 int RunAudio(const std::vector<std::string>& words);
+int RunStills(const std::vector<std::string>& words);
+int RunSegments(const std::vector<std::string>& words);
 int RunItems(const std::vector<std::string>& words);
 
 }  // namespace veyrahost

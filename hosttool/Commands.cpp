@@ -5,7 +5,7 @@
 namespace veyrahost {
 
 std::span<const Command> Commands() {
-  static const std::array<Command, 6> commands{{
+  static const std::array<Command, 8> commands{{
       {"types", "[--host-kind N]", "list the project file types the plug-in accepts", RunTypes},
       {"info", "PROJECT [--source ID|NAME] [--json] [--host-kind N]",
        "import a linked clip and print its properties", RunInfo},
@@ -20,6 +20,10 @@ std::span<const Command> Commands() {
        RunFrames},
       {"items", "PROJECT [--item GUID]... [--json]",
        "import the items of a Splica project into a host project and print them with their tags", RunItems},
+      {"stills", "PROJECT [--source ID|NAME] [--host-kind N] [--from S --to S] [--json]",
+       "print the still ranges of the linked clip inside the span (the whole clip by default)", RunStills},
+      {"segments", "PROJECT [--source ID|NAME] [--host-kind N] --from S --to S [--json]",
+       "print the smart-render segments of the linked clip in the span, with their clip streams", RunSegments},
       {"demo", "[--out DIR]", "run the host tool on the bundled examples", RunDemo},
   }};
   return commands;

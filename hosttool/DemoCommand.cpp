@@ -1,6 +1,7 @@
 // veyra-host demo [--out DIR]: the host tool's tour. It lists the file types that each
 // known host kind gets, prints the properties of every bundled example, then links the
-// bundled Splica sequence and writes its frames, a contact sheet and its sound into DIR
+// bundled Splica sequence, prints its still ranges and smart-render segments and writes
+// its frames, a contact sheet and its sound into DIR
 // (demo-output when not given).
 #include <algorithm>
 #include <array>
@@ -17,6 +18,8 @@
 #include "FramesCommand.h"
 #include "HostSession.h"
 #include "LinkedClip.h"
+#include "Quor/ISource.h"
+#include "SequenceReports.h"
 #include "Tov/ApplicationType.h"
 
 namespace veyrahost {
@@ -65,6 +68,17 @@ void WriteDemoFiles(HostSession& session, const std::filesystem::path& out) {
   PrintSoundWritten(clip, request, written, std::cout);
 }
 
+// The still ranges and smart-render segments of the Splica sequence, as `veyra-host
+// stills` and `segments` print them.
+void WriteSequenceReports(HostSession& session) {
+  const LinkedClip clip = LinkedClip::Open(session, (ExamplesFolder() / "edit.splx").string(), "Sequence 01");
+  const auto source = Zyl::InterfaceRef<Hulm::IVideoSource>(&clip.Video()).Query<Quor::ISource>();
+  const TimeSpan whole{nuvmediatypes::kTime_Zero, source ? source->GetDuration() : nuvmediatypes::kTime_Zero};
+  WriteStillRanges(clip, std::nullopt, false, std::cout);
+  WriteSegments(clip, whole, false, std::cout);
+  std::cout << "\n";
+}
+
 }  // namespace
 
 int RunDemo(const std::vector<std::string>& words) {
@@ -80,6 +94,7 @@ int RunDemo(const std::vector<std::string>& words) {
   }
   session.SetHostKind(hostKind);
   WriteExampleInfos(session);
+  WriteSequenceReports(session);
   const std::filesystem::path out = arguments.Value("out").value_or("demo-output");
   WriteDemoFiles(session, out);
   return 0;
