@@ -11,6 +11,7 @@
 #include "VeyraMedia/IVeyraMediaInfo.h"
 #include "nuvcore/utility/Guid.h"
 #include "nuvcore/utility/Strings.h"
+#include "veyra/LinkClient.h"
 
 namespace veyrahost {
 namespace {
@@ -73,6 +74,10 @@ std::string LinkedName(const Zyl::InterfaceRef<Hulm::IMediaInfo>& info, const Pr
 
 LinkedClip LinkedClip::Open(HostSession& session, const std::string& projectPath,
                             const std::optional<std::string>& source) {
+  // A link setting the client cannot use would fail the import with no more than "could
+  // not open"; say what is wrong with it instead.
+  if (const std::string error = veyra::LinkClient::TransportSettingError(); !error.empty())
+    throw HostError(Zyl::kResult_Failure, error + ".");
   ProjectSourceSelector selector(source);
   if (const std::string refusal = selector.FileServerRefusal(projectPath); !refusal.empty())
     throw HostError(Zyl::kResult_OpenFailed, refusal);

@@ -64,6 +64,8 @@ bool LinkClient::IsLinkClientThread() { return CallbackPool::IsPoolThread(); }
 
 std::string LinkClient::TransportName() { return ConfiguredTransportName(); }
 
+std::string LinkClient::TransportSettingError() { return veyra::TransportSettingError(ConfiguredTransportName()); }
+
 int LinkClient::ServerProcessID() { return static_cast<int>(SpawnedServerProcess()); }
 
 }  // namespace veyra

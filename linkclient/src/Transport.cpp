@@ -31,13 +31,19 @@ std::string ConfiguredTransportName() {
   return name && *name ? std::string(name) : std::string("spawn");
 }
 
+// The one place that knows the accepted VEYRA_LINK values and answers one it does not know.
+std::string TransportSettingError(const std::string& name) {
+  if (name == "inproc" || name == "spawn") return {};
+  if (name.rfind(kSocketPrefix, 0) == 0 && name.size() > kSocketPrefix.size()) return {};
+  return "VEYRA_LINK=" + name + " is not a link transport; VEYRA_LINK accepts inproc, spawn (the default) or socket:PATH";
+}
+
 std::unique_ptr<Transport> OpenTransport(std::shared_ptr<wire::MessageSink> toClient) {
   const std::string name = ConfiguredTransportName();
+  if (const std::string error = TransportSettingError(name); !error.empty()) throw std::runtime_error(error);
   if (name == "inproc") return InProcessTransport::Open(std::move(toClient));
   if (name == "spawn") return OpenSpawned(std::move(toClient));
-  if (name.rfind(kSocketPrefix, 0) == 0) return SocketTransport::Open(name.substr(kSocketPrefix.size()), std::move(toClient));
-  // The one place that answers a VEYRA_LINK this build does not know.
-  throw std::runtime_error("VEYRA_LINK=" + name + " is not a link transport (inproc, spawn or socket:PATH)");
+  return SocketTransport::Open(name.substr(kSocketPrefix.size()), std::move(toClient));
 }
 
 void ShutdownServers() {

@@ -22,6 +22,9 @@ class Transport {
 
 // The transport VEYRA_LINK names: "inproc", "spawn" (when unset) or "socket:PATH".
 std::string ConfiguredTransportName();
+// Why a transport name is none this build offers, naming VEYRA_LINK and the values it
+// accepts; empty for one it offers.
+std::string TransportSettingError(const std::string& name);
 // Opens a connection with the configured transport. Throws std::runtime_error with
 // the reason when it cannot.
 std::unique_ptr<Transport> OpenTransport(std::shared_ptr<wire::MessageSink> toClient);

@@ -162,4 +162,37 @@ TEST(HostToolTest, ExportNamesInTheDocsAreThePlugInsSymbols) {
   EXPECT_GE(named, 1u) << "the docs name the mangled exports";
 }
 
+// A link setting the client cannot use names the variable and the values it accepts,
+// before anything is imported, instead of "could not open".
+TEST(HostToolSettings, AnUnknownLinkSettingNamesTheVariableAndTheAcceptedValues) {
+  hostrun::TestFolder folder;
+  const std::string project = folder.Write("p.splx", R"({"application": "Splica", "sources": [
+      {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "duration": 1, "frame": {"width": 16, "height": 16}}]})");
+  for (const std::string value : {"socket", "socket:", "INPROC", "tcp:1234", "' '"}) {
+    SCOPED_TRACE(value);
+    const auto result = RunHost("info " + project, "VEYRA_LINK=" + value);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("veyra-host info: error 0xa00f0001: VEYRA_LINK="), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("is not a link transport; VEYRA_LINK accepts inproc, spawn (the default) or socket:PATH."),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("could not open"), std::string::npos) << result.err;
+  }
+}
+
+// A trace level beyond int's range is refused and said, not wrapped into another level.
+TEST(HostToolSettings, ATraceLevelBeyondIntIsRefusedAndSaid) {
+  hostrun::TestFolder folder;
+  const std::string project = folder.Write("p.splx", R"({"application": "Splica", "sources": [
+      {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "duration": 1, "frame": {"width": 16, "height": 16}}]})");
+  const auto result = RunHost("frames " + project + " --frames 0:1 --out " + folder.Quoted("frames"),
+                              "VEYRA_LINK=inproc VEYRA_TRACE=VeyraMedia:4294967306");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("VEYRA_TRACE: VeyraMedia:4294967306: the level is outside -2147483648 to 2147483647; "
+                            "the item is ignored\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.err.find("<VeyraMedia>"), std::string::npos) << result.err;
+}
+
 }  // namespace

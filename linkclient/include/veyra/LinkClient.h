@@ -23,6 +23,9 @@ class LinkClient {
   static bool IsLinkClientThread();
   // The transport the client uses or will use: "spawn", "socket:PATH" or "inproc". Any thread.
   static std::string TransportName();
+  // Why VEYRA_LINK names no transport this build offers, naming the variable and the
+  // values it accepts; empty when it names one (or is unset). Any thread.
+  static std::string TransportSettingError();
   // The process id of the server the spawn transport started, or 0 when none runs
   // (for tests and tools that watch the server). Any thread.
   static int ServerProcessID();

@@ -1,13 +1,14 @@
 #include "nuvcore/debug/Trace.h"
 
 #include <atomic>
-#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace nuvcore::debug {
 namespace {
@@ -22,7 +23,12 @@ struct TraceState {
 
   TraceState() {
     if (const char* flag = std::getenv("VEYRA_TRACE_STDERR")) toStandardError = std::string(flag) != "0";
-    if (const char* spec = std::getenv("VEYRA_TRACE")) levels = TraceLevelsFromText(spec);
+    if (const char* spec = std::getenv("VEYRA_TRACE")) {
+      std::vector<std::string> refused;
+      levels = TraceLevelsFromText(spec, &refused);
+      // Said whatever VEYRA_TRACE_STDERR asks: a setting that does nothing must not pass unseen.
+      for (const std::string& item : refused) std::fprintf(stderr, "VEYRA_TRACE: %s; the item is ignored\n", item.c_str());
+    }
   }
 };
 
@@ -33,8 +39,11 @@ TraceState& State() {
 
 }  // namespace
 
-std::map<std::string, int, std::less<>> TraceLevelsFromText(std::string_view text) {
+std::map<std::string, int, std::less<>> TraceLevelsFromText(std::string_view text, std::vector<std::string>* refused) {
   std::map<std::string, int, std::less<>> levels;
+  const auto refuse = [&](std::string_view item, const std::string& why) {
+    if (refused) refused->push_back(std::string(item) + ": " + why);
+  };
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t end = text.find_first_of(",;", start);
@@ -43,9 +52,16 @@ std::map<std::string, int, std::less<>> TraceLevelsFromText(std::string_view tex
     if (colon != std::string_view::npos && colon > 0) {
       const std::string digits(item.substr(colon + 1));
       char* stop = nullptr;
+      errno = 0;
       const long level = std::strtol(digits.c_str(), &stop, 10);
-      if (stop && *stop == '\0' && stop != digits.c_str())
-        levels[std::string(item.substr(0, colon))] = static_cast<int>(std::clamp<long>(level, INT_MIN, INT_MAX));
+      if (!stop || *stop != '\0' || stop == digits.c_str())
+        refuse(item, "the level is not a whole number");
+      else if (errno == ERANGE || level < INT_MIN || level > INT_MAX)
+        refuse(item, "the level is outside " + std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX));
+      else
+        levels[std::string(item.substr(0, colon))] = static_cast<int>(level);
+    } else if (!item.empty()) {
+      refuse(item, "expected Category:level");
     }
     if (end == std::string_view::npos) break;
     start = end + 1;

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nuvcore::debug {
 
@@ -18,10 +19,13 @@ void Trace(std::string_view line);
 
 // The levels a VEYRA_TRACE text names: items split at ',' and ';', each
 // "Category:level" with a non-empty category and a decimal level as strtol reads it
-// (leading spaces and a sign allowed, nothing after the digits; beyond int's range held
-// at its limits); a later item of the same category wins, other items are ignored.
-// Pure; any thread.
-std::map<std::string, int, std::less<>> TraceLevelsFromText(std::string_view text);
+// (leading spaces and a sign allowed, nothing after the digits, within int's range); a
+// later item of the same category wins. Other non-empty items are left out and, when
+// `refused` is given, added to it with the reason ("VeyraMedia:99999999999: the level is
+// outside ..."). At start-up the refused items of VEYRA_TRACE are written to standard
+// error. Pure; any thread.
+std::map<std::string, int, std::less<>> TraceLevelsFromText(std::string_view text,
+                                                            std::vector<std::string>* refused = nullptr);
 
 // Stand-in extensions for tests and tools.
 void SetTraceLevel(std::string_view category, int level);  // level < 0 disables
