@@ -147,7 +147,27 @@ def webvtt():
     write("WebVtt", "not-vtt", "WEBVTTX\n\n00:00.000 --> 00:01.000\nno\n")
 
 
-for target in ("ProjectJson", "FcpXml"):
+def layout_script():
+    shutil.copy(os.path.join(ROOT, "veyramedia", "resources", "layouts", "VitrelRenderSettingsDialog.kalo"),
+                os.path.join(CORPUS, "LayoutScript", "VitrelRenderSettingsDialog.kalo"))
+    write("LayoutScript", "escapes", "// comment\nlayout L /* block */\n{\n  view nuv_dialog(name: 'a\\'b\\n', width: -1.5e3, "
+          "placement: place_column)\n  {\n    nuv_popup(identifier: \"P\") { nuv_popup_item(name: 'Off'); }\n  }\n}\n")
+    write("LayoutScript", "unclosed", "layout L\n{\n  nuv_button(name: 'x'\n")
+
+
+def items_xml():
+    write("ItemsXml", "server-style", '<?xml version="1.0" encoding="UTF-8"?>\n<VeyraProjectItems version="1" application="Splica" '
+          'path="/work/edit.splx" markedForImport="2">\n  <Item itemID="1" guid="%s" name="Sequence 01" kind="sequence" '
+          'duration="10" frameRate="24000/1001" width="1920" height="1080" hasAudio="true" markedForImport="false"/>\n'
+          '  <Item itemID="2" guid="9a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d" name="Titles &amp; credits" kind="sequence" '
+          'markedForImport="true">\n    <Property key="Hulm.ProjectItem.OriginalGuid" value="00000000-0000-4000-8000-000000000001" '
+          'readOnly="true"/>\n    <Property key="locked" type="bool" value="true"/>\n  </Item>\n</VeyraProjectItems>\n' % SOURCE)
+    write("ItemsXml", "twice", '<VeyraProjectItems version="1"><Item itemID="1" guid="%s"/><Item itemID="1" guid="%s"/>'
+          '</VeyraProjectItems>' % (SOURCE, SOURCE))
+    write("ItemsXml", "truncated", '<VeyraProjectItems version="1"><Item itemID="18446744073709551616" guid="%s"' % SOURCE)
+
+
+for target in ("ProjectJson", "FcpXml", "LayoutScript"):
     os.makedirs(os.path.join(CORPUS, target), exist_ok=True)
 project_json()
 fcp_xml()
@@ -159,3 +179,5 @@ video_block()
 text_and_guid()
 debug_settings()
 webvtt()
+layout_script()
+items_xml()

@@ -1,9 +1,9 @@
 // Decoded messages fed to the render server's connection handler, as a client (or a
 // hostile peer across the socket) would send them: one message per line of the input.
 // The contract (veyra/wire/Protocol.h, MessageSink.h): every call is answered by
-// exactly one Reply with its call number, within a time limit, and nothing else is
-// answered. Paths outside examples/ are left out, so that the target reads only the
-// bundled projects.
+// exactly one Reply with its call number, within a time limit; a one-way message that
+// carries a call number is answered at most once; nothing else is answered. Paths
+// outside examples/ are left out, so that the target reads only the bundled projects.
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -35,10 +35,17 @@ class Client : public wire::MessageSink {
     mChanged.notify_all();
   }
 
-  // Waits until the replies are `expected`; false when they are not after the limit.
+  // Waits until every call has at least its expected replies; false when some have
+  // not after the limit.
   bool WaitFor(const std::map<std::uint64_t, int>& expected) {
     std::unique_lock lock(mMutex);
-    return mChanged.wait_for(lock, kAnswerLimit, [&] { return mReplies == expected; });
+    return mChanged.wait_for(lock, kAnswerLimit, [&] {
+      for (const auto& [call, count] : expected) {
+        const auto it = mReplies.find(call);
+        if (it == mReplies.end() || it->second < count) return false;
+      }
+      return true;
+    });
   }
 
   std::map<std::uint64_t, int> Replies() {
@@ -98,6 +105,7 @@ VEYRA_FUZZ_TARGET(EngineConnection) {
 
   const auto client = std::make_shared<Client>();
   std::map<std::uint64_t, int> expected;
+  std::map<std::uint64_t, int> oneWay;  // one-way messages that carry a call number: answered or not
   {
     const std::shared_ptr<wire::MessageSink> toEngine = Engine()->Open(client);
     // One message at a time, each call after the answer to the one before, as a client
@@ -105,14 +113,19 @@ VEYRA_FUZZ_TARGET(EngineConnection) {
     for (auto& message : messages) {
       const bool call = message.callID != 0 && !IsOneWay(message.op);
       if (call) ++expected[message.callID];
+      if (message.callID != 0 && !call) ++oneWay[message.callID];
       const std::string op = message.op;
       veyra::fuzz::Refused("the engine's Deliver", [&] { toEngine->Deliver(std::move(message)); });
       if (!call) continue;
       veyra::fuzz::Expect(client->WaitFor(expected), op + ": calls not answered once each within " + std::to_string(kAnswerLimit.count()) +
                                                          " s: expected" + Describe(expected) + ", got" + Describe(client->Replies()));
     }
-    veyra::fuzz::Expect(client->WaitFor(expected), "answers to calls never made: expected" + Describe(expected) + ", got" +
-                                                       Describe(client->Replies()));
+    const auto replies = client->Replies();
+    for (const auto& [call, count] : replies) {
+      const int most = (expected.contains(call) ? expected.at(call) : 0) + (oneWay.contains(call) ? oneWay.at(call) : 0);
+      veyra::fuzz::Expect(count <= most, "more answers than calls: expected" + Describe(expected) + " and at most" + Describe(oneWay) +
+                                             " for one-way messages, got" + Describe(replies));
+    }
     for (const std::uint64_t block : client->Blocks()) {
       const ns::Variant body = ns::MakeObject();
       ns::AddToObject(body, u8"block", ns::MakeUInt(block));

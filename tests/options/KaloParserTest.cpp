@@ -110,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"OpenText", "layout A { nuv_popup(a: 'abc); }", 1, 25, "text not closed on its line"},
         Malformed{"TextOverLines", "layout A { nuv_popup(a: 'abc\n'); }", 1, 25, "text not closed on its line"},
         Malformed{"BadEscape", "layout A { nuv_popup(a: 'a\\qb'); }", 1, 27, "unknown escape \\q"},
+        Malformed{"EscapedLineEnd", "layout A { nuv_popup(a: 'a\\\nb'); }", 1, 25, "text not closed on its line"},
         Malformed{"OpenComment", "layout A { /* never closed", 1, 12, "comment not closed with */"},
         Malformed{"StrayCharacter", "layout A { nuv_popup(a: 1) # }", 1, 28, "unexpected character '#'"},
         Malformed{"ControlByte", std::string("layout A {\x01}"), 1, 11, "unexpected character 0x1"},

@@ -153,14 +153,15 @@ class Lexer {
         token.text += c;
         continue;
       }
-      if (AtEnd()) throw KaloScriptError(token.line, token.column, "text not closed on its line");
+      const int escapeLine = mLine, escapeColumn = mColumn - 1;  // the backslash just read
+      if (AtEnd() || Peek() == '\n') throw KaloScriptError(token.line, token.column, "text not closed on its line");
       const char escaped = Peek();
       Advance();
       switch (escaped) {
         case 'n': token.text += '\n'; break;
         case 't': token.text += '\t'; break;
         case '\\': case '\'': case '"': token.text += escaped; break;
-        default: throw KaloScriptError(mLine, mColumn - 2, std::string("unknown escape \\") + escaped);
+        default: throw KaloScriptError(escapeLine, escapeColumn, std::string("unknown escape \\") + escaped);
       }
     }
   }
