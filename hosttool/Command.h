@@ -27,5 +27,9 @@ int RunAudio(const std::vector<std::string>& words);
 int RunStills(const std::vector<std::string>& words);
 int RunSegments(const std::vector<std::string>& words);
 int RunItems(const std::vector<std::string>& words);
+int RunCheck(const std::vector<std::string>& words);
+int RunCaptions(const std::vector<std::string>& words);
+int RunWatch(const std::vector<std::string>& words);
+int RunSettings(const std::vector<std::string>& words);
 
 }  // namespace veyrahost

@@ -5,7 +5,7 @@
 namespace veyrahost {
 
 std::span<const Command> Commands() {
-  static const std::array<Command, 8> commands{{
+  static const std::array<Command, 12> commands{{
       {"types", "[--host-kind N]", "list the project file types the plug-in accepts", RunTypes},
       {"info", "PROJECT [--source ID|NAME] [--json] [--host-kind N]",
        "import a linked clip and print its properties", RunInfo},
@@ -24,6 +24,16 @@ std::span<const Command> Commands() {
        "print the still ranges of the linked clip inside the span (the whole clip by default)", RunStills},
       {"segments", "PROJECT [--source ID|NAME] [--host-kind N] --from S --to S [--json]",
        "print the smart-render segments of the linked clip in the span, with their clip streams", RunSegments},
+      {"check", "PROJECT [--source ID|NAME] [--item ID] [--json] [--host-kind N]",
+       "print the clip's circular dependency on an item, whether it contains links, and its maximum render quality",
+       RunCheck},
+      {"captions", "PROJECT [--source ID|NAME] [--host-kind N] --out FILE.vtt", "write the clip's captions as WebVTT",
+       RunCaptions},
+      {"watch", "PROJECT [--source ID|NAME] [--host-kind N] [--for SECONDS]",
+       "refresh the clip whenever its project file changes and print each changed or deleted message", RunWatch},
+      {"settings", "PROJECT [--source ID|NAME] [--host-kind N] [--set guide-layers=on|off]",
+       "edit a Vitrel composition's render settings in the dialog and print the preferences before and after",
+       RunSettings},
       {"demo", "[--out DIR]", "run the host tool on the bundled examples", RunDemo},
   }};
   return commands;

@@ -3,6 +3,7 @@
 // tool binds them. A later command that needs another export adds its pointer here and
 // its name in PluginExports.cpp.
 #include "VeyraMedia/Exports.h"
+#include "VeyraMedia/PreferencesExports.h"
 
 namespace veyrahost {
 
@@ -17,6 +18,8 @@ struct PluginExports {
   decltype(&VeyraMedia::SelectSource) SelectSource = nullptr;
   decltype(&VeyraMedia::IsMediaVeyra) IsMediaVeyra = nullptr;
   decltype(&VeyraMedia::GetProjectItemsFromProject) GetProjectItemsFromProject = nullptr;
+  decltype(&VeyraMedia::PrefsToSourceIDAsString) PrefsToSourceIDAsString = nullptr;
+  decltype(&VeyraMedia::PrefsToApplicationSpecificRenderOptions) PrefsToApplicationSpecificRenderOptions = nullptr;
 
   // Binds every export above; throws HostError naming the first one missing.
   static PluginExports Bind(const PluginLibrary& library);

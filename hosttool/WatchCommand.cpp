@@ -1,0 +1,117 @@
+// veyra-host watch PROJECT [--source ID|NAME] [--host-kind N] [--for SECONDS]: imports
+// the linked clip, then refreshes it whenever its project file changes on disk (is
+// written, replaced, deleted or created again) and prints each changed or deleted
+// message as it reaches the host's UI thread, one line each ("changed NAME",
+// "deleted NAME"). Ends on Ctrl-C or after --for seconds.
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "Arguments.h"
+#include "Command.h"
+#include "HostError.h"
+#include "HostSession.h"
+#include "Hulm/IMediaFile.h"
+#include "Hulm/MediaInfoChangedMessage.h"
+#include "Hulm/MediaInfoDeletedMessage.h"
+#include "LinkedClip.h"
+#include "Zyl/StationRegistry.h"
+#include "Zyl/StationUtils.h"
+
+namespace veyrahost {
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+extern "C" void OnInterrupt(int) { gInterrupted = 1; }
+
+// What tells one state of the file from another: absent, or its inode, size and time.
+struct FileState {
+  bool exists = false;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+
+  static FileState Of(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return {};
+    return {true, info.st_ino, info.st_size, info.st_mtim};
+  }
+  bool operator==(const FileState& other) const {
+    return exists == other.exists && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+
+// Prints the station's changed and deleted messages on the UI thread while it lives.
+class MessagePrinter {
+ public:
+  MessagePrinter(const Zyl::StationID& station, std::string name) : mName(std::move(name)) {
+    mSubscription = Zyl::StationRegistry::Subscribe(station, [this](const Zyl::Message& message) {
+      if (Zyl::MessageCast<Hulm::MediaInfoChangedMessage>(message)) Print("changed");
+      if (Zyl::MessageCast<Hulm::MediaInfoDeletedMessage>(message)) Print("deleted");
+    });
+  }
+  ~MessagePrinter() {
+    Zyl::StationUtils::FlushUIThread();
+    Zyl::StationRegistry::Unsubscribe(mSubscription);
+  }
+  MessagePrinter(const MessagePrinter&) = delete;
+  MessagePrinter& operator=(const MessagePrinter&) = delete;
+
+ private:
+  void Print(const char* what) { std::cout << what << " " << mName << std::endl; }
+
+  std::string mName;
+  Zyl::SubscriptionID mSubscription = 0;
+};
+
+std::optional<std::chrono::steady_clock::duration> Limit(const Arguments& arguments) {
+  const auto text = arguments.Value("for");
+  if (!text) return std::nullopt;
+  const auto seconds = Arguments::ParseNumber<double>(*text);
+  if (!seconds || !(*seconds > 0) || *seconds > 1e6)
+    throw UsageError("option --for takes a number of seconds above 0 (at most 1000000), not \"" + *text + "\"");
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(*seconds));
+}
+
+}  // namespace
+
+int RunWatch(const std::vector<std::string>& words) {
+  const Arguments arguments(words, {"source", "host-kind", "for"});
+  const std::string& project = arguments.Project("watch");
+  const auto limit = Limit(arguments);
+  HostSession session(arguments.Integer("host-kind"));
+  const LinkedClip clip = LinkedClip::Open(session, project, arguments.Value("source"));
+  const auto file = Zyl::InterfaceRef<Hulm::IMediaInfo>(&clip.Info()).Query<Hulm::IMediaFile>();
+  if (!file) throw HostError(Zyl::kResult_NoInterface, "The media info offers no refresh.");
+  const nuvcore::utility::UTF16String path = clip.Info().GetFilePath();
+
+  gInterrupted = 0;
+  const auto previousHandler = std::signal(SIGINT, OnInterrupt);
+  std::cerr << "watching \"" << clip.Name() << "\" in " << project
+            << (limit ? "" : " (Ctrl-C ends)") << std::endl;
+  {
+    const MessagePrinter printer(clip.Info().GetStationID(), clip.Name());
+    const auto end = limit ? std::chrono::steady_clock::now() + *limit : std::chrono::steady_clock::time_point::max();
+    FileState seen = FileState::Of(project);
+    while (!gInterrupted && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(kPollInterval);
+      const FileState now = FileState::Of(project);
+      if (now == seen) continue;
+      seen = now;
+      file->RefreshFile(path);
+    }
+  }
+  std::signal(SIGINT, previousHandler);
+  return 0;
+}
+
+}  // namespace veyrahost
