@@ -29,6 +29,8 @@ class LineReader {
  public:
   LineReader(const std::filesystem::path& path, std::size_t number, const std::string& text)
       : mWhere("Line " + std::to_string(number) + " of the manifest " + path.string()) {
+    // The parser takes a NUL byte for the end of the text, so a line holding one is not JSON.
+    if (text.find('\0') != std::string::npos) Fail("is not JSON");
     try {
       mJson = Json::parse(text);
     } catch (const Json::parse_error&) {

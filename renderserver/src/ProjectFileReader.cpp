@@ -263,6 +263,9 @@ ProjectReadResult CheckContentMatchesExtension(ProjectReadResult read, const std
 ProjectReadResult ParseProjectJSON(std::string_view text, const std::string& path) {
   try {
     CheckNesting(text, path);
+    // The parser takes a NUL byte for the end of the text: what follows it would be lost.
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+      ThrowModelError(path, "not valid JSON: a NUL byte at byte " + std::to_string(nul));
     json document;
     try {
       document = json::parse(text.begin(), text.end());

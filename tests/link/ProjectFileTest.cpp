@@ -97,6 +97,11 @@ std::vector<BadCase> BadCases() {
       {"not json", "a.splx", "this is not JSON", "not valid JSON"},
       {"truncated", "a.splx", kValid.substr(0, kValid.size() / 2), "not valid JSON"},
       {"empty", "a.splx", "", "not valid JSON"},
+      // The parser would stop at the NUL and take the valid project before it.
+      {"valid project, then a NUL and more", "a.splx", kValid + std::string(1, '\0') + "{\"sources\": 5}",
+       "not valid JSON: a NUL byte at byte"},
+      {"NUL inside the project", "a.splx", kValid.substr(0, 20) + std::string(1, '\0') + kValid.substr(20),
+       "not valid JSON: a NUL byte at byte 20"},
       {"top level array", "a.splx", "[1, 2]", "top level must be an object"},
       {"no application", "a.splx", R"({"sources": []})", "needs an \"application\""},
       {"unknown application", "a.splx", R"({"application": "Photoshop", "sources": []})", "unknown application"},

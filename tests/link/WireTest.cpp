@@ -32,6 +32,10 @@ TEST(WireTest, MalformedMessagesAreRefused) {
   EXPECT_THROW(veyra::wire::DecodeMessage(R"({"id": "x", "op": 1})", {}), std::invalid_argument);
   const std::string oneDescriptor = veyra::wire::EncodeMessage({1, "Reply", ns::MakeObject(), {3}});
   EXPECT_THROW(veyra::wire::DecodeMessage(oneDescriptor, {}), std::invalid_argument);
+  // Bytes after a NUL are part of the message: an envelope followed by one is refused.
+  const std::string valid = veyra::wire::EncodeMessage({1, "Reply", ns::MakeObject(), {}});
+  EXPECT_NO_THROW(veyra::wire::DecodeMessage(valid, {}));
+  EXPECT_THROW(veyra::wire::DecodeMessage(valid + std::string(1, '\0') + "junk", {}), std::invalid_argument);
   const ns::Variant zero = ns::MakeObject();
   ns::AddToObject(zero, u8"n", ns::MakeInt(1));
   ns::AddToObject(zero, u8"d", ns::MakeInt(0));

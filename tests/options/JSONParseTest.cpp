@@ -41,6 +41,23 @@ TEST(JSONParseTest, MalformedTextFails) {
   }
 }
 
+// The parser takes a NUL byte for the end of its input; the whole text is read, so a
+// text with one is refused however valid the bytes before it are.
+TEST(JSONParseTest, ATextIsReadToItsFullLengthPastANulByte) {
+  using namespace std::string_literals;
+  for (const std::string& text : {"{\"a\":1}\0"s, "{\"a\":1}\0{\"b\":"s, "[1\0,2]"s, "\0"s, "{\"a\":\"x\0y\"}"s}) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    EXPECT_THROW(ser::JSONParse(text), std::invalid_argument);
+    EXPECT_THROW(ser::JSONParse(std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size())),
+                 std::invalid_argument);
+  }
+  try {
+    ser::JSONParse("{\"a\":1}\0junk"s);
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(), "malformed JSON: a NUL byte at byte 7");
+  }
+}
+
 TEST(JSONParseTest, LargeDocumentsParse) {
   const std::size_t count = 500'000;
   std::string array = "[";

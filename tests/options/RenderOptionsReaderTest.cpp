@@ -190,6 +190,8 @@ TEST(RenderOptionsReaderTest, BadDocumentsRaiseBadCastAndLeaveTheTargetUntouched
       Wrapped(capsules + R"({"capParamValues":[["ok",{}],["n",5]]})"),
       std::string(100000, '[') + std::string(100000, ']'),
       Wrapped(capsules + std::string(5000, '[') + std::string(5000, ']')),
+      // A valid document followed by a NUL and more: the whole text is the document.
+      Wrapped(R"("version":3)") + std::string(1, '\0') + "x",
   };
   for (const auto& text : bad) {
     SCOPED_TRACE(text.substr(0, 120));

@@ -76,6 +76,9 @@ Variant Parse(std::string_view text) {
     if (opens && depth >= kMaxJSONDepth) throw std::invalid_argument("JSON nested too deeply");
     return true;
   };
+  // The parser takes a NUL byte for the end of the text; the whole text is the message.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+    throw std::invalid_argument("malformed JSON: a NUL byte at byte " + std::to_string(nul));
   try {
     return FromJSON(json::parse(text.begin(), text.end(), limitDepth));
   } catch (const json::exception& e) {
