@@ -1,0 +1,561 @@
+// The socket link: a server process started by the client (spawn) or listening at a
+// path (socket:PATH); the greeting and its refusals; broken frames from either side;
+// and a server killed at any moment, which fails every waiting call within a second,
+// leaves nothing behind and is replaced by the next CreateVeyraServer.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "LinkTestSupport.h"
+#include "nuvcore/debug/Trace.h"
+#include "nuvcore/serialization/Readers.h"
+#include "veyra/renderserver/SocketServer.h"
+#include "veyra/wire/Framing.h"
+#include "veyra/wire/Protocol.h"
+#include "veyra/wire/SocketChannel.h"
+#include "veyra/wire/SocketPlace.h"
+#include "xlane/VideoBlock.h"
+
+namespace {
+
+using namespace linktest;
+using namespace std::chrono_literals;
+using veyra::ConnectionStatus;
+namespace ns = nuvcore::serialization;
+
+// What this process has open: each descriptor and what it names.
+std::multiset<std::string> OpenDescriptors() {
+  std::multiset<std::string> open;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink(entry.path(), error);
+    // The directory listing's own descriptor is gone by now.
+    if (!error) open.insert(target.string());
+  }
+  return open;
+}
+
+// Mappings of link blocks in this process.
+std::size_t MappedLinkBlocks() {
+  std::ifstream maps("/proc/self/maps");
+  std::size_t count = 0;
+  for (std::string line; std::getline(maps, line);) count += line.find("memfd:veyra-link-block") != std::string::npos ? 1 : 0;
+  return count;
+}
+
+std::string Listed(const std::multiset<std::string>& open) {
+  std::string text;
+  for (const auto& name : open) text += name + "\n";
+  return text;
+}
+
+std::string UniqueSocketPath(const std::string& tag) {
+  static std::atomic<int> counter{0};
+  return veyra::wire::PrivateSocketFolder() + "/test-" + std::to_string(::getpid()) + "-" + tag + "-" + std::to_string(counter++) + ".sock";
+}
+
+// The sockets of this process's spawned servers in the private folder.
+std::set<std::string> SpawnedSockets() {
+  std::set<std::string> found;
+  const std::string prefix = "render-" + std::to_string(::getpid()) + "-";
+  for (const auto& entry : std::filesystem::directory_iterator(veyra::wire::PrivateSocketFolder()))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) found.insert(entry.path().string());
+  return found;
+}
+
+// Collects the link's trace lines, to read the reasons of refusals.
+class TraceLines {
+ public:
+  TraceLines() {
+    nuvcore::debug::SetTraceLevel("VeyraLink", 0);
+    mSink = nuvcore::debug::AddTraceSink([this](std::string_view line) {
+      std::lock_guard lock(mMutex);
+      mText += std::string(line);
+    });
+  }
+  ~TraceLines() { nuvcore::debug::RemoveTraceSink(mSink); }
+  std::string Text() {
+    std::lock_guard lock(mMutex);
+    return mText;
+  }
+
+ private:
+  std::mutex mMutex;
+  std::string mText;
+  int mSink = 0;
+};
+
+// Sets VEYRA_LINK for one test (before the link is used) and puts it back.
+class LinkSetting {
+ public:
+  explicit LinkSetting(const std::string& value) {
+    if (const char* old = std::getenv("VEYRA_LINK")) mOld = old;
+    ::setenv("VEYRA_LINK", value.c_str(), 1);
+  }
+  ~LinkSetting() { ::setenv("VEYRA_LINK", mOld.c_str(), 1); }
+
+ private:
+  std::string mOld = "inproc";
+};
+
+ConnectionStatus CreateStatus() {
+  Probe<ConnectionStatus, boost::shared_ptr<veyra::SplicaServer>> probe;
+  veyra::SplicaServer::CreateVeyraServer(probe.Callback(), 0);
+  const auto answer = probe.WaitAtMost(20s);
+  if (!answer) {
+    ADD_FAILURE() << "CreateVeyraServer did not answer in 20 s";
+    return 1;
+  }
+  return std::get<0>(*answer);
+}
+
+class SocketLinkTest : public LinkTest {
+ protected:
+  void TearDown() override {
+    veyra::LinkClient::Shutdown();
+    LinkTest::TearDown();
+  }
+  // A frame's answer, or a failure noted when none comes in `limit`.
+  static std::tuple<nuvcore::utility::Guid, boost::shared_ptr<xlane::BinaryReference>, std::int32_t> Render(
+      veyra::VideoRenderer& renderer, nuvmediatypes::RatioTime seconds, std::chrono::seconds limit = 20s) {
+    auto probe = std::make_shared<Probe<nuvcore::utility::Guid, boost::shared_ptr<xlane::BinaryReference>, std::int32_t>>();
+    renderer.RenderVideo(KeepingCallback(probe), nuvcore::utility::Guid::CreateUnique(), seconds);
+    const auto answer = probe->WaitAtMost(limit);
+    if (!answer) {
+      ADD_FAILURE() << "RenderVideo did not answer in " << limit.count() << " s";
+      return {};
+    }
+    return *answer;
+  }
+  static boost::shared_ptr<veyra::VideoRenderer> RendererOf(veyra::Source& source) {
+    Probe<ConnectionStatus, boost::shared_ptr<veyra::VideoRenderer>> probe;
+    source.GetVideoRenderer(probe.Callback(), veyra::VideoRenderOptions());
+    const auto answer = probe.WaitAtMost(20s);
+    return answer ? std::get<1>(*answer) : nullptr;
+  }
+  static std::uint32_t FrameIndexOf(const boost::shared_ptr<xlane::BinaryReference>& block) {
+    const auto view = xlane::ReadVideoBlock(block->GetData(), block->GetSize());
+    if (!view) return 0xFFFFFFFF;
+    return view->pixels[0] | (view->pixels[1] << 8) | (view->pixels[2] << 16);
+  }
+
+  TempFolder folder;
+};
+
+TEST_F(SocketLinkTest, ASpawnedServerServesFramesInItsOwnProcessAndStopsWithTheClient) {
+  const LinkSetting link("spawn");
+  const auto descriptorsBefore = OpenDescriptors();
+  {
+    const auto opened = OpenSequence(folder.Write("a.splx", SplicaProject()));
+    ASSERT_TRUE(opened.source);
+    const pid_t server = veyra::LinkClient::ServerProcessID();
+    EXPECT_GT(server, 0);
+    EXPECT_NE(server, ::getpid());
+    const auto renderer = RendererOf(*opened.source);
+    ASSERT_TRUE(renderer);
+    const std::uint8_t* first = nullptr;
+    for (int frame = 0; frame < 5; ++frame) {
+      auto [id, block, status] = Render(*renderer, nuvmediatypes::RatioTime(frame, 24));
+      ASSERT_EQ(status, 0);
+      ASSERT_TRUE(block);
+      EXPECT_EQ(FrameIndexOf(block), std::uint32_t(frame));
+      // One block, mapped once, comes back for every frame: the pixels the server
+      // wrote are the bytes the host reads, at the same address each time.
+      if (!first) first = block->GetData();
+      EXPECT_EQ(block->GetData(), first) << "frame " << frame << " came in another mapping";
+    }
+    EXPECT_EQ(SpawnedSockets().size(), 1u);
+  }
+  const pid_t server = veyra::LinkClient::ServerProcessID();
+  veyra::LinkClient::Shutdown();
+  veyra::LinkClient::WaitForIdle();
+  EXPECT_EQ(veyra::LinkClient::ServerProcessID(), 0);
+  EXPECT_NE(::kill(server, 0), 0) << "the server process outlived the client's shutdown";
+  EXPECT_TRUE(SpawnedSockets().empty()) << "a socket was left behind";
+  EXPECT_EQ(Listed(OpenDescriptors()), Listed(descriptorsBefore)) << "descriptors leaked";
+  EXPECT_EQ(MappedLinkBlocks(), 0u) << "block mappings leaked";
+}
+
+TEST_F(SocketLinkTest, ASocketPathReachesAServerListeningThere) {
+  const std::string path = UniqueSocketPath("path");
+  veyra::renderserver::SocketServer server(veyra::renderserver::CreateEngine(), {path, {}});
+  server.Start();
+  const LinkSetting link("socket:" + path);
+  const auto opened = OpenSequence(folder.Write("a.splx", SplicaProject()));
+  ASSERT_TRUE(opened.source);
+  const auto renderer = RendererOf(*opened.source);
+  ASSERT_TRUE(renderer);
+  auto [id, block, status] = Render(*renderer, nuvmediatypes::RatioTime(2));
+  EXPECT_EQ(status, 0);
+  ASSERT_TRUE(block);
+  EXPECT_EQ(FrameIndexOf(block), 48u);
+  EXPECT_EQ(veyra::LinkClient::ServerProcessID(), 0) << "nothing was spawned";
+}
+
+TEST_F(SocketLinkTest, APeerOfAnotherUserIsRefusedWithTheReason) {
+  const std::string path = UniqueSocketPath("uid");
+  veyra::renderserver::SocketServer server(veyra::renderserver::CreateEngine(),
+                                           {path, [](int) { return std::optional<uid_t>(::geteuid() + 1); }});
+  server.Start();
+  const LinkSetting link("socket:" + path);
+  TraceLines trace;
+  EXPECT_EQ(CreateStatus(), veyra::kConnectionStatus_TransportFailed);
+  EXPECT_NE(trace.Text().find("runs as user " + std::to_string(::geteuid() + 1)), std::string::npos) << trace.Text();
+}
+
+TEST_F(SocketLinkTest, BadSettingsFailWithAClearReason) {
+  const std::string longPath = "socket:" + veyra::wire::PrivateSocketFolder() + "/" + std::string(120, 'x') + ".sock";
+  const std::string regularFile = folder.Write("not-a-socket", "text");
+  const struct {
+    const char* name;
+    const char* variable;
+    std::string value;
+    std::string reason;
+  } cases[] = {
+      {"an unknown transport", "VEYRA_LINK", "carrier-pigeon", "VEYRA_LINK=carrier-pigeon is not a link transport"},
+      {"a path too long for a socket", "VEYRA_LINK", longPath, "longer than 107 bytes"},
+      {"a regular file", "VEYRA_LINK", "socket:" + regularFile, "cannot connect to the render server at " + regularFile},
+      {"nobody listening", "VEYRA_LINK", "socket:" + UniqueSocketPath("none"), "cannot connect"},
+      {"a missing server program", "VEYRA_RENDER_SERVER", "/nonexistent/veyra-render-server", "cannot be run"},
+      {"a server program that is not executable", "VEYRA_RENDER_SERVER", regularFile, "cannot be run"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LinkSetting link(c.variable == std::string("VEYRA_LINK") ? c.value : "spawn");
+    if (c.variable != std::string("VEYRA_LINK")) ::setenv(c.variable, c.value.c_str(), 1);
+    TraceLines trace;
+    EXPECT_EQ(CreateStatus(), veyra::kConnectionStatus_TransportFailed);
+    EXPECT_NE(trace.Text().find(c.reason), std::string::npos) << trace.Text();
+    ::unsetenv("VEYRA_RENDER_SERVER");
+  }
+}
+
+TEST_F(SocketLinkTest, TheServerRefusesToListenWhereItMustNot) {
+  const std::string regularFile = veyra::wire::PrivateSocketFolder() + "/file-" + std::to_string(::getpid());
+  std::ofstream(regularFile) << "keep me";
+  const std::string live = UniqueSocketPath("live");
+  veyra::renderserver::SocketServer running(veyra::renderserver::CreateEngine(), {live, {}});
+  const std::string open = folder.PathOf("open");
+  std::filesystem::create_directories(open);
+  std::filesystem::permissions(open, std::filesystem::perms::all);
+  const struct {
+    const char* name;
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {"a regular file", regularFile, "is not a socket"},
+      {"a live server's socket", live, "listens there already"},
+      {"a folder open to others", open + "/s.sock", "open to other users"},
+      {"a path too long", veyra::wire::PrivateSocketFolder() + "/" + std::string(120, 'y'), "longer than 107 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      veyra::renderserver::SocketServer refused(veyra::renderserver::CreateEngine(), {c.path, {}});
+      ADD_FAILURE() << "listened at " << c.path;
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(regularFile)) << "the file was left alone";
+  std::filesystem::remove(regularFile);
+
+  // A socket nobody listens on any more is a dead server's: it is replaced.
+  const std::string stale = UniqueSocketPath("stale");
+  {
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, stale.data(), stale.size());
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(socket);
+  }
+  ASSERT_TRUE(std::filesystem::exists(stale));
+  veyra::renderserver::SocketServer replacing(veyra::renderserver::CreateEngine(), {stale, {}});
+  EXPECT_NO_THROW(veyra::wire::ConnectUnixSocket(stale));
+}
+
+// A raw client that speaks frames by hand.
+class RawClient {
+ public:
+  explicit RawClient(const std::string& path) : mChannel(veyra::wire::ConnectUnixSocket(path)) {}
+  veyra::wire::SocketChannel& Channel() { return mChannel; }
+  void Hello(std::int64_t version) {
+    const ns::Variant body = ns::MakeObject();
+    ns::AddToObject(body, u8"version", ns::MakeInt(version));
+    mChannel.Send(veyra::wire::Message{0, std::string(veyra::wire::kOpLinkHello), body, {}});
+  }
+  void WriteBytes(const void* data, std::size_t size) { ASSERT_EQ(::send(mChannel.Descriptor(), data, size, MSG_NOSIGNAL), ssize_t(size)); }
+  // True when the server closed the connection within 5 s (the reads in between are dropped).
+  bool ClosedByServer() {
+    for (int i = 0; i < 100; ++i) {
+      if (!mChannel.WaitReadable(5s)) return false;
+      try {
+        if (!mChannel.Receive()) return true;
+      } catch (const veyra::wire::ChannelError&) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  veyra::wire::SocketChannel mChannel;
+};
+
+TEST_F(SocketLinkTest, AHelloOfAnotherProtocolVersionIsRefusedAndClosed) {
+  const std::string path = UniqueSocketPath("version");
+  veyra::renderserver::SocketServer server(veyra::renderserver::CreateEngine(), {path, {}});
+  server.Start();
+  RawClient client(path);
+  client.Hello(veyra::wire::kProtocolVersion + 1);
+  ASSERT_TRUE(client.Channel().WaitReadable(5s));
+  const auto answer = client.Channel().Receive();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->message.op, veyra::wire::kOpLinkHello);
+  EXPECT_EQ(ns::GetIntegerInObject<std::int32_t>(answer->message.body, u8"status", 0), veyra::kConnectionStatus_Unsupported);
+  const auto message = nuvcore::utility::ToStdString(ns::GetTextInObject(answer->message.body, u8"message"));
+  EXPECT_NE(message.find("version " + std::to_string(veyra::wire::kProtocolVersion + 1)), std::string::npos) << message;
+  EXPECT_TRUE(client.ClosedByServer());
+}
+
+TEST_F(SocketLinkTest, BrokenFramesFromAClientCloseItsConnectionAndNothingElse) {
+  const std::string path = UniqueSocketPath("frames");
+  veyra::renderserver::SocketServer server(veyra::renderserver::CreateEngine(), {path, {}});
+  server.Start();
+  veyra::wire::FrameHeader oversized;
+  oversized.textBytes = veyra::wire::kMaxFrameTextBytes + 1;
+  veyra::wire::FrameHeader truncated;
+  truncated.textBytes = 1000;
+  veyra::wire::FrameHeader tooManyDescriptors;
+  tooManyDescriptors.textBytes = 10;
+  tooManyDescriptors.descriptorCount = veyra::wire::kMaxFrameDescriptors + 1;
+  const std::string garbage = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool closeAfter;
+  } cases[] = {
+      {"garbage", garbage, false},
+      {"an oversized frame", std::string(reinterpret_cast<const char*>(&oversized), sizeof oversized), false},
+      {"a frame cut short", std::string(reinterpret_cast<const char*>(&truncated), sizeof truncated) + "{\"id\":", true},
+      {"more descriptors than a frame may carry", std::string(reinterpret_cast<const char*>(&tooManyDescriptors), sizeof tooManyDescriptors) + "0123456789", false},
+      {"a frame that is not a message", [] {
+         veyra::wire::FrameHeader header;
+         header.textBytes = 5;
+         return std::string(reinterpret_cast<const char*>(&header), sizeof header) + "nope!";
+       }(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawClient client(path);
+    client.Hello(veyra::wire::kProtocolVersion);
+    ASSERT_TRUE(client.Channel().WaitReadable(5s));
+    ASSERT_TRUE(client.Channel().Receive());
+    client.WriteBytes(c.bytes.data(), c.bytes.size());
+    if (c.closeAfter) ::shutdown(client.Channel().Descriptor(), SHUT_WR);
+    EXPECT_TRUE(client.ClosedByServer());
+  }
+  // The server serves the next client as ever.
+  const LinkSetting link("socket:" + path);
+  const auto opened = OpenSequence(folder.Write("a.splx", SplicaProject()));
+  EXPECT_TRUE(opened.source);
+}
+
+// A fake server that greets properly and then answers the first call with `bytes`.
+class BadServer {
+ public:
+  BadServer(std::string path, std::string bytes) : mPath(std::move(path)), mBytes(std::move(bytes)) {
+    mListener = veyra::wire::UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, mPath.data(), mPath.size());
+    EXPECT_EQ(::bind(mListener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(mListener.Get(), 4), 0);
+    mThread = std::jthread([this] { Serve(); });
+  }
+  ~BadServer() {
+    ::shutdown(mListener.Get(), SHUT_RDWR);
+    mThread = {};
+    ::unlink(mPath.c_str());
+  }
+
+ private:
+  void Serve() {
+    veyra::wire::UniqueFd client(::accept4(mListener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!client.IsValid()) return;
+    veyra::wire::SocketChannel channel(std::move(client));
+    try {
+      if (!channel.WaitReadable(5s) || !channel.Receive()) return;
+      const ns::Variant body = ns::MakeObject();
+      ns::AddToObject(body, u8"version", ns::MakeInt(veyra::wire::kProtocolVersion));
+      ns::AddToObject(body, u8"status", ns::MakeInt(0));
+      channel.Send(veyra::wire::Message{0, std::string(veyra::wire::kOpLinkHello), body, {}});
+      if (!channel.WaitReadable(5s) || !channel.Receive()) return;
+      ::send(channel.Descriptor(), mBytes.data(), mBytes.size(), MSG_NOSIGNAL);
+      channel.Shutdown();
+    } catch (const std::exception&) {
+      channel.Shutdown();
+    }
+  }
+  std::string mPath;
+  std::string mBytes;
+  veyra::wire::UniqueFd mListener;
+  std::jthread mThread;
+};
+
+TEST_F(SocketLinkTest, BrokenFramesFromAServerFailTheWaitingCall) {
+  veyra::wire::FrameHeader oversized;
+  oversized.textBytes = veyra::wire::kMaxFrameTextBytes + 1;
+  veyra::wire::FrameHeader truncated;
+  truncated.textBytes = 1000;
+  veyra::wire::FrameHeader badVersion;
+  badVersion.version = veyra::wire::kFrameVersion + 1;
+  badVersion.textBytes = 2;
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"garbage", "\x01\x02garbage that is no frame at all......"},
+      {"an oversized frame", std::string(reinterpret_cast<const char*>(&oversized), sizeof oversized)},
+      {"a frame cut short", std::string(reinterpret_cast<const char*>(&truncated), sizeof truncated) + "{\"id\""},
+      {"another frame version", std::string(reinterpret_cast<const char*>(&badVersion), sizeof badVersion) + "{}"},
+      {"nothing at all", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = UniqueSocketPath("bad");
+    const BadServer server(path, c.bytes);
+    const LinkSetting link("socket:" + path);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(CreateStatus(), veyra::kConnectionStatus_TransportFailed);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  }
+}
+
+// The server killed while calls wait: every one answers a failure within a second,
+// frames the host holds stay readable, and the next CreateVeyraServer starts anew.
+TEST_F(SocketLinkTest, AKilledServerFailsEveryWaitingCallAndIsReplaced) {
+  const LinkSetting link("spawn");
+  const auto descriptorsBefore = OpenDescriptors();
+  const std::string path = folder.Write(
+      "slow.splx", SplicaProject({}, R"("faults": {"RenderVideo": {"delayMs": 30000, "skip": 1}, "SendRequest": {"delayMs": 30000},
+                                       "RenderAudio": {"delayMs": 30000}})"));
+  pid_t first = 0;
+  {
+    const auto opened = OpenSequence(path);
+    ASSERT_TRUE(opened.source);
+    first = veyra::LinkClient::ServerProcessID();
+    const auto renderer = RendererOf(*opened.source);
+    ASSERT_TRUE(renderer);
+    // A frame the host keeps (as its frame cache would).
+    auto [keptID, kept, keptStatus] = Render(*renderer, nuvmediatypes::RatioTime(1));
+    ASSERT_EQ(keptStatus, 0);
+    ASSERT_TRUE(kept);
+
+    auto frame = std::make_shared<Probe<nuvcore::utility::Guid, boost::shared_ptr<xlane::BinaryReference>, std::int32_t>>();
+    renderer->RenderVideo(KeepingCallback(frame), nuvcore::utility::Guid::CreateUnique(), nuvmediatypes::RatioTime(2));
+    auto request = std::make_shared<Probe<std::int32_t, nuvcore::utility::UTF16String, std::int64_t>>();
+    auto requestReply = std::make_shared<Probe<nuvcore::serialization::Variant, std::int64_t>>();
+    opened.source->SendRequest(ns::MakeObject(), KeepingCallback(requestReply), KeepingCallback(request));
+    Probe<ConnectionStatus, boost::shared_ptr<veyra::AudioRenderer>> audioRenderer;
+    opened.source->GetAudioRenderer(audioRenderer.Callback(), veyra::AudioRenderOptions(), nuvmediatypes::RatioTime(0), 4800);
+    const auto audio = audioRenderer.WaitAtMost(20s);
+    ASSERT_TRUE(audio && std::get<1>(*audio));
+    auto sound = std::make_shared<Probe<nuvcore::utility::Guid, boost::shared_ptr<xlane::BinaryReference>, std::int32_t>>();
+    std::get<1>(*audio)->RenderAudio(KeepingCallback(sound), nuvcore::utility::Guid::CreateUnique());
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(frame->Count() + request->Count() + requestReply->Count() + sound->Count(), 0) << "the slow calls answered early";
+
+    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    const auto frameAnswer = frame->WaitAtMost(2s);
+    const auto requestAnswer = request->WaitAtMost(2s);
+    const auto soundAnswer = sound->WaitAtMost(2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, 1s) << "the calls took longer than a second to fail";
+    ASSERT_TRUE(frameAnswer && requestAnswer && soundAnswer) << "a waiting call was never answered";
+    EXPECT_EQ(std::get<2>(*frameAnswer), veyra::kConnectionStatus_TransportFailed);
+    EXPECT_EQ(std::get<0>(*requestAnswer), veyra::kConnectionStatus_TransportFailed);
+    EXPECT_EQ(std::get<2>(*soundAnswer), veyra::kConnectionStatus_TransportFailed);
+    EXPECT_EQ(requestReply->Count(), 0);
+    EXPECT_EQ(FrameIndexOf(kept), 24u) << "a frame the host holds stays valid after the server died";
+
+    // Later calls on the old objects fail at once.
+    auto [lateID, late, lateStatus] = Render(*renderer, nuvmediatypes::RatioTime(3), 2s);
+    EXPECT_EQ(lateStatus, veyra::kConnectionStatus_TransportFailed);
+  }
+  // The next CreateVeyraServer starts a new server; the dead one's socket is gone.
+  {
+    const auto reopened = OpenSequence(folder.Write("fast.splx", SplicaProject()));
+    ASSERT_TRUE(reopened.source);
+    const pid_t second = veyra::LinkClient::ServerProcessID();
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(SpawnedSockets().size(), 1u) << "the dead server's socket was left behind";
+    const auto renderer = RendererOf(*reopened.source);
+    ASSERT_TRUE(renderer);
+    auto [id, block, status] = Render(*renderer, nuvmediatypes::RatioTime(1, 2));
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(FrameIndexOf(block), 12u);
+  }
+  veyra::LinkClient::Shutdown();
+  veyra::LinkClient::WaitForIdle();
+  EXPECT_TRUE(SpawnedSockets().empty());
+  EXPECT_EQ(Listed(OpenDescriptors()), Listed(descriptorsBefore)) << "descriptors leaked";
+  EXPECT_EQ(MappedLinkBlocks(), 0u) << "block mappings leaked";
+}
+
+// Eight host threads render while the server is killed: each ends with a failure
+// soon after, none hangs (the suite also runs under ThreadSanitizer).
+TEST_F(SocketLinkTest, EightRenderingThreadsSurviveTheServersDeath) {
+  const LinkSetting link("spawn");
+  const auto opened = OpenSequence(folder.Write("busy.splx", SplicaProject()));
+  ASSERT_TRUE(opened.source);
+  const pid_t server = veyra::LinkClient::ServerProcessID();
+  std::vector<boost::shared_ptr<veyra::VideoRenderer>> renderers;
+  for (int i = 0; i < 8; ++i) renderers.push_back(RendererOf(*opened.source));
+  for (const auto& renderer : renderers) ASSERT_TRUE(renderer);
+  std::atomic<int> rendered{0}, failed{0}, hung{0};
+  std::atomic<bool> killed{false};
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < 8; ++t) {
+      threads.emplace_back([&, t] {
+        for (int frame = 0; frame < 100000; ++frame) {
+          auto probe = std::make_shared<Probe<nuvcore::utility::Guid, boost::shared_ptr<xlane::BinaryReference>, std::int32_t>>();
+          renderers[t]->RenderVideo(KeepingCallback(probe), nuvcore::utility::Guid::CreateUnique(), nuvmediatypes::RatioTime(frame % 240, 24));
+          const auto answer = probe->WaitAtMost(5s);
+          if (!answer) {
+            ++hung;
+            return;
+          }
+          if (std::get<2>(*answer) != 0) {
+            ++failed;
+            return;
+          }
+          ++rendered;
+          if (killed && frame > 100000) return;
+        }
+      });
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (rendered < 80 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    killed = true;
+    ::kill(server, SIGKILL);
+  }
+  EXPECT_GE(rendered.load(), 80) << "the threads did not get going";
+  EXPECT_EQ(hung.load(), 0) << "a render waited 5 s without an answer after the server died";
+  EXPECT_EQ(failed.load(), 8) << "every thread ends with a failure";
+}
+
+}  // namespace
