@@ -3,7 +3,8 @@
 // the requests that wait for it and the callback path that ends it. What to render
 // (time, record, render options text) is fixed at creation; the renderer is the one its
 // first send obtained, and every later send of the render goes to it. The attempt count
-// and the renderer are changed only under the owning source's lock; the frame is written
+// and the renderer are changed only under the lock of the FrameRenders that holds the
+// render; the frame is written
 // once, by whoever removed the render from the pending renders, just before the done
 // gate opens.
 #include <boost/shared_ptr.hpp>
@@ -36,16 +37,16 @@ class PendingRender {
   // The application-specific render options for the renderer. Any thread.
   const nuvcore::utility::UTF16String& OptionsText() const { return mOptionsText; }
 
-  // Failed answers seen so far. Caller holds the owning source's lock.
+  // Failed answers seen so far. Caller holds the FrameRenders lock.
   std::int32_t AttemptCountLocked() const { return mAttemptCount; }
-  // Counts one more failed answer and answers the new count. Caller holds the owning
-  // source's lock.
+  // Counts one more failed answer and answers the new count. Caller holds the
+  // FrameRenders lock.
   std::int32_t AddFailedAttemptLocked() { return ++mAttemptCount; }
 
   // The renderer the first send obtained, or empty before that. Caller holds the
-  // owning source's lock.
+  // FrameRenders lock.
   const boost::shared_ptr<veyra::VideoRenderer>& RendererLocked() const { return mRenderer; }
-  // Keeps the renderer for the render's later sends. Caller holds the owning source's lock.
+  // Keeps the renderer for the render's later sends. Caller holds the FrameRenders lock.
   void SetRendererLocked(boost::shared_ptr<veyra::VideoRenderer> renderer) { mRenderer = std::move(renderer); }
 
   // Stores the result (empty after a failure or a cancel) and opens the done gate.
@@ -54,8 +55,6 @@ class PendingRender {
   // Waits without time limit until the render has ended; answers its frame, empty
   // when it failed or was cancelled. Any thread, several at once.
   Zyl::InterfaceRef<Quor::IVideoFrame> WaitForFrame();
-  // Whether the render has ended. Any thread.
-  bool IsDone() const { return mDone.IsOpen(); }
 
  private:
   std::int32_t mAttemptCount = 0;

@@ -19,9 +19,19 @@
 //   VeyraSourceStills.cpp       still ranges, smart-render segments, PixelFormatsAt
 //   VeyraSourceClipStreams.cpp  the generated streams of the clips segments name
 //
-// Locks: the source lock guards every member below it except the audio read lock; it is
-// never held while waiting for the link client. The audio read lock serializes reads at
-// a position and is always taken before the source lock.
+// Locks, in the order they may be taken (a later one is never held while an earlier
+// one is taken); none is held while waiting for the link client:
+//   1. audio read lock   serializes audio reads at a position (VeyraSourceAudio.cpp).
+//   2. source lock       (recursive) the link source, the use-preview-files flag, the
+//                        audio stream state and the editor's still ranges and timeline
+//                        data with their fetch gates. The link source's plain getters
+//                        and the host's project-type test are called under it.
+// Leaf locks, each taken with no lock of the source held and none taken under them but
+// the host registry named:
+//   - frame renders lock (FrameRenders): the pending renders and the renderer cache;
+//     the shared frame cache is looked up under it.
+//   - clip streams lock: the clip streams, over a whole MakeClipStreams; the host's
+//     stream factory and callback instance map are called under it.
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
 #include <map>
@@ -52,6 +62,7 @@
 #include "nuvmediatypes/Time.h"
 #include "nuvmediatypes/VideoTypes.h"
 #include "link/OwnerFetchGate.h"
+#include "source/FrameRenders.h"
 #include "source/SequenceReplies.h"
 #include "Ketl/VideoStreamWithSequenceFieldTypeSuiteObject.h"
 #include "veyra/AudioRenderer.h"
@@ -61,9 +72,6 @@
 #include "xlane/BinaryReference.h"
 
 namespace VeyraMedia {
-
-// A frame render in flight (frame rendering).
-class PendingRender;
 
 class VeyraSource final : public Quor::ISource,
                           public Hulm::IVideoSource,
@@ -75,12 +83,7 @@ class VeyraSource final : public Quor::ISource,
                           public Quor::ISmartRenderSegmentInfo,
                           public Zyl::IWeakReferenceCapable {
  public:
-  // How RequestFrame serves a frame request.
-  enum class FrameRequestMode : std::int32_t { kCacheOnly = 0, kRenderAndWait = 1, kStartOnly = 2 };
 
-
-  using PendingRenderMap = std::map<nuvcore::utility::Guid, boost::shared_ptr<PendingRender>>;
-  using RendererCache = std::vector<std::pair<veyra::VideoRenderOptions, boost::shared_ptr<veyra::VideoRenderer>>>;
   using LastBlockMap = std::map<nuvmediatypes::TickTime, Velm::AudioBuffer>;
 
   // Makes a source over linkSource (clip identifier 0 for the clip itself) and puts it
@@ -234,7 +237,8 @@ class VeyraSource final : public Quor::ISource,
   // A counted copy of the link source, taken under the source lock.
   boost::shared_ptr<veyra::Source> CopyLinkSource();
 
-  // Frame rendering (VeyraSourceFrames.cpp).
+  // Frame rendering (VeyraSourceFrames.cpp): how RequestFrame serves a frame request.
+  enum class FrameRequestMode : std::int32_t { kCacheOnly = 0, kRenderAndWait = 1, kStartOnly = 2 };
   Zyl::ResultCode RequestFrame(FrameRequestMode mode, nuvmediatypes::TickTime time,
                                const Hulm::RenderParameters* parameters, const Quor::BinaryData& prefs,
                                Zyl::InterfaceRef<Quor::IVideoFrame>& outFrame);
@@ -300,8 +304,7 @@ class VeyraSource final : public Quor::ISource,
   bool mUsePreviewFiles = false;
   // Written only before the object is shared; read without the lock.
   const std::uint32_t mClipID;
-  PendingRenderMap mPendingRenders;
-  RendererCache mRendererCache;
+  FrameRenders mFrameRenders;
   boost::shared_ptr<veyra::AudioRenderer> mAudioRenderer;
   std::int64_t mNextSampleIndex = 0;
   LastBlockMap mLastBlock;

@@ -33,14 +33,6 @@ constexpr std::uint32_t kFrameCachePriority = 10;
 // before anything is pending or sent.
 bool HasRenderableSize(const Hulm::RenderParameters& record) { return FrameSize::Of(record).IsFrameSize(); }
 
-// The renderer made for equal options, or empty. Caller holds the source lock.
-boost::shared_ptr<veyra::VideoRenderer> FindRendererLocked(const VeyraSource::RendererCache& cache,
-                                                           const veyra::VideoRenderOptions& options) {
-  for (const auto& [cachedOptions, renderer] : cache)
-    if (cachedOptions == options) return renderer;
-  return {};
-}
-
 }  // namespace
 
 Zyl::ResultCode VeyraSource::GetFrame(nuvmediatypes::TickTime inTime, const Hulm::RenderParameters* inParameters,
@@ -74,8 +66,7 @@ bool VeyraSource::IsFrameRenderPending(nuvmediatypes::TickTime inTime, const Hul
                                        std::int32_t, const Quor::BinaryData& inPrefs) {
   const nuvcore::utility::Guid frameID =
       static_cast<Hulm::IVideoSource*>(this)->GetIdentifierForSourceVideo(inTime, inParameters, inPrefs);
-  nuvcore::threads::ScopedLock lock(mSourceLock);
-  return mPendingRenders.count(frameID) != 0;
+  return mFrameRenders.IsPending(frameID);
 }
 
 Zyl::ResultCode VeyraSource::RequestFrame(FrameRequestMode mode, nuvmediatypes::TickTime time,
@@ -88,25 +79,13 @@ Zyl::ResultCode VeyraSource::RequestFrame(FrameRequestMode mode, nuvmediatypes::
   if (!HasRenderableSize(*parameters))
     return mode == FrameRequestMode::kRenderAndWait ? Zyl::kResult_Failure : Zyl::kResult_Success;
 
-  boost::shared_ptr<PendingRender> render;
-  bool send = true;
-  {
-    nuvcore::threads::ScopedLock lock(mSourceLock);
-    if (const auto found = mPendingRenders.find(frameID); found != mPendingRenders.end()) {
-      if (mode == FrameRequestMode::kStartOnly) return Zyl::kResult_Success;
-      render = found->second;
-      // A render that has failed before is sent once more for the joining request.
-      send = render->AttemptCountLocked() != 0;
-    } else {
-      // A render that ended with a frame since the lookup above has put it into the
-      // cache before leaving the pending renders: take it instead of rendering again.
-      outFrame = Pixa::SharedVideoFrameCache::RetrieveFromCache(frameID);
-      if (outFrame) return Zyl::kResult_Success;
-      render = boost::make_shared<PendingRender>(time, *parameters, RenderOptionsTextFor(prefs));
-      mPendingRenders.emplace(frameID, render);
-    }
-  }
-  if (send) SendFrameRender(render, frameID, true);
+  const FrameRenders::Joined joined =
+      mFrameRenders.JoinOrStart(frameID, mode == FrameRequestMode::kStartOnly, outFrame, [&] {
+        return boost::make_shared<PendingRender>(time, *parameters, RenderOptionsTextFor(prefs));
+      });
+  const boost::shared_ptr<PendingRender>& render = joined.render;
+  if (!render) return Zyl::kResult_Success;
+  if (joined.send) SendFrameRender(render, frameID, true);
   if (mode == FrameRequestMode::kStartOnly) return Zyl::kResult_Success;
 
   outFrame = render->WaitForFrame();
@@ -138,39 +117,23 @@ boost::shared_ptr<veyra::VideoRenderer> VeyraSource::AcquireVideoRenderer(
   options.SetUsePreviewFiles(GetUsePreviewFiles());
   options.SetAppSpecificRenderOptionsJSONString(optionsText);
 
-  boost::shared_ptr<veyra::VideoRenderer> renderer;
-  boost::shared_ptr<veyra::Source> linkSource;
-  {
-    nuvcore::threads::ScopedLock lock(mSourceLock);
-    renderer = FindRendererLocked(mRendererCache, options);
-    linkSource = mLinkSource;
-  }
-  if (renderer || !mayCreate) return renderer;
-
-  // Declared before the lock below, so that a renderer that lost the race is dropped
-  // after the lock is released.
+  if (boost::shared_ptr<veyra::VideoRenderer> renderer = mFrameRenders.FindRenderer(options); renderer || !mayCreate)
+    return renderer;
+  const boost::shared_ptr<veyra::Source> linkSource = CopyLinkSource();
   boost::shared_ptr<veyra::VideoRenderer> created;
   const Zyl::ResultCode code = CallForPointer(
       [&](auto holder) { linkSource->GetVideoRenderer(std::move(holder), options); }, created);
   if (Zyl::Failed(code) || !created) return {};
-
-  nuvcore::threads::ScopedLock lock(mSourceLock);
-  if (boost::shared_ptr<veyra::VideoRenderer> existing = FindRendererLocked(mRendererCache, options)) return existing;
-  mRendererCache.emplace_back(options, created);
-  return created;
+  // A renderer made for the same options meanwhile wins; this one is dropped.
+  return mFrameRenders.AddRenderer(options, std::move(created));
 }
 
 boost::shared_ptr<veyra::VideoRenderer> VeyraSource::RendererForRender(PendingRender& render, bool mayAcquire) {
-  {
-    nuvcore::threads::ScopedLock lock(mSourceLock);
-    if (render.RendererLocked() || !mayAcquire) return render.RendererLocked();
-  }
-  const boost::shared_ptr<veyra::VideoRenderer> acquired =
-      AcquireVideoRenderer(render.Parameters(), render.OptionsText(), true);
+  if (boost::shared_ptr<veyra::VideoRenderer> renderer = mFrameRenders.RendererOf(render); renderer || !mayAcquire)
+    return renderer;
+  boost::shared_ptr<veyra::VideoRenderer> acquired = AcquireVideoRenderer(render.Parameters(), render.OptionsText(), true);
   if (!acquired) return {};
-  nuvcore::threads::ScopedLock lock(mSourceLock);
-  if (!render.RendererLocked()) render.SetRendererLocked(acquired);
-  return render.RendererLocked();
+  return mFrameRenders.KeepRenderer(render, std::move(acquired));
 }
 
 void VeyraSource::SendFrameRender(const boost::shared_ptr<PendingRender>& render,
@@ -199,13 +162,8 @@ void VeyraSource::SendFrameRender(const boost::shared_ptr<PendingRender>& render
 
 void VeyraSource::EndRenderWithoutFrame(const boost::shared_ptr<PendingRender>& render,
                                         const nuvcore::utility::Guid& frameID) {
-  {
-    nuvcore::threads::ScopedLock lock(mSourceLock);
-    const auto found = mPendingRenders.find(frameID);
-    // Already ended by an answer or a cancel, which opened its gate.
-    if (found == mPendingRenders.end() || found->second != render) return;
-    mPendingRenders.erase(found);
-  }
+  // Already ended by an answer or a cancel, which opened its gate.
+  if (!mFrameRenders.Remove(frameID, render)) return;
   VEYRA_TRACE_LINE(0, "RenderVideo failed for time ", nuvmediatypes::RatioTimeToTime(render->RenderTime()));
   render->Finish({});
 }
@@ -220,17 +178,11 @@ void VeyraSource::OnFrameRendered(const nuvcore::utility::Guid& frameID, boost::
       Pixa::SharedVideoFrameCache::InsertIntoCache(frame, frameID, kFrameCachePriority);
   }
 
-  boost::shared_ptr<PendingRender> render;
-  bool retry = false;
-  {
-    nuvcore::threads::ScopedLock lock(mSourceLock);
-    const auto found = mPendingRenders.find(frameID);
-    // A late answer (after a cancel, or after another answer ended the render).
-    if (found == mPendingRenders.end()) return;
-    render = found->second;
-    if (!frame && mayRetry) retry = render->AddFailedAttemptLocked() < kMaxFailedAnswers;
-    if (!retry) mPendingRenders.erase(found);
-  }
+  const FrameRenders::Answered answered = mFrameRenders.Answer(frameID, !frame, mayRetry, kMaxFailedAnswers);
+  // A late answer (after a cancel, or after another answer ended the render).
+  if (!answered.render) return;
+  const boost::shared_ptr<PendingRender>& render = answered.render;
+  const bool retry = answered.retry;
 
   if (frame) {
     VEYRA_TRACE_LINE(10, "Frame received at time ", nuvmediatypes::RatioTimeToTime(render->RenderTime()));

@@ -1,6 +1,7 @@
 # The source object of a linked clip: identity and video properties, frames, audio,
 # stills and segments.
 target_sources(veyramedia_core PRIVATE
+  source/FrameRenders.cpp
   source/PendingRender.cpp
   source/SequenceReplies.cpp
   source/VeyraSource.cpp

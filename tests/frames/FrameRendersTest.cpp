@@ -1,0 +1,101 @@
+// FrameRenders on its own: when a pending render starts, is joined, resent, retried and
+// removed, and that two renderers made for the same options leave the first cached.
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+#include <thread>
+#include <vector>
+
+#include "source/FrameRenders.h"
+
+namespace {
+
+using VeyraMedia::FrameRenders;
+using VeyraMedia::PendingRender;
+
+const nuvcore::utility::Guid kFrame{0x01020304, 0x0506, 0x0708, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+boost::shared_ptr<PendingRender> MakeRender() {
+  return boost::make_shared<PendingRender>(nuvmediatypes::TickTime(0), Hulm::RenderParameters{}, u"");
+}
+
+FrameRenders::Joined Join(FrameRenders& renders, bool startOnly = false) {
+  Zyl::InterfaceRef<Quor::IVideoFrame> frame;
+  return renders.JoinOrStart(kFrame, startOnly, frame, MakeRender);
+}
+
+TEST(FrameRenders, AStartedRenderIsJoinedWithoutASendUntilItHasFailed) {
+  FrameRenders renders;
+  const FrameRenders::Joined first = Join(renders);
+  ASSERT_TRUE(first.render);
+  EXPECT_TRUE(first.send);
+  EXPECT_TRUE(renders.IsPending(kFrame));
+  const FrameRenders::Joined second = Join(renders);
+  EXPECT_EQ(second.render, first.render);
+  EXPECT_FALSE(second.send);
+  EXPECT_FALSE(Join(renders, true).render);
+
+  const FrameRenders::Answered failed = renders.Answer(kFrame, true, true, 3);
+  EXPECT_EQ(failed.render, first.render);
+  EXPECT_TRUE(failed.retry);
+  EXPECT_TRUE(Join(renders).send);
+}
+
+TEST(FrameRenders, AnAnswerEndsTheRenderAfterTheLastRetryOrAtOnceWithAFrame) {
+  for (const bool failed : {true, false}) {
+    SCOPED_TRACE(failed);
+    FrameRenders renders;
+    const auto render = Join(renders).render;
+    const int answers = failed ? 3 : 1;
+    for (int i = 1; i <= answers; ++i) {
+      const FrameRenders::Answered answered = renders.Answer(kFrame, failed, true, 3);
+      EXPECT_EQ(answered.render, render);
+      EXPECT_EQ(answered.retry, failed && i < 3);
+    }
+    EXPECT_FALSE(renders.IsPending(kFrame));
+    EXPECT_FALSE(renders.Answer(kFrame, failed, true, 3).render);
+  }
+}
+
+TEST(FrameRenders, RemoveTakesOnlyTheSameRender) {
+  FrameRenders renders;
+  const auto render = Join(renders).render;
+  EXPECT_FALSE(renders.Remove(kFrame, MakeRender()));
+  EXPECT_TRUE(renders.IsPending(kFrame));
+  EXPECT_TRUE(renders.Remove(kFrame, render));
+  EXPECT_FALSE(renders.Remove(kFrame, render));
+  EXPECT_FALSE(renders.IsPending(kFrame));
+}
+
+TEST(FrameRenders, ARenderKeepsTheRendererItsFirstSendObtained) {
+  FrameRenders renders;
+  const auto render = Join(renders).render;
+  EXPECT_FALSE(renders.RendererOf(*render));
+  const auto first = boost::shared_ptr<veyra::VideoRenderer>(boost::shared_ptr<void>(), reinterpret_cast<veyra::VideoRenderer*>(8));
+  const auto second = boost::shared_ptr<veyra::VideoRenderer>(boost::shared_ptr<void>(), reinterpret_cast<veyra::VideoRenderer*>(16));
+  EXPECT_EQ(renders.KeepRenderer(*render, first), first);
+  EXPECT_EQ(renders.KeepRenderer(*render, second), first);
+  EXPECT_EQ(renders.RendererOf(*render), first);
+}
+
+TEST(FrameRenders, RenderersAddedAtOnceForEqualOptionsLeaveOne) {
+  FrameRenders renders;
+  veyra::VideoRenderOptions options;
+  options.SetBounds(320, 180);
+  std::vector<boost::shared_ptr<veyra::VideoRenderer>> answered(8);
+  {
+    std::vector<std::jthread> adders;
+    for (std::size_t i = 0; i < answered.size(); ++i)
+      adders.emplace_back([&, i] {
+        answered[i] = renders.AddRenderer(
+            options, boost::shared_ptr<veyra::VideoRenderer>(boost::shared_ptr<void>(),
+                                                             reinterpret_cast<veyra::VideoRenderer*>(8 * (i + 1))));
+      });
+  }
+  for (const auto& renderer : answered) EXPECT_EQ(renderer, answered[0]);
+  EXPECT_EQ(renders.FindRenderer(options), answered[0]);
+  options.SetBounds(640, 360);
+  EXPECT_FALSE(renders.FindRenderer(options));
+}
+
+}  // namespace

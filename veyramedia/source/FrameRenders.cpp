@@ -1,0 +1,79 @@
+#include "source/FrameRenders.h"
+
+#include "Pixa/SharedVideoFrameCache.h"
+
+namespace VeyraMedia {
+
+FrameRenders::Joined FrameRenders::JoinOrStart(const nuvcore::utility::Guid& frameID, bool startOnly,
+                                               Zyl::InterfaceRef<Quor::IVideoFrame>& outFrame,
+                                               const std::function<boost::shared_ptr<PendingRender>()>& make) {
+  std::lock_guard lock(mLock);
+  if (const auto found = mPending.find(frameID); found != mPending.end()) {
+    if (startOnly) return {};
+    return {found->second, found->second->AttemptCountLocked() != 0};
+  }
+  // A render that ended with a frame since the caller's own lookup has put it into the
+  // cache before leaving the pending renders: take it instead of rendering again.
+  outFrame = Pixa::SharedVideoFrameCache::RetrieveFromCache(frameID);
+  if (outFrame) return {};
+  boost::shared_ptr<PendingRender> render = make();
+  mPending.emplace(frameID, render);
+  return {std::move(render), true};
+}
+
+bool FrameRenders::IsPending(const nuvcore::utility::Guid& frameID) {
+  std::lock_guard lock(mLock);
+  return mPending.count(frameID) != 0;
+}
+
+bool FrameRenders::Remove(const nuvcore::utility::Guid& frameID, const boost::shared_ptr<PendingRender>& render) {
+  std::lock_guard lock(mLock);
+  const auto found = mPending.find(frameID);
+  if (found == mPending.end() || found->second != render) return false;
+  mPending.erase(found);
+  return true;
+}
+
+FrameRenders::Answered FrameRenders::Answer(const nuvcore::utility::Guid& frameID, bool failed, bool mayRetry,
+                                            std::int32_t maxFailed) {
+  std::lock_guard lock(mLock);
+  const auto found = mPending.find(frameID);
+  if (found == mPending.end()) return {};
+  Answered answered{found->second, false};
+  if (failed && mayRetry) answered.retry = answered.render->AddFailedAttemptLocked() < maxFailed;
+  if (!answered.retry) mPending.erase(found);
+  return answered;
+}
+
+boost::shared_ptr<veyra::VideoRenderer> FrameRenders::RendererOf(const PendingRender& render) {
+  std::lock_guard lock(mLock);
+  return render.RendererLocked();
+}
+
+boost::shared_ptr<veyra::VideoRenderer> FrameRenders::KeepRenderer(PendingRender& render,
+                                                                   boost::shared_ptr<veyra::VideoRenderer> renderer) {
+  std::lock_guard lock(mLock);
+  if (!render.RendererLocked()) render.SetRendererLocked(std::move(renderer));
+  return render.RendererLocked();
+}
+
+boost::shared_ptr<veyra::VideoRenderer> FrameRenders::FindRenderer(const veyra::VideoRenderOptions& options) {
+  std::lock_guard lock(mLock);
+  return FindRendererLocked(options);
+}
+
+boost::shared_ptr<veyra::VideoRenderer> FrameRenders::AddRenderer(const veyra::VideoRenderOptions& options,
+                                                                  boost::shared_ptr<veyra::VideoRenderer> created) {
+  std::lock_guard lock(mLock);
+  if (boost::shared_ptr<veyra::VideoRenderer> existing = FindRendererLocked(options)) return existing;
+  mRenderers.emplace_back(options, created);
+  return created;
+}
+
+boost::shared_ptr<veyra::VideoRenderer> FrameRenders::FindRendererLocked(const veyra::VideoRenderOptions& options) const {
+  for (const auto& [cachedOptions, renderer] : mRenderers)
+    if (cachedOptions == options) return renderer;
+  return {};
+}
+
+}  // namespace VeyraMedia

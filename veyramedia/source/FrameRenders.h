@@ -1,0 +1,82 @@
+#pragma once
+// FrameRenders: the frame renders in flight of one source and the video renderers it
+// has made, under a lock of their own, so that frame rendering never takes the source
+// lock that guards the link source, sound and the editor's sequence data.
+//
+// A pending render lives from the request that starts it until the answer (or cancel)
+// that removes it, or until a send finds no renderer; a render that failed is kept while
+// it is retried. A cached renderer lives as long as the source: one per distinct set of
+// render options.
+//
+// Lock order: this lock is taken with no other lock of the source held, and nothing is
+// called under it but the shared frame cache's lookup (whose lock therefore comes after
+// this one), the render's own counters and plain map work. Thread-safe.
+#include <boost/shared_ptr.hpp>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "Quor/IVideoFrame.h"
+#include "Zyl/InterfaceRef.h"
+#include "nuvcore/utility/Guid.h"
+#include "source/PendingRender.h"
+#include "veyra/VideoRenderOptions.h"
+#include "veyra/VideoRenderer.h"
+
+namespace VeyraMedia {
+
+class FrameRenders {
+ public:
+  // What a frame request joins: the render to wait for (empty when none is to be waited
+  // for) and whether the caller must send it.
+  struct Joined {
+    boost::shared_ptr<PendingRender> render;
+    bool send = false;
+  };
+  // What an answer ends: the render it belongs to (empty for a late answer) and whether
+  // it stays pending to be sent again.
+  struct Answered {
+    boost::shared_ptr<PendingRender> render;
+    bool retry = false;
+  };
+
+  // Joins the render of the frame in flight: a render that has failed before is sent
+  // once more for the joining request, and with startOnly nothing is joined. Without one
+  // in flight, a frame that the shared frame cache got meanwhile goes into outFrame
+  // (nothing joined); otherwise make() builds the render, which is started and sent.
+  Joined JoinOrStart(const nuvcore::utility::Guid& frameID, bool startOnly, Zyl::InterfaceRef<Quor::IVideoFrame>& outFrame,
+                     const std::function<boost::shared_ptr<PendingRender>()>& make);
+  bool IsPending(const nuvcore::utility::Guid& frameID);
+  // Removes the frame's render if it is still `render`; answers whether it did.
+  bool Remove(const nuvcore::utility::Guid& frameID, const boost::shared_ptr<PendingRender>& render);
+  // The frame's answer arrived: with a frame (or without a chance to retry) the render is
+  // removed; a failure with mayRetry counts an attempt and keeps it while fewer than
+  // maxFailed answers have failed.
+  Answered Answer(const nuvcore::utility::Guid& frameID, bool failed, bool mayRetry, std::int32_t maxFailed);
+
+  // The renderer the render's first send obtained, or empty.
+  boost::shared_ptr<veyra::VideoRenderer> RendererOf(const PendingRender& render);
+  // Keeps `renderer` for the render unless it has one already; answers the render's.
+  boost::shared_ptr<veyra::VideoRenderer> KeepRenderer(PendingRender& render, boost::shared_ptr<veyra::VideoRenderer> renderer);
+
+  // The renderer made for equal options, or empty.
+  boost::shared_ptr<veyra::VideoRenderer> FindRenderer(const veyra::VideoRenderOptions& options);
+  // Caches `created` for the options unless one was cached meanwhile; answers the cached one.
+  boost::shared_ptr<veyra::VideoRenderer> AddRenderer(const veyra::VideoRenderOptions& options,
+                                                      boost::shared_ptr<veyra::VideoRenderer> created);
+
+ private:
+  using PendingRenderMap = std::map<nuvcore::utility::Guid, boost::shared_ptr<PendingRender>>;
+  using RendererCache = std::vector<std::pair<veyra::VideoRenderOptions, boost::shared_ptr<veyra::VideoRenderer>>>;
+
+  boost::shared_ptr<veyra::VideoRenderer> FindRendererLocked(const veyra::VideoRenderOptions& options) const;
+
+  std::mutex mLock;
+  PendingRenderMap mPending;
+  RendererCache mRenderers;
+};
+
+}  // namespace VeyraMedia
