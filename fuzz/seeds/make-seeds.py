@@ -167,6 +167,21 @@ def items_xml():
     write("ItemsXml", "truncated", '<VeyraProjectItems version="1"><Item itemID="18446744073709551616" guid="%s"' % SOURCE)
 
 
+def socket_framing():
+    def frame(text, version=1, header_bytes=24, descriptors=0, magic=0x4b4c5956, text_bytes=None):
+        body = text.encode("utf-8")
+        size = len(body) if text_bytes is None else text_bytes
+        return (magic.to_bytes(4, "little") + version.to_bytes(2, "little") + header_bytes.to_bytes(2, "little")
+                + size.to_bytes(4, "little") + descriptors.to_bytes(4, "little") + bytes(8) + body)
+    hello = message(1, "Hello", {"application": "Splica", "connectionType": 0, "version": 1})
+    reply = message(1, "Reply", {"status": 0, "handle": 1})
+    write("SocketFraming", "two-frames", frame(hello) + frame(reply))
+    write("SocketFraming", "truncated", frame(hello)[:40])
+    write("SocketFraming", "over-limit", frame("", text_bytes=0xffffffff))
+    write("SocketFraming", "descriptors-missing", frame(message(2, "Reply", {"status": 0}), descriptors=1))
+    write("SocketFraming", "bad-version", frame(hello, version=2))
+
+
 for target in ("ProjectJson", "FcpXml", "LayoutScript"):
     os.makedirs(os.path.join(CORPUS, target), exist_ok=True)
 project_json()
@@ -181,3 +196,4 @@ debug_settings()
 webvtt()
 layout_script()
 items_xml()
+socket_framing()
