@@ -46,6 +46,7 @@ struct VideoRendererObject {
   std::int32_t height = 0;
   std::int32_t fieldType = 0;
   std::optional<std::uint32_t> clipID;  // the one clip of the sequence it renders, else the whole source
+  bool guideLayers = false;             // a Vitrel composition whose options ask for its guide layers
   RenderCancels cancels;
 };
 

@@ -23,6 +23,7 @@ constexpr Bgra kBars[7] = {{191, 191, 191, 255}, {0, 191, 191, 255}, {191, 191, 
 constexpr Bgra kWhite{255, 255, 255, 255};
 constexpr Bgra kBlack{0, 0, 0, 255};
 constexpr Bgra kClipBlue{160, 64, 0, 255};
+constexpr Bgra kGuideMagenta{255, 0, 255, 255};
 
 // A BGRA 8-bit canvas over the caller's rows.
 class Canvas {
@@ -102,11 +103,28 @@ void PaintClipMark(const Canvas& canvas, std::uint32_t clipID) {
   canvas.Row(0)[2] = {static_cast<std::uint8_t>((clipID >> 24) & 0xFF), 0, 0, 255};
 }
 
-void PaintBgra(std::int64_t frameIndex, std::optional<std::uint32_t> clipID, const Canvas& canvas) {
+// The guide layers of a composition: the action-safe frame (5% in from every edge, at
+// least one pixel, so that row 0 keeps its codes) and a cross through the centre, lines
+// two pixels wide.
+void PaintGuideLayers(const Canvas& canvas) {
+  const std::int32_t w = canvas.Width(), h = canvas.Height();
+  const std::int32_t insetX = std::max(1, w / 20), insetY = std::max(1, h / 20);
+  const std::int32_t innerW = w - 2 * insetX, innerH = h - 2 * insetY;
+  if (innerW <= 0 || innerH <= 0) return;
+  canvas.FillRect(insetX, insetY, innerW, 2, kGuideMagenta);
+  canvas.FillRect(insetX, h - insetY - 2, innerW, 2, kGuideMagenta);
+  canvas.FillRect(insetX, insetY, 2, innerH, kGuideMagenta);
+  canvas.FillRect(w - insetX - 2, insetY, 2, innerH, kGuideMagenta);
+  canvas.FillRect(w / 2 - 1, insetY, 2, innerH, kGuideMagenta);
+  canvas.FillRect(insetX, h / 2 - 1, innerW, 2, kGuideMagenta);
+}
+
+void PaintBgra(std::int64_t frameIndex, std::optional<std::uint32_t> clipID, bool guideLayers, const Canvas& canvas) {
   PaintBackground(canvas);
   PaintMovingSquare(canvas, frameIndex);
   PaintDigits(canvas, std::to_string(frameIndex < 0 ? 0 : frameIndex), 0, kBlack);
   if (clipID) PaintClipMark(canvas, *clipID);
+  if (guideLayers) PaintGuideLayers(canvas);
   const std::uint64_t code = static_cast<std::uint64_t>(frameIndex);
   canvas.Row(0)[0] = {static_cast<std::uint8_t>(code & 0xFF), static_cast<std::uint8_t>((code >> 8) & 0xFF),
                       static_cast<std::uint8_t>((code >> 16) & 0xFF), 255};
@@ -120,11 +138,11 @@ bool IsPaintableFormat(PixelFormat format) {
 }
 
 bool PaintFrame(std::int64_t frameIndex, std::int32_t width, std::int32_t height, PixelFormat format, std::uint8_t* pixels,
-                std::size_t rowBytes, std::optional<std::uint32_t> clipID) {
+                std::size_t rowBytes, std::optional<std::uint32_t> clipID, bool guideLayers) {
   if (!IsPaintableFormat(format) || width <= 0 || height <= 0 || !pixels) return false;
   if (format.fourcc == nuvmediatypes::kPixelFormat_BGRA_8u.fourcc) {
     if (rowBytes < std::size_t(width) * 4) return false;
-    PaintBgra(frameIndex, clipID, Canvas(pixels, rowBytes, width, height));
+    PaintBgra(frameIndex, clipID, guideLayers, Canvas(pixels, rowBytes, width, height));
     return true;
   }
   const std::size_t bytesPerPixel = format.fourcc == nuvmediatypes::kPixelFormat_BGRA_32f.fourcc ? 16 : 4;
@@ -132,7 +150,7 @@ bool PaintFrame(std::int64_t frameIndex, std::int32_t width, std::int32_t height
   // Other formats are painted as BGRA and converted row by row.
   std::vector<std::uint8_t> scratch(std::size_t(width) * 4 * std::size_t(height));
   const Canvas canvas(scratch.data(), std::size_t(width) * 4, width, height);
-  PaintBgra(frameIndex, clipID, canvas);
+  PaintBgra(frameIndex, clipID, guideLayers, canvas);
   for (std::int32_t y = 0; y < height; ++y) {
     const Bgra* source = canvas.Row(y);
     std::uint8_t* row = pixels + std::size_t(y) * rowBytes;

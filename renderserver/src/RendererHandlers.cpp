@@ -67,7 +67,8 @@ CallReply HandleRenderVideo(CallContext& context, const Call& call) {
   header.aspectDenominator = model.pixelAspectRatio.denominator;
   header.fieldType = renderer.fieldType;
   std::uint8_t* pixels = xlane::WriteVideoBlockHeader(reply.loan.Data(), reply.loan.Capacity(), header);
-  if (!pixels || !PaintFrame(index, renderer.width, renderer.height, renderer.format, pixels, rowBytes, renderer.clipID)) {
+  if (!pixels || !PaintFrame(index, renderer.width, renderer.height, renderer.format, pixels, rowBytes, renderer.clipID,
+                               renderer.guideLayers)) {
     CallReply failure = CallReply::Failure(kConnectionStatus_Failed, model.name + ": the frame could not be painted");
     failure.faultPath = reply.faultPath;
     return failure;

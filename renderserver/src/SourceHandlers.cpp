@@ -1,6 +1,7 @@
 #include "SourceHandlers.h"
 
 #include "ClipRenderOptions.h"
+#include "GuideLayerOptions.h"
 #include "NamedRequests.h"
 #include "RequestValues.h"
 #include "XmpWriter.h"
@@ -63,9 +64,11 @@ CallReply VideoRenderer(CallContext& context, const std::shared_ptr<const Source
   if (bytes > kMaxFrameBytes)
     return CallReply::Failure(kConnectionStatus_BadInput, model.name + ": a frame of " + std::to_string(bytes) + " bytes exceeds the limit");
   renderer->fieldType = options.GetFieldType() == nuvmediatypes::kFieldType_Any ? model.fieldType : options.GetFieldType();
-  const ClipChoice clip = ClipOfRenderOptions(model, nuvcore::utility::ToStdString(nuvcore::utility::View(options.GetAppSpecificRenderOptionsJSONString())));
+  const std::string optionsText = nuvcore::utility::ToStdString(nuvcore::utility::View(options.GetAppSpecificRenderOptionsJSONString()));
+  const ClipChoice clip = ClipOfRenderOptions(model, optionsText);
   if (!clip.error.empty()) return CallReply::Failure(kConnectionStatus_NotFound, model.name + ": " + clip.error);
   renderer->clipID = clip.clipID;
+  renderer->guideLayers = source->project->application == "Vitrel" && RendersGuideLayers(optionsText);
   return CallReply::Created(context.AddObject(renderer));
 }
 

@@ -6,7 +6,11 @@
 // sequence (a renderer whose options name a clip identifier) also shows the clip: its
 // identifier in digits on a blue box under the frame number, and coded in pixels (1,0)
 // (blue, green, red = bytes 0, 1, 2 of the identifier) and (2,0) (blue = byte 3), both
-// with alpha 255. Pure; thread-safe.
+// with alpha 255. A composition rendered with its guide layers also shows them in
+// magenta (255, 0, 255): the action-safe frame, 5% of the width and height in from the
+// edges (at least one pixel), and a cross through the centre, lines two pixels wide
+// (the vertical ones from x = inset and x = width / 2 - 1, the horizontal ones from
+// y = inset and y = height / 2 - 1). Pure; thread-safe.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,7 +25,8 @@ bool IsPaintableFormat(nuvmediatypes::PixelFormat format);
 // Paints a width x height frame into `pixels` (rows of `rowBytes`, at least width x
 // bytes per pixel). Answers false, painting nothing, for a format it does not render.
 bool PaintFrame(std::int64_t frameIndex, std::int32_t width, std::int32_t height, nuvmediatypes::PixelFormat format,
-                std::uint8_t* pixels, std::size_t rowBytes, std::optional<std::uint32_t> clipID = std::nullopt);
+                std::uint8_t* pixels, std::size_t rowBytes, std::optional<std::uint32_t> clipID = std::nullopt,
+                bool guideLayers = false);
 
 // The frame index that pixel (0,0) codes, from its blue, green and red bytes.
 inline std::int64_t DecodeFrameIndex(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
