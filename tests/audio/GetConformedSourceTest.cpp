@@ -261,7 +261,9 @@ TEST_F(ConformedSourceTest, AtAnotherRateTheTonesKeepTheirFrequencyAndPhase) {
       const double expected = 0.25 * std::sin(2 * std::numbers::pi * tones[c] * t);
       worst = std::max(worst, std::fabs(buffer[c][i] - expected));
     }
-  EXPECT_LT(worst, 1e-3);
+  // The resampler's own error here is about 2e-7 (floats near 0.25); a cheaper filter
+  // or a rate slightly off goes well past this bound.
+  EXPECT_LT(worst, 1e-6);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <barrier>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "Zyl/Allocator.h"
 #include "Zyl/BrokeredReferenceCount.h"
@@ -29,6 +30,7 @@ struct ISecond : ZylUnknown {
 constexpr InterfaceID kProbeClassID{0x1b0c2a11, 0x0003, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x03}};
 
 std::atomic<int> gDestroyed{0};
+std::atomic<int> gBrokerHoldsAtDestruction{0};
 
 class Probe : public IFirst, public ISecond, public Zyl::IWeakReferenceCapable {
  public:
@@ -64,7 +66,12 @@ class Probe : public IFirst, public ISecond, public Zyl::IWeakReferenceCapable {
   Probe(const Zyl::WeakReference& references, int value) : mReferences(references), mValue(value) {
     if (value < 0) throw std::invalid_argument("negative");
   }
-  ~Probe() override { gDestroyed.fetch_add(1); }
+  ~Probe() override {
+    gDestroyed.fetch_add(1);
+    // The holds on the broker while the object goes, not counting the copy taken here.
+    const Zyl::WeakReference holds = mReferences.GetWeakReference();
+    gBrokerHoldsAtDestruction = holds.GetCount()->Get() - 1;
+  }
 
   Zyl::BrokeredReferenceCount mReferences;
   int mValue;
@@ -202,6 +209,51 @@ TEST_F(WeakReferenceTest, ResolveRacingTheLastReleaseNeverRevivesNorLeaks) {
   }
   RecordProperty("resolvedRounds", resolvedCount);
   EXPECT_EQ(LiveBlocks(), 0);
+}
+
+// The last Release holds the broker itself while it swaps the count and destroys the
+// object: with no weak reference left but the object's own, two holds remain while the
+// object goes (the object's and the releasing call's), so the broker outlives the swap
+// whatever a resolver does in between.
+TEST_F(WeakReferenceTest, TheLastReleaseHoldsTheBrokerWhileTheObjectGoes) {
+  InterfaceRef<Probe> probe = Probe::Create(1);
+  probe.Reset();
+  EXPECT_EQ(gDestroyed, 1);
+  EXPECT_EQ(gBrokerHoldsAtDestruction, 2);
+  EXPECT_EQ(LiveBlocks(), 0);
+}
+
+// The last Release's two steps (count to 0, then the swap to -10000) leave a gap in which
+// a weak reference can resolve, release the object (destroying it) and let go of the
+// broker; the Release must still find the broker for its swap. Resolvers that hold the
+// only other weak references race the last Release, then drop them; under the sanitizers
+// a swap on a freed broker is reported, and every round must free everything once.
+TEST_F(WeakReferenceTest, TheLastReleaseKeepsTheBrokerWhileAResolverLetsGoOfTheLastWeakReference) {
+  constexpr int kRounds = 3000;
+  constexpr int kResolvers = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    gDestroyed = 0;
+    InterfaceRef<Probe> probe = Probe::Create(round);
+    std::vector<Zyl::WeakReference> weaks(kResolvers, probe->GetWeakReference());
+    std::barrier start(kResolvers + 1);
+    {
+      std::vector<std::jthread> resolvers;
+      for (int r = 0; r < kResolvers; ++r) {
+        resolvers.emplace_back([&, r] {
+          Zyl::WeakReference weak = std::move(weaks[static_cast<std::size_t>(r)]);
+          start.arrive_and_wait();
+          // Spin until the object is gone, releasing every strong reference won.
+          while (InterfaceRef<Probe> resolved = Zyl::BrokeredReferenceCount::Resolve<Probe>(weak, kProbeClassID)) {
+          }
+          weak = Zyl::WeakReference();
+        });
+      }
+      start.arrive_and_wait();
+      probe.Reset();
+    }
+    ASSERT_EQ(gDestroyed, 1) << "round " << round;
+    ASSERT_EQ(LiveBlocks(), 0) << "round " << round;
+  }
 }
 
 }  // namespace

@@ -85,8 +85,10 @@ TEST(ConformedAudioSourceFile, ResamplingKeepsFrequencyAndPhase) {
     worst[0] = std::max(worst[0], std::abs(all[0][i] - FakeClipAudio::Sample(kTone, 44100, i)));
     worst[1] = std::max(worst[1], std::abs(all[1][i] - FakeClipAudio::Sample(3000.0, 44100, i)));
   }
-  EXPECT_LT(worst[0], 1e-4);
-  EXPECT_LT(worst[1], 1e-4);
+  // libsoxr's error here is about 2e-7, the precision of floats near 1; a drop in the
+  // resampler's quality goes well past this bound.
+  EXPECT_LT(worst[0], 1e-6);
+  EXPECT_LT(worst[1], 1e-6);
 }
 
 TEST(ConformedAudioSourceFile, ARestartGivesTheSamplesOfAContinuedRead) {

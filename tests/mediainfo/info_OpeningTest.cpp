@@ -14,6 +14,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "VeyraMedia/OpenUbiqaAsset.h"
 #include "Zyl/HashValue.h"
 #include "Zyl/MixHash.h"
 #include "info_LinkFixture.h"
@@ -402,6 +403,40 @@ TEST_F(RemoteAsset, MissingAssetOrUnfilledRequestEndsWithOpenFailed) {
     EXPECT_EQ(VeyraMediaInfo::Create(info, request), Zyl::kResult_OpenFailed);
     EXPECT_TRUE(info);
   }
+}
+
+// The export's out reference: on success it holds the new media info and what it held
+// before is released; on failure it is left as it was, empty or not.
+TEST_F(RemoteAsset, TheExportReplacesTheOutReferenceOnlyOnSuccess) {
+  const auto path = WriteProject("asset.vtp", "Vitrel");
+  const std::string location = nuvcore::utility::ToStdString(std::u16string_view(path));
+  const auto first = veyra::UbiqaAssetRequestInfo::Make(kFirstID, location, 1);
+  const auto second = veyra::UbiqaAssetRequestInfo::Make(kSecondID, location, 2);
+  const auto missing = veyra::UbiqaAssetRequestInfo::Make(kMissingID, location);
+  // A remote asset's media info answers its identifier as its file path.
+  const auto sourceID = [](const Zyl::InterfaceRef<Hulm::IMediaInfo>& out) {
+    return out ? out->GetFilePath() : nuvcore::utility::UTF16String();
+  };
+
+  Zyl::InterfaceRef<Hulm::IMediaInfo> out;
+  EXPECT_EQ(VeyraMedia::OpenUbiqaAsset(out, missing), Zyl::kResult_OpenFailed);
+  EXPECT_FALSE(out) << "a failure leaves an empty reference empty";
+
+  ASSERT_EQ(VeyraMedia::OpenUbiqaAsset(out, first), Zyl::kResult_Success);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(sourceID(out), VeyraMediaInfo::RemoteAssetSourceID(first).AsString());
+
+  const Zyl::InterfaceRef<Hulm::IMediaInfo> earlier = out;  // the test's own hold: 2 in all
+  EXPECT_EQ(VeyraMedia::OpenUbiqaAsset(out, missing), Zyl::kResult_OpenFailed);
+  EXPECT_EQ(out.Get(), earlier.Get()) << "a failure leaves a held media info in place";
+
+  ASSERT_EQ(VeyraMedia::OpenUbiqaAsset(out, second), Zyl::kResult_Success);
+  EXPECT_NE(out.Get(), earlier.Get());
+  EXPECT_EQ(sourceID(out), VeyraMediaInfo::RemoteAssetSourceID(second).AsString());
+  // What the out reference held was released: only the test's hold is left.
+  EXPECT_EQ(earlier->AddRef(), 2);
+  EXPECT_EQ(earlier->Release(), 1);
+  EXPECT_EQ(sourceID(earlier), VeyraMediaInfo::RemoteAssetSourceID(first).AsString());
 }
 
 }  // namespace

@@ -7,7 +7,10 @@ BrokeredReferenceCount::BrokeredReferenceCount(const WeakReference& references) 
 std::int32_t BrokeredReferenceCount::AddRef() { return mReferences->StrongCount().Increment(); }
 
 std::int32_t BrokeredReferenceCount::Release() {
-  ReferenceBroker* broker = mReferences.Get();
+  // A hold on the broker for this call, taken while this member surely exists: once the
+  // count reaches 0 a weak reference may resolve, release (destroying the object and
+  // this member) and let go, all before the swap below, which must still find the broker.
+  const WeakReference broker = mReferences;
   const std::int32_t remaining = broker->StrongCount().Decrement();
   if (remaining != 0) return remaining;
   std::int32_t found = 0;

@@ -9,7 +9,9 @@
 //            creator's hold); constructs the object, whose member adds the object's
 //            own hold (2); puts the object's identity part into the broker; hands it
 //            out with one AddRef (strong 1); drops the creator's hold (weak 1).
-//   Release  subtracts one; when that was the last reference it swaps the count from
+//   Release  holds the broker for the call (so a resolve, release and drop of the last
+//            weak reference between its two steps cannot free it), subtracts one; when
+//            that was the last reference it swaps the count from
 //            0 to ReferenceBroker::kDestroyedCount and, only if the swap succeeds,
 //            takes the object out of the broker and deletes it. A failed swap means a
 //            weak reference was resolved in between: the object lives on and the value
