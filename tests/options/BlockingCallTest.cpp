@@ -43,7 +43,7 @@ class Caller {
 
  private:
   std::atomic<bool> mReturned{false};
-  std::thread mThread;
+  std::jthread mThread;
 };
 
 TEST(BlockingCallTest, PointerResultsNeedStatusZeroAndAPointer) {
@@ -116,7 +116,7 @@ TEST(BlockingCallTest, ADroppedCallbackReleasesTheCallerWithAFailure) {
   Zyl::ResultCode code = 0;
   Caller caller([&] { code = VeyraMedia::CallForPointer([&](auto holder) { operation.Start(holder); }, out); });
   operation.WaitForStarts(1);
-  std::thread([callback = operation.Take()]() mutable { callback.clear(); }).join();
+  std::jthread([callback = operation.Take()]() mutable { callback.clear(); });
   caller.Join();
   EXPECT_EQ(code, Zyl::kResult_Failure);
   EXPECT_EQ(out, nullptr);

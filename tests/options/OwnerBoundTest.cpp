@@ -102,11 +102,11 @@ TEST(OwnerBoundTest, TheOwnerLivesUntilTheHandlerReturns) {
   nuvcore::threads::Gate release;
   auto callback = VeyraMedia::BindToWeakOwner<Owner>(owner->GetWeakReference(), kOwnerClassID, [&](Owner& o, int value) {
     entered.Open();
-    release.PassThrough(-1);
+    testwait::PassThrough(release, "the test to release the handler");
     o.OnAnswer(value);
   });
-  std::thread linkThread([&] { callback(3); });
-  entered.PassThrough(-1);
+  std::jthread linkThread([&] { callback(3); });
+  testwait::PassThrough(entered, "the handler to be entered");
   owner.Reset();
   EXPECT_FALSE(observed.destroyed);
   release.Open();

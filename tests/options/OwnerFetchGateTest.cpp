@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FakeOperation.h"
+#include "WaitLimit.h"
 #include "nuvcore/threads/RecursiveMutex.h"
 
 namespace {
@@ -63,12 +64,12 @@ TEST(OwnerFetchGateTest, TwoCallersShareOneRequestAndBothReturnItsReply) {
   RangesOwner owner;
   std::vector<int> first;
   std::vector<int> second;
-  std::thread a([&] { first = owner.Load(true); });
+  std::jthread a([&] { first = owner.Load(true); });
   owner.mRequest.WaitForStarts(1);
 
   nuvcore::threads::Gate secondPastFlag;
-  std::thread b([&] { second = owner.Load(true, [&] { secondPastFlag.Open(); }); });
-  secondPastFlag.PassThrough(-1);
+  std::jthread b([&] { second = owner.Load(true, [&] { secondPastFlag.Open(); }); });
+  testwait::PassThrough(secondPastFlag, "the second caller to pass the flag");
 
   owner.mRequest.Answer(0, {1, 2});
   a.join();
@@ -85,7 +86,7 @@ TEST(OwnerFetchGateTest, TwoCallersShareOneRequestAndBothReturnItsReply) {
 TEST(OwnerFetchGateTest, AFailedFetchIsNotRepeatedUntilMarkedStale) {
   RangesOwner owner;
   std::vector<int> first{99};
-  std::thread a([&] { first = owner.Load(true); });
+  std::jthread a([&] { first = owner.Load(true); });
   owner.mRequest.WaitForStarts(1);
   owner.mRequest.Answer(-8, {7});
   a.join();
@@ -96,7 +97,7 @@ TEST(OwnerFetchGateTest, AFailedFetchIsNotRepeatedUntilMarkedStale) {
 
   owner.MarkStale();
   std::vector<int> again;
-  std::thread b([&] { again = owner.Load(true); });
+  std::jthread b([&] { again = owner.Load(true); });
   owner.mRequest.WaitForStarts(2);
   owner.mRequest.Answer(0, {5});
   b.join();
@@ -113,12 +114,12 @@ TEST(OwnerFetchGateTest, ARequestThatIsNotDueClearsTheFlagAndSendsNothing) {
 TEST(OwnerFetchGateTest, DroppedHandlersReleaseTheWaiters) {
   RangesOwner owner;
   std::atomic<int> returned{0};
-  std::thread a([&] {
+  std::jthread a([&] {
     owner.Load(true);
     ++returned;
   });
   owner.mRequest.WaitForStarts(1);
-  std::thread([callback = owner.mRequest.Take()]() mutable { callback.clear(); }).join();
+  std::jthread([callback = owner.mRequest.Take()]() mutable { callback.clear(); });
   a.join();
   EXPECT_EQ(returned, 1);
 }

@@ -1,0 +1,36 @@
+#pragma once
+// Waits in tests and fakes end: each waits at most kWaitLimit and then fails the test
+// with a sentence saying what it waited for, so that a fault shows as a failure, never
+// as a hung test binary. The limit only turns a hang into a failure: what works is
+// there long before it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "nuvcore/threads/Gate.h"
+
+namespace testwait {
+
+inline constexpr std::chrono::seconds kWaitLimit{10};
+
+// Waits on `changed` (with `lock` held) until `done()`; after the limit adds a failure
+// "waited 10 s for <what()>" and answers false. what() is read under the lock, so it can
+// say how far things got ("2 of 3 renders").
+template <class Mutex, class Done, class What>
+bool WaitFor(std::condition_variable& changed, std::unique_lock<Mutex>& lock, Done done, What what) {
+  if (changed.wait_for(lock, kWaitLimit, done)) return true;
+  ADD_FAILURE() << "waited " << kWaitLimit.count() << " s for " << what();
+  return false;
+}
+
+// Passes the gate, or after the limit adds a failure naming it and answers false.
+inline bool PassThrough(nuvcore::threads::Gate& gate, const std::string& what) {
+  if (gate.PassThrough(static_cast<int>(std::chrono::milliseconds(kWaitLimit).count()))) return true;
+  ADD_FAILURE() << "waited " << kWaitLimit.count() << " s for " << what;
+  return false;
+}
+
+}  // namespace testwait
