@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "WaitLimit.h"
 #include "veyra/Source.h"
 #include "xlane/SharedBlock.h"
 #include "xlane/VideoBlock.h"
@@ -56,7 +57,6 @@ class CallbackThread {
       mStopping = true;
     }
     mWake.notify_all();
-    mThread.join();
   }
   // Whether the calling thread is this one.
   bool IsCurrent() const { return std::this_thread::get_id() == mThread.get_id(); }
@@ -87,7 +87,7 @@ class CallbackThread {
   std::condition_variable mWake;
   std::deque<std::function<void()>> mWork;
   bool mStopping = false;
-  std::thread mThread;
+  std::jthread mThread;
 };
 
 struct ServerDescription {
@@ -159,15 +159,20 @@ class FakeFrameServer : public std::enable_shared_from_this<FakeFrameServer> {
     return mSentBlocks;
   }
 
-  // Waits until at least `count` RenderVideo calls (held or not) have been made.
-  void WaitForRenders(std::size_t count) {
+  // Waits until at least `count` RenderVideo calls (held or not) have been made; false
+  // (and a failure) when they have not after the limit.
+  bool WaitForRenders(std::size_t count) {
     std::unique_lock lock(mMutex);
-    mChanged.wait(lock, [&] { return mRenderCalls.size() >= count; });
+    return testwait::WaitFor(mChanged, lock, [&] { return mRenderCalls.size() >= count; }, [&] {
+      return std::to_string(count) + " RenderVideo calls; " + std::to_string(mRenderCalls.size()) + " were made";
+    });
   }
-  // Waits until at least `count` calls are held.
-  void WaitForHeld(std::size_t count) {
+  // Waits until at least `count` calls are held; false (and a failure) after the limit.
+  bool WaitForHeld(std::size_t count) {
     std::unique_lock lock(mMutex);
-    mChanged.wait(lock, [&] { return mHeldRenders.size() + mHeldRenderers.size() >= count; });
+    return testwait::WaitFor(mChanged, lock, [&] { return mHeldRenders.size() + mHeldRenderers.size() >= count; }, [&] {
+      return std::to_string(count) + " held calls; " + std::to_string(mHeldRenders.size() + mHeldRenderers.size()) + " are held";
+    });
   }
   // Answers every held RenderVideo with `answer`, oldest first; answers how many.
   std::size_t AnswerHeld(Answer answer) {
@@ -207,18 +212,22 @@ class FakeFrameServer : public std::enable_shared_from_this<FakeFrameServer> {
     return mHeldRenders.size() + mHeldRenderers.size();
   }
 
-  // Waits until every answer posted so far has been delivered.
-  void Drain() {
-    std::mutex doneMutex;
-    std::condition_variable doneChanged;
-    bool done = false;
-    mCallbacks->Post([&] {
-      std::lock_guard lock(doneMutex);
-      done = true;
-      doneChanged.notify_all();
+  // Waits until every answer posted so far has been delivered; false (and a failure)
+  // when they have not been after the limit.
+  bool Drain() {
+    struct Done {
+      std::mutex mutex;
+      std::condition_variable changed;
+      bool done = false;
+    };
+    const auto state = std::make_shared<Done>();  // the posted work may outlive a wait that gave up
+    mCallbacks->Post([state] {
+      std::lock_guard lock(state->mutex);
+      state->done = true;
+      state->changed.notify_all();
     });
-    std::unique_lock lock(doneMutex);
-    doneChanged.wait(lock, [&] { return done; });
+    std::unique_lock lock(state->mutex);
+    return testwait::WaitFor(state->changed, lock, [&] { return state->done; }, [] { return std::string("the posted answers to be delivered"); });
   }
 
   boost::shared_ptr<veyra::Source> MakeLinkSource();

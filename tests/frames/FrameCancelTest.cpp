@@ -16,9 +16,9 @@ TEST_F(FrameCancelTest, CancelEndsAWaitingRequestWithoutAFrame) {
   mServer->ScriptRenders({Answer::kHold});
   Frame frame;
   Zyl::ResultCode code = Zyl::kResult_Success;
-  std::thread waiter([&] { code = Get(21, frame); });
+  std::jthread waiter([&] { code = Get(21, frame); });
   mServer->WaitForHeld(1);
-  ASSERT_TRUE(IsPending(21));
+  EXPECT_TRUE(IsPending(21));
 
   Cancel(21);
   EXPECT_FALSE(IsPending(21));
@@ -84,7 +84,7 @@ TEST_F(FrameCancelTest, RequestsJoinedToARenderWithoutRendererAreAllReleased) {
   mServer->SetDefaultRenderer(RendererAnswer::kFail);
   constexpr int kThreads = 4;
   std::vector<Zyl::ResultCode> codes(kThreads, Zyl::kResult_Success);
-  std::vector<std::thread> threads;
+  std::vector<std::jthread> threads;
   threads.emplace_back([&] {
     Frame frame;
     codes[0] = Get(26, frame);

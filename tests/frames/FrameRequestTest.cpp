@@ -93,7 +93,7 @@ TEST_F(FrameRequestTest, GetFrameAfterStartFrameRenderJoinsTheRenderInFlight) {
   ASSERT_EQ(Start(7), Zyl::kResult_Success);
   Frame joined;
   Zyl::ResultCode code = Zyl::kResult_Failure;
-  std::thread waiter([&] { code = Get(7, joined); });
+  std::jthread waiter([&] { code = Get(7, joined); });
   mServer->WaitForHeld(1);
   mServer->AnswerHeld(Answer::kFrame);
   waiter.join();
@@ -115,7 +115,7 @@ TEST_F(FrameRequestTest, TheForwardingSlotsReachTheFrameOperations) {
 
   Frame frame;
   Zyl::ResultCode code = Zyl::kResult_Failure;
-  std::thread waiter([&] { code = Video()->VideoSlot28(FrameTime(14), &mRecord, mPrefs, frame); });
+  std::jthread waiter([&] { code = Video()->VideoSlot28(FrameTime(14), &mRecord, mPrefs, frame); });
   mServer->WaitForHeld(1);
   mServer->AnswerHeld(Answer::kFrame);
   waiter.join();
@@ -130,7 +130,7 @@ TEST_F(FrameRequestTest, ManyThreadsAskingForOneFrameCostOneRender) {
   std::latch started(kThreads + 1);
   std::vector<Frame> frames(kThreads);
   std::vector<Zyl::ResultCode> codes(kThreads, Zyl::kResult_Failure);
-  std::vector<std::thread> threads;
+  std::vector<std::jthread> threads;
   for (int i = 0; i < kThreads; ++i)
     threads.emplace_back([&, i] {
       started.arrive_and_wait();
@@ -156,7 +156,7 @@ TEST_F(FrameRequestTest, MixedRequestsFromManyThreadsRenderEachFrameOnce) {
   constexpr int kRounds = 40;
   std::latch started(kThreads);
   std::vector<int> wrongFrames(kThreads, 0);
-  std::vector<std::thread> threads;
+  std::vector<std::jthread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
       started.arrive_and_wait();

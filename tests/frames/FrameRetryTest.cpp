@@ -29,7 +29,7 @@ TEST_P(FrameRetryTest, FailingTwiceThenDeliveringGivesTheFrame) {
   EXPECT_EQ(IndexOf(frame), 8);
 
   const auto calls = mServer->RenderCalls();
-  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls.size(), 3u);
   for (const auto& call : calls) EXPECT_EQ(call.requestID, FrameID(8, mRecord));
   EXPECT_EQ(mTrace.Count(kRenderingLine), 3);
   EXPECT_EQ(mTrace.Count(kReceivedLine), 1);
@@ -74,10 +74,10 @@ TEST_F(FrameJoinRetryTest, ARequestJoiningAfterAFailureSendsOnceMoreAndTheFirstF
 
   Frame frame;
   Zyl::ResultCode code = Zyl::kResult_Failure;
-  std::thread joiner([&] { code = Get(12, frame); });
+  std::jthread joiner([&] { code = Get(12, frame); });
   mServer->WaitForHeld(2);  // the joining request's own send
   const auto calls = mServer->RenderCalls();
-  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls.size(), 3u);
   for (const auto& call : calls) EXPECT_EQ(call.requestID, FrameID(12, mRecord));
 
   mServer->AnswerHeld(Answer::kFrame);
@@ -108,12 +108,12 @@ TEST_P(FrameRetryRendererTest, ARetryGoesToTheFirstSendsRendererWithoutAskingThe
   mServer->ScriptRenders({Answer::kHold});
   Frame frame;
   Zyl::ResultCode code = Zyl::kResult_Failure;
-  std::thread waiter([&] { code = Get(8, frame); });
+  std::jthread waiter([&] { code = Get(8, frame); });
   mServer->WaitForHeld(1);
   GetParam().change(*mSource, *mServer);
   // The retry runs on the server's only callback thread, which also delivers every
   // GetVideoRenderer answer: a retry that asked for a renderer there would wait for ever.
-  ASSERT_EQ(mServer->AnswerHeld(Answer::kFail), 1u);
+  EXPECT_EQ(mServer->AnswerHeld(Answer::kFail), 1u);
   waiter.join();
 
   EXPECT_EQ(mServer->RendererCallsOnCallbackThread(), 0u);

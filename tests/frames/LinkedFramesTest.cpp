@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "WaitLimit.h"
 #include "CarriedRates.h"
 #include "LinkedClip.h"
 #include "Pixa/SharedVideoFrameCache.h"
@@ -148,10 +149,10 @@ TEST_F(LinkedFramesTest, NoRendererFromTheServerFailsTheRequestInsteadOfHanging)
 TEST_F(LinkedFramesTest, GetFrameJoinsAStartedRenderThatTheServerHolds) {
   FaultInjection::Set(Operation::RenderVideo, veyra::Fault::Late());
   ASSERT_EQ(Async()->StartFrameRender(FrameTime(15), &mRecord, mPrefs), Zyl::kResult_Success);
-  FaultInjection::WaitForHeld(1);
+  testwait::Until([] { return FaultInjection::HeldCount() >= 1; }, "one RenderVideo answer to be held");
   Frame frame;
   Zyl::ResultCode code = Zyl::kResult_Failure;
-  std::thread waiter([&] { code = Get(15, frame); });
+  std::jthread waiter([&] { code = Get(15, frame); });
   FaultInjection::ReleaseHeld();
   waiter.join();
   EXPECT_EQ(code, Zyl::kResult_Success);
@@ -164,8 +165,8 @@ TEST_F(LinkedFramesTest, CancelEndsAWaitingRequestAndTellsTheServer) {
   FaultInjection::Set(Operation::RenderVideo, veyra::Fault::Late());
   Frame frame;
   Zyl::ResultCode code = Zyl::kResult_Success;
-  std::thread waiter([&] { code = Get(16, frame); });
-  FaultInjection::WaitForHeld(1);
+  std::jthread waiter([&] { code = Get(16, frame); });
+  testwait::Until([] { return FaultInjection::HeldCount() >= 1; }, "one RenderVideo answer to be held");
   Async()->CancelFrameRender(FrameTime(16), &mRecord, mPrefs);
   waiter.join();
   EXPECT_EQ(code, Zyl::kResult_Failure);
@@ -178,7 +179,7 @@ TEST_F(LinkedFramesTest, ASourceReleasedDuringItsRenderGoesWithTheAnswer) {
   FaultInjection::Set(Operation::RenderVideo, veyra::Fault::Late());
   const nuvcore::utility::Guid frameID = Video()->GetIdentifierForSourceVideo(FrameTime(40), &mRecord, mPrefs);
   ASSERT_EQ(Async()->StartFrameRender(FrameTime(40), &mRecord, mPrefs), Zyl::kResult_Success);
-  FaultInjection::WaitForHeld(1);
+  testwait::Until([] { return FaultInjection::HeldCount() >= 1; }, "one RenderVideo answer to be held");
   // The render's callback holds the last reference: the source and its renderers end on
   // the link-client thread that brings the answer.
   mSource.Reset();
@@ -193,7 +194,7 @@ TEST_F(LinkedFramesTest, SixteenThreadsAskingForOneFrameCostOneRender) {
   constexpr int kThreads = 16;
   std::latch started(kThreads);
   std::vector<Frame> frames(kThreads);
-  std::vector<std::thread> threads;
+  std::vector<std::jthread> threads;
   for (int i = 0; i < kThreads; ++i)
     threads.emplace_back([&, i] {
       started.arrive_and_wait();

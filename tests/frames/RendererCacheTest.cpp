@@ -118,8 +118,8 @@ TEST_F(RendererCacheTest, RenderersMadeAtTheSameTimeForEqualOptionsLeaveOneInThe
   mServer->ScriptRenderers({RendererAnswer::kHold, RendererAnswer::kHold});
   Frame first, second;
   Zyl::ResultCode firstCode = Zyl::kResult_Failure, secondCode = Zyl::kResult_Failure;
-  std::thread a([&] { firstCode = Get(5, first); });
-  std::thread b([&] { secondCode = Get(6, second); });
+  std::jthread a([&] { firstCode = Get(5, first); });
+  std::jthread b([&] { secondCode = Get(6, second); });
   mServer->WaitForHeld(2);
   mServer->AnswerHeldRenderers(RendererAnswer::kRenderer);
   a.join();

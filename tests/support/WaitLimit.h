@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "nuvcore/threads/Gate.h"
 
@@ -24,6 +25,21 @@ bool WaitFor(std::condition_variable& changed, std::unique_lock<Mutex>& lock, Do
   if (changed.wait_for(lock, kWaitLimit, done)) return true;
   ADD_FAILURE() << "waited " << kWaitLimit.count() << " s for " << what();
   return false;
+}
+
+// Polls `done()` every millisecond until it holds; after the limit adds a failure
+// naming `what` and answers false. For conditions that no condition variable announces.
+template <class Done>
+bool Until(Done done, const std::string& what) {
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ADD_FAILURE() << "waited " << kWaitLimit.count() << " s for " << what;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 // Passes the gate, or after the limit adds a failure naming it and answers false.
