@@ -141,6 +141,22 @@ TEST_F(LinkedSequence, ASubClipOfAClipNoSegmentNamesFailsInsteadOfShowingTheSequ
   EXPECT_FALSE(codes->bars);
 }
 
+TEST_F(LinkedSequence, AServerErrorLeavesTheDefaultsAndALateAnswerIsWaitedFor) {
+  veyra::FaultInjection::Set(veyra::Operation::SendRequest, veyra::Fault::Status(-77).ForRequest(kStillsName));
+  const auto source = Open("edit.splx", linktest::SplicaProject(kSequenceData));
+  ASSERT_TRUE(source);
+  Quor::StillRange range;
+  source->GetExtendedStillRange(TickTime(250), range);
+  EXPECT_EQ(range, Quor::StillRange(TickTime(250), TickTime(250)));
+  source->GetExtendedStillRange(TickTime(250), range);
+  EXPECT_EQ(Sent(kStillsName), 1u);
+  veyra::FaultInjection::Set(veyra::Operation::SendRequest, veyra::Fault::Late(300).ForRequest(kSegmentsName));
+  Quor::SmartRenderSegmentMap segments;
+  source->DetermineSmartRenderSegmentsInRange(TickTime(0), TickTime(kTicksPerSecond), nuvmediatypes::kPixelFormat_BGRA_8u,
+                                              false, segments);
+  EXPECT_EQ(segments.size(), 1u);
+}
+
 TEST_F(LinkedSequence, AVitrelCompositionSendsNoRequest) {
   const std::string text = std::string(R"({"application": "Vitrel", "sources": [{"id": ")") + linktest::kSequenceID +
                            R"(", "name": "Comp", "duration": 10, "frameRate": 24, "frame": {"x": 0, "y": 0, "width": 320, "height": 180}, )" +

@@ -126,6 +126,21 @@ TEST(StillRanges, AfterAnErrorNothingIsSentUntilTheLinkSourceIsReplaced) {
   EXPECT_EQ(clip.link->Sent(kStills), 1);
 }
 
+TEST(StillRanges, TheHostsLastReferenceGoingWhileARequestWaitsEndsCleanly) {
+  Clip clip = MakeClip();
+  clip.link->Script(kStills, ScriptedAnswer::Value(kTwoRanges).Held());
+  std::atomic<bool> matched{false};
+  {
+    std::jthread caller([&matched, source = clip.source] { matched = RangeAt(*source, 50) == R(0, 100); });
+    if (clip.link->WaitForSent(1)) {
+      clip.source.Reset();
+      clip.link->ReleaseHeld();
+    }
+  }
+  EXPECT_TRUE(matched.load());
+  EXPECT_EQ(clip.link.use_count(), 1);
+}
+
 // Malformed still-range replies: the ranges stay what the previous reply gave.
 class MalformedStillRanges : public ::testing::TestWithParam<const char*> {};
 
