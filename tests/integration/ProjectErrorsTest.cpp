@@ -104,7 +104,7 @@ const BadFile kBadFiles[] = {
     {"FinalCutCutShort", "a.xml",
      "<?xml version=\"1.0\"?>\n<xmeml version=\"4\">\n  <sequence>\n    <name>x</name>\n    <rate><time",
      "0xa00703e9", kCouldNotOpen + "not valid XML"},
-    {"FinalCutUtf16CutShort", "a.xml", std::string("\xFF\xFE<\0x\0m\0e\0m\0l\0>\0<\0s\0e\0q\0", 26),
+    {"FinalCutUtf16CutShort", "a.xml", std::string("\xFF\xFE<\0x\0m\0e\0m\0l\0>\0<\0s\0e\0q\0", 24),
      "0xa00703e9", kCouldNotOpen + "not valid XML"},
     {"FinalCutDamagedAfterTheRoot", "a.xml", "<xmeml version=\"4\"><sequence></xmeml>", "0xa00703e9",
      kCouldNotOpen + "not valid XML"},
