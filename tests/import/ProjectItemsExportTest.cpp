@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -58,6 +59,7 @@ class ProjectItemsExport : public testing::Test {
     std::filesystem::create_directories(mFolder);
   }
   void TearDown() override {
+    Hulm::ResetBackend();
     FaultInjection::ReleaseHeld();
     veyra::LinkClient::WaitForIdle();
     FaultInjection::ClearAll();
@@ -112,12 +114,71 @@ TEST_F(ProjectItemsExport, ImportsEveryItemAndTagsTheAskedOnesWithTheirOrigin) {
   }
 }
 
-TEST_F(ProjectItemsExport, AnEmptyGuidsVectorReachesTheServerAndMarksNothing) {
-  Hulm::ProjectItemVector items;
-  ASSERT_EQ(VeyraMedia::GetProjectItemsFromProject(WriteSplica(), {}, items), Zyl::kResult_Success);
-  ASSERT_EQ(items.size(), 3u);
-  for (const auto& item : items) EXPECT_EQ(ValueOf(item, Hulm::kProjectItemMarkedForNotImportPropertyKey), SerializeableValue(true));
-  EXPECT_EQ(Calls(Operation::GetItemsAsXML), 1u);
+// A back-end that hands every text to the XML back-end and keeps it.
+class RecordingBackend final : public Hulm::IBackend {
+ public:
+  std::int32_t AddRef() override { return ++mCount; }
+  std::int32_t Release() override {
+    const std::int32_t remaining = --mCount;
+    if (remaining == 0) delete this;
+    return remaining;
+  }
+  Zyl::ResultCode QueryInterface(const Zyl::InterfaceID& iid, void** out) override {
+    const Zyl::ResultCode result = QueryInterfaceNoAddRef(iid, out);
+    if (Zyl::Succeeded(result)) AddRef();
+    return result;
+  }
+  Zyl::ResultCode QueryInterfaceNoAddRef(const Zyl::InterfaceID& iid, void** out) override {
+    if (!out) return Zyl::kResult_Failure;
+    *out = iid == Hulm::IBackend::kIID || iid == ZylUnknown::kIID ? static_cast<Hulm::IBackend*>(this) : nullptr;
+    return *out ? Zyl::kResult_Success : Zyl::kResult_NoInterface;
+  }
+  Zyl::ResultCode CreateObjectFromXML(const nuvcore::utility::UTF8String& xml,
+                                      const nuvcore::utility::ImmutableString& typeName,
+                                      Zyl::InterfaceRef<ZylUnknown>& outObject,
+                                      Zyl::InterfaceRef<ZylUnknown>& outReport) override {
+    texts.push_back(nuvcore::utility::ToStdString(nuvcore::utility::View(xml)));
+    return mReal->CreateObjectFromXML(xml, typeName, outObject, outReport);
+  }
+  Zyl::StationID GetStationID() override { return mReal->GetStationID(); }
+
+  std::vector<std::string> texts;
+
+ private:
+  ~RecordingBackend() override = default;
+  std::atomic<std::int32_t> mCount{0};
+  const Zyl::InterfaceRef<Hulm::IBackend> mReal = Hulm::GetBackend();
+};
+
+// The guids reach the server as they are: none marks nothing, and the marked list of
+// the server's text names exactly the asked items (an unknown one is left out).
+TEST_F(ProjectItemsExport, TheGuidsReachTheServerUnchanged) {
+  const auto path = WriteSplica();
+  const Zyl::InterfaceRef<RecordingBackend> backend(new RecordingBackend());
+  Hulm::SetBackend(backend);
+  const Guid unknown = Guid::CreateUnique();
+  const struct {
+    const char* name;
+    std::vector<Guid> guids;
+    std::string marked;
+  } cases[] = {
+      {"none", {}, "markedForImport=\"\""},
+      {"two, last first", {kThird, kSecond}, "markedForImport=\"2 3\""},
+      {"one twice and an unknown one", {kFirst, unknown, kFirst}, "markedForImport=\"1\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend->texts.clear();
+    Hulm::ProjectItemVector items;
+    ASSERT_EQ(VeyraMedia::GetProjectItemsFromProject(path, c.guids, items), Zyl::kResult_Success);
+    ASSERT_EQ(backend->texts.size(), 1u);
+    EXPECT_NE(backend->texts[0].find(c.marked), std::string::npos) << backend->texts[0];
+    ASSERT_EQ(items.size(), 3u);
+    if (c.guids.empty()) {
+      for (const auto& item : items)
+        EXPECT_EQ(ValueOf(item, Hulm::kProjectItemMarkedForNotImportPropertyKey), SerializeableValue(true));
+    }
+  }
 }
 
 // A failure at any server step ends the call with 0xa00f0001, makes no later call and
