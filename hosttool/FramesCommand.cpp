@@ -15,6 +15,7 @@
 #include "HostSession.h"
 #include "LinkedClip.h"
 #include "ManifestCheck.h"
+#include "Pixa/SharedVideoFrameCache.h"
 #include "Pixa/WrapVideoFrameAroundBinaryReference.h"
 
 namespace veyrahost {
@@ -130,9 +131,19 @@ void NoteList(const FrameList::Resolved& resolved) {
               << " (random:N:" << *resolved.seed << " draws them again)\n";
 }
 
+// What the run's frame cache budget means when the user set it.
+void NoteCacheBudget() {
+  const Pixa::FrameCacheBudget& budget = Pixa::SharedVideoFrameCache::ProcessBudget();
+  if (!budget.note.empty()) std::cerr << "veyra-host: warning: " << budget.note << "\n";
+  if (budget.fromEnvironment && budget.bytes == 0)
+    std::cerr << "veyra-host: note: VEYRA_FRAME_CACHE_MB=0: the frame cache keeps no frames; each is rendered when "
+                 "asked\n";
+}
+
 int RunCheck(const Arguments& arguments) {
   const std::string& project = arguments.Project("frames");
   const CheckJob job = ParseCheck(arguments);
+  NoteCacheBudget();
   HostSession session(arguments.Integer("host-kind"));
   const LinkedClip clip = LinkedClip::Open(session, project, arguments.Value("source"));
   const std::size_t checked = ManifestCheck::Run(clip, job, std::cerr);
@@ -159,6 +170,7 @@ int RunFrames(const std::vector<std::string>& words) {
   if (arguments.Value("order")) throw UsageError("--order goes with --check; --frames gives the order of a run");
   const std::string& project = arguments.Project("frames");
   FramesOptions options = ParseJob(arguments);
+  NoteCacheBudget();
   HostSession session(arguments.Integer("host-kind"));
   const LinkedClip clip = LinkedClip::Open(session, project, arguments.Value("source"));
   FrameList::Resolved resolved = options.list.Resolve(clip.FrameCount(), clip.Name());

@@ -8,6 +8,7 @@ target_sources(platform_media PRIVATE
   src/Hulm/WebVTTCaptioningSource.cpp
   src/Velm/AudioBuffer.cpp
   src/Pixa/BlockVideoFrame.cpp
+  src/Pixa/FrameCacheBudget.cpp
   src/Pixa/SharedVideoFrameCache.cpp
   src/Pixa/WrapVideoFrameAroundBinaryReference.cpp
   src/Ketl/AudioConformer.cpp

@@ -358,3 +358,32 @@ TEST_F(HostManifestCheckTest, CheckTakesItsRequestFromTheManifest) {
 }
 
 }  // namespace
+
+namespace {
+
+struct BudgetCase {
+  const char* name;
+  const char* setting;
+  const char* message;  // on standard error
+};
+
+void PrintTo(const BudgetCase& c, std::ostream* out) { *out << c.name; }
+
+class HostCacheBudgetTest : public HostFrameListTest, public ::testing::WithParamInterface<BudgetCase> {};
+
+TEST_P(HostCacheBudgetTest, ASettingThatIsNotTakenIsNamedAndTheFramesAreRight) {
+  const auto run = RunHost("frames " + Project() + " --frames 4,2,4:6 --size 16x16 --out " + mFolder.Quoted("out"),
+                           std::string("VEYRA_FRAME_CACHE_MB=") + GetParam().setting);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+  ExpectFiles("out", {4, 2, 5});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Budgets, HostCacheBudgetTest,
+    ::testing::Values(BudgetCase{"Zero", "0", "VEYRA_FRAME_CACHE_MB=0: the frame cache keeps no frames"},
+                      BudgetCase{"MoreThanMemory", "999999999", "warning: VEYRA_FRAME_CACHE_MB=\"999999999\" is more than the"},
+                      BudgetCase{"NotANumber", "lots", "warning: VEYRA_FRAME_CACHE_MB=\"lots\" is not a whole number of MiB"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

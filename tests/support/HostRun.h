@@ -81,7 +81,7 @@ inline RunResult RunHost(const std::string& arguments, const HostRunOptions& opt
       options.timeLimitSeconds > 0 ? " timeout " + std::to_string(options.timeLimitSeconds) : std::string();
   const RunResult result = RunShell(
       cd + "env -u VEYRA_PLUGIN -u VEYRA_HOST_KIND -u VEYRA_DEBUG_DB -u VEYRA_LANGUAGE -u VEYRA_TRACE "
-      "-u VEYRA_TRACE_STDERR -u VEYRA_LINK -u VEYRA_EXAMPLES " +
+      "-u VEYRA_TRACE_STDERR -u VEYRA_LINK -u VEYRA_EXAMPLES -u VEYRA_FRAME_CACHE_MB " +
       TestTransportSetting() + options.env + timeout + " '" + VEYRA_HOST_BINARY + "' " + arguments);
   if (options.failOnSanitizerReport) {
     // In a sanitized build the tool's own faults show here, whatever its exit status.

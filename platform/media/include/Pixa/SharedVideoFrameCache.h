@@ -6,6 +6,8 @@
 // A frame larger than the whole budget is not kept. Inserting under an identifier that
 // is already cached keeps the cached frame (it only becomes the most recently used).
 //
+// The process-wide instance starts with the budget FrameCacheBudget::FromEnvironment
+// gives (a share of the memory the process may use, or VEYRA_FRAME_CACHE_MB).
 // The process-wide instance is never destroyed: its frames hold shared-memory blocks of
 // libraries that may be unloaded before static destruction runs.
 #include <cstddef>
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "Pixa/FrameCacheBudget.h"
 #include "Quor/IVideoFrame.h"
 #include "Zyl/InterfaceRef.h"
 #include "nuvcore/utility/Guid.h"
@@ -23,6 +26,7 @@ namespace Pixa {
 
 class SharedVideoFrameCache {
  public:
+  // The budget of a cache made without one (the process-wide one has its own, below).
   static constexpr std::size_t kDefaultBudgetBytes = std::size_t(1) << 30;  // 1 GiB
 
   struct Stats {
@@ -41,6 +45,8 @@ class SharedVideoFrameCache {
 
   // The process-wide instance.
   static SharedVideoFrameCache& Instance();
+  // The budget the process-wide instance started with, worked out once. Any thread.
+  static const FrameCacheBudget& ProcessBudget();
   // Instance().Retrieve(identifier).
   static Zyl::InterfaceRef<Quor::IVideoFrame> RetrieveFromCache(const nuvcore::utility::Guid& identifier);
   // Instance().Insert(frame, identifier, priority).

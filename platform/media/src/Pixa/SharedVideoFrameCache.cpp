@@ -8,8 +8,13 @@ SharedVideoFrameCache::SharedVideoFrameCache(std::size_t budgetBytes) : mBudget(
 
 SharedVideoFrameCache& SharedVideoFrameCache::Instance() {
   // Never destroyed, see the header.
-  static SharedVideoFrameCache& instance = *new SharedVideoFrameCache();
+  static SharedVideoFrameCache& instance = *new SharedVideoFrameCache(ProcessBudget().bytes);
   return instance;
+}
+
+const FrameCacheBudget& SharedVideoFrameCache::ProcessBudget() {
+  static const FrameCacheBudget budget = FrameCacheBudget::FromEnvironment();
+  return budget;
 }
 
 Zyl::InterfaceRef<Quor::IVideoFrame> SharedVideoFrameCache::RetrieveFromCache(const nuvcore::utility::Guid& identifier) {

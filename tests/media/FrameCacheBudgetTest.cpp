@@ -1,0 +1,112 @@
+// The frame cache's budget: a quarter of the memory the process may use (the least
+// cgroup limit on the way to the root, else physical memory), or VEYRA_FRAME_CACHE_MB,
+// which is not taken, with a note saying why, when it is not a whole number or more
+// than that memory.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Pixa/FrameCacheBudget.h"
+#include "Pixa/SharedVideoFrameCache.h"
+
+namespace {
+
+constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
+constexpr std::uint64_t kMemory = std::uint64_t(16) << 30;  // 16 GiB
+
+struct SettingCase {
+  const char* name;
+  std::optional<std::string> setting;
+  std::uint64_t bytes;
+  bool taken;
+  const char* note;  // part of the note; "" for none
+};
+
+void PrintTo(const SettingCase& c, std::ostream* out) { *out << c.name; }
+
+class FrameCacheSettingTest : public ::testing::TestWithParam<SettingCase> {};
+
+TEST_P(FrameCacheSettingTest, TheSettingIsTakenOrTheNoteSaysWhyNot) {
+  const SettingCase& c = GetParam();
+  const auto budget = Pixa::FrameCacheBudget::For(kMemory, "the cgroup limit", c.setting);
+  EXPECT_EQ(budget.bytes, c.bytes);
+  EXPECT_EQ(budget.fromEnvironment, c.taken);
+  EXPECT_EQ(budget.memoryBytes, kMemory);
+  if (c.note[0] == 0) {
+    EXPECT_EQ(budget.note, "");
+  } else {
+    EXPECT_NE(budget.note.find(c.note), std::string::npos) << budget.note;
+    EXPECT_NE(budget.note.find("keeps its default budget of 4096 MiB (1/4 of 16384 MiB, the cgroup limit)"),
+              std::string::npos)
+        << budget.note;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, FrameCacheSettingTest,
+    ::testing::Values(SettingCase{"Unset", std::nullopt, kMemory / 4, false, ""},
+                      SettingCase{"Zero", "0", 0, true, ""}, SettingCase{"Some", "1024", 1024 * kMiB, true, ""},
+                      SettingCase{"AllOfIt", "16384", kMemory, true, ""},
+                      SettingCase{"MoreThanMemory", "16385", kMemory / 4, false,
+                                  "VEYRA_FRAME_CACHE_MB=\"16385\" is more than the 16384 MiB this process may use"},
+                      SettingCase{"Huge", "99999999999999999999999", kMemory / 4, false, "is not a whole number"},
+                      SettingCase{"Negative", "-5", kMemory / 4, false, "\"-5\" is not a whole number of MiB"},
+                      SettingCase{"Decimal", "1.5", kMemory / 4, false, "is not a whole number"},
+                      SettingCase{"Empty", "", kMemory / 4, false, "is not a whole number"},
+                      SettingCase{"Words", "lots", kMemory / 4, false, "is not a whole number"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A cgroup tree in a folder of the test's own.
+class CgroupTreeTest : public ::testing::Test {
+ protected:
+  void TearDown() override { std::filesystem::remove_all(mRoot); }
+  void Limit(const std::string& folder, const char* file, const std::string& value) const {
+    std::filesystem::create_directories(mRoot / folder);
+    std::ofstream(mRoot / folder / file) << value << "\n";
+  }
+  std::filesystem::path mRoot = std::filesystem::temp_directory_path() / ("veyra-cgroup-" + std::to_string(::getpid()));
+};
+
+TEST_F(CgroupTreeTest, TheLeastLimitOnTheWayToTheRootCounts) {
+  Limit("", "memory.max", "max");
+  Limit("user.slice", "memory.max", "8589934592");
+  Limit("user.slice/session/app", "memory.max", "17179869184");
+  EXPECT_EQ(Pixa::FrameCacheBudget::CgroupLimit("0::/user.slice/session/app\n", mRoot), std::uint64_t(8) << 30);
+  EXPECT_EQ(Pixa::FrameCacheBudget::CgroupLimit("0::/user.slice\n", mRoot), std::uint64_t(8) << 30);
+  EXPECT_EQ(Pixa::FrameCacheBudget::CgroupLimit("0::/\n", mRoot), std::nullopt);
+}
+
+TEST_F(CgroupTreeTest, VersionOneLimitsAreReadAndItsNoLimitIsNone) {
+  Limit("docker/abc", "memory.limit_in_bytes", "2147483648");
+  Limit("free", "memory.limit_in_bytes", "9223372036854771712");
+  const std::string lines = "4:cpu:/docker/xyz\n3:memory:/docker/abc\n0::/\n";
+  EXPECT_EQ(Pixa::FrameCacheBudget::CgroupLimit(lines, mRoot), std::uint64_t(2) << 30);
+  EXPECT_EQ(Pixa::FrameCacheBudget::CgroupLimit("3:memory:/free\n", mRoot), std::nullopt);
+  // A cpu-only cgroup's limit files are not the memory controller's.
+  Limit("cpuonly", "memory.limit_in_bytes", "1048576");
+  EXPECT_EQ(Pixa::FrameCacheBudget::CgroupLimit("4:cpu:/cpuonly\n", mRoot), std::nullopt);
+}
+
+TEST_F(CgroupTreeTest, UnreadableOrMissingFilesAreNoLimit) {
+  Limit("odd", "memory.max", "a lot");
+  EXPECT_EQ(Pixa::FrameCacheBudget::CgroupLimit("0::/odd\n", mRoot), std::nullopt);
+  EXPECT_EQ(Pixa::FrameCacheBudget::CgroupLimit("0::/nowhere\n", mRoot), std::nullopt);
+  EXPECT_EQ(Pixa::FrameCacheBudget::CgroupLimit("garbage", mRoot), std::nullopt);
+  EXPECT_EQ(Pixa::FrameCacheBudget::CgroupLimit("", mRoot), std::nullopt);
+}
+
+TEST(ProcessFrameCacheBudget, TheProcessCacheStartsWithAShareOfTheMemoryItMayUse) {
+  const auto& budget = Pixa::SharedVideoFrameCache::ProcessBudget();
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  EXPECT_GT(budget.memoryBytes, 0u);
+  EXPECT_LE(budget.memoryBytes, std::uint64_t(pages) * std::uint64_t(pageSize));
+  if (!budget.fromEnvironment) {
+    EXPECT_EQ(budget.bytes, budget.memoryBytes / 4);
+  }
+  EXPECT_EQ(Pixa::SharedVideoFrameCache::Instance().GetStats().budgetBytes, budget.bytes);
+}
+
+}  // namespace
