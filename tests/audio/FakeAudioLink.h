@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "WaitLimit.h"
 #include "nuvcore/threads/Gate.h"
 #include "veyra/Source.h"
 #include "xlane/BinaryReference.h"
@@ -166,12 +167,12 @@ class FakeAudioSource final : public veyra::Source {
   }
   // Waits until every answer given on the fake's threads has been delivered.
   void JoinAnswers() {
-    std::vector<std::thread> threads;
+    std::vector<std::jthread> threads;
     {
       std::lock_guard lock(mMutex);
       threads.swap(mThreads);
     }
-    for (auto& thread : threads) thread.join();
+    threads.clear();
   }
 
   std::vector<Acquisition> Acquisitions() const {
@@ -179,10 +180,13 @@ class FakeAudioSource final : public veyra::Source {
     return mAcquisitions;
   }
   int RenderCalls() const { return mRenderCalls; }
-  // Waits until `count` renders are held by the gate of HoldRendersOn.
-  void WaitForHeldRenders(int count) {
+  // Waits until `count` renders are held by the gate of HoldRendersOn; false (and a
+  // failure) when they are not after the limit.
+  bool WaitForHeldRenders(int count) {
     std::unique_lock lock(mMutex);
-    mHeldChanged.wait(lock, [&] { return mHeldRenders >= count; });
+    return testwait::WaitFor(mHeldChanged, lock, [&] { return mHeldRenders >= count; }, [&] {
+      return std::to_string(count) + " renders held at the gate; " + std::to_string(mHeldRenders) + " are";
+    });
   }
   std::vector<boost::shared_ptr<HeapBlock>> Blocks() const {
     std::lock_guard lock(mMutex);
@@ -289,7 +293,7 @@ class FakeAudioSource final : public veyra::Source {
           ++mHeldRenders;
         }
         mHeldChanged.notify_all();
-        hold->PassThrough(-1);
+        testwait::PassThrough(*hold, "the test to open the gate that holds renders");
       }
       if (fault && !fault->nullData) {
         callback(requestID, {}, fault->emptyResult ? veyra::kConnectionStatus_Success : fault->status);
@@ -348,7 +352,7 @@ class FakeAudioSource final : public veyra::Source {
   std::vector<boost::shared_ptr<HeapBlock>> mBlocks;
   std::vector<boost::weak_ptr<FakeAudioRenderer>> mRenderers;
   std::shared_ptr<nuvcore::threads::Gate> mHold;
-  std::vector<std::thread> mThreads;
+  std::vector<std::jthread> mThreads;
   std::atomic<bool> mOnThreads{false};
   std::atomic<bool> mKeepBlocks{true};
   std::atomic<int> mRenderCalls{0};

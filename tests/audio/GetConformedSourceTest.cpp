@@ -208,7 +208,7 @@ TEST_F(ConformedSourceTest, ThreadsAskingForOneKeyShareOneSource) {
   ASSERT_TRUE(info);
   constexpr int kThreads = 6;
   std::vector<Zyl::InterfaceRef<Quor::ISource>> outs(kThreads);
-  std::vector<std::thread> threads;
+  std::vector<std::jthread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] { Conform(*info, outs[t], k44k, 9, Data("shared")); });
   for (auto& thread : threads) thread.join();

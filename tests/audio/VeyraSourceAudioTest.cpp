@@ -418,13 +418,13 @@ TEST_F(SourceAudioTest, ABlockOfAReplacedStreamDoesNotMoveTheNewStreamsIndex) {
   // A continuation block of the first stream is held at the server ...
   auto late = Filled(2, kFrames);
   Zyl::ResultCode lateCode = Zyl::kResult_Failure;
-  std::thread continuation([&] { lateCode = sequential->ReadNext(nullptr, late, false); });
+  std::jthread continuation([&] { lateCode = sequential->ReadNext(nullptr, late, false); });
   link->WaitForHeldRenders(1);
   // ... while a restart replaces the stream; its first block is held too. Both blocks
   // then arrive, in either order.
   auto restarted = Filled(2, kFrames);
   Zyl::ResultCode restartCode = Zyl::kResult_Failure;
-  std::thread restart([&] { restartCode = sequential->ReadNext(nullptr, restarted, true); });
+  std::jthread restart([&] { restartCode = sequential->ReadNext(nullptr, restarted, true); });
   link->WaitForHeldRenders(2);
   hold->Open();
   continuation.join();
@@ -761,7 +761,7 @@ TEST_F(SourceAudioTest, ReadsFromSeveralThreadsAreSerialisedAndEachGetsItsBlock)
   link->AnswerOnThreads();
   constexpr int kThreads = 4;
   constexpr int kReads = 12;
-  std::vector<std::thread> threads;
+  std::vector<std::jthread> threads;
   std::vector<int> wrong(kThreads, 0);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
@@ -787,7 +787,7 @@ TEST_F(SourceAudioTest, AReadWaitingForTheServerHoldsNoSourceLock) {
   auto hold = std::make_shared<nuvcore::threads::Gate>(false);
   link->HoldRendersOn(hold);
   Velm::AudioBuffer buffer(2, kFrames);
-  std::thread reader([&] { audio->ReadAtPosition(nullptr, buffer, At(0)); });
+  std::jthread reader([&] { audio->ReadAtPosition(nullptr, buffer, At(0)); });
   link->WaitForHeldRenders(1);
   // The source lock is free while the read waits.
   EXPECT_EQ(audio->GetChannelType(), 1);
