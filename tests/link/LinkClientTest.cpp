@@ -241,7 +241,7 @@ TEST_F(LinkClientTest, ManyConcurrentCallsEachAnswerOnce) {
   std::vector<std::unique_ptr<Probe<ConnectionStatus, bool>>> probes;
   for (int i = 0; i < kCalls; ++i) probes.push_back(std::make_unique<Probe<ConnectionStatus, bool>>());
   FaultInjection::Set(Operation::DoesSourceContainLink, Fault::Status(-3).Times(kCalls / 2));
-  std::vector<std::thread> callers;
+  std::vector<std::jthread> callers;
   for (int t = 0; t < 4; ++t)
     callers.emplace_back([&, t] {
       for (int i = t; i < kCalls; i += 4) opened.source->DoesSourceContainLink(probes[static_cast<std::size_t>(i)]->Callback());

@@ -15,6 +15,7 @@
 #include <thread>
 #include <tuple>
 
+#include "WaitLimit.h"
 #include "veyra/CallCounters.h"
 #include "veyra/FaultInjection.h"
 #include "veyra/GlimraServer.h"
@@ -34,10 +35,11 @@ class Probe {
   auto Callback() {
     return [this](Args... args) { Record(std::move(args)...); };
   }
-  // Waits until the callback has come once and answers its arguments.
+  // Waits until the callback has come once and answers its arguments; after the limit,
+  // a failure and empty arguments.
   std::tuple<Args...> Wait() {
     std::unique_lock lock(mMutex);
-    mCalled.wait(lock, [&] { return mCount > 0; });
+    if (!testwait::WaitFor(mCalled, lock, [&] { return mCount > 0; }, [] { return std::string("the callback to be called"); })) return {};
     return *mArgs;
   }
   // Waits at most `limit` for the callback; empty when it did not come. The limit only

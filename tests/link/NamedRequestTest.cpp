@@ -66,7 +66,7 @@ class NamedRequestTest : public LinkTest {
           failed.Callback()(code, message, number);
           done.Open();
         });
-    done.PassThrough();
+    testwait::PassThrough(done, "the named request to be answered or to fail");
     veyra::LinkClient::WaitForIdle();
     EXPECT_EQ(replied.Count() + failed.Count(), 1);
     Outcome outcome;
