@@ -5,9 +5,11 @@
 // (demo-output when not given).
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <string>
 #include <vector>
 
 #include "Arguments.h"
@@ -16,6 +18,7 @@
 #include "Command.h"
 #include "FileTypesReport.h"
 #include "FramesCommand.h"
+#include "HostError.h"
 #include "HostSession.h"
 #include "LinkedClip.h"
 #include "Quor/ISource.h"
@@ -36,24 +39,40 @@ std::filesystem::path ExamplesFolder() {
   return VEYRA_EXAMPLES_DIR;
 }
 
-// The properties of every bundled example, as `veyra-host info` prints them.
-void WriteExampleInfos(HostSession& session) {
+// The properties of every example, as `veyra-host info` prints them. A file that
+// cannot be linked is reported and the tour goes on; answers the names of those files.
+std::vector<std::string> WriteExampleInfos(HostSession& session) {
   std::vector<std::filesystem::path> examples;
   for (const auto& entry : std::filesystem::directory_iterator(ExamplesFolder()))
     if (entry.is_regular_file()) examples.push_back(entry.path());
   std::sort(examples.begin(), examples.end());
+  std::vector<std::string> failed;
   for (const auto& example : examples) {
-    std::cout << "\n" << example.filename().string() << ": ";
-    const LinkedClip clip = LinkedClip::Open(session, example.string(), std::nullopt);
-    WriteClipText(ReadClipProperties(clip.Info()), std::cout);
+    const std::string name = example.filename().string();
+    std::cout << "\n" << name << ": ";
+    try {
+      const LinkedClip clip = LinkedClip::Open(session, example.string(), std::nullopt);
+      WriteClipText(ReadClipProperties(clip.Info()), std::cout);
+    } catch (const HostError& error) {
+      char code[16];
+      std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(error.Code()));
+      std::cout << "not linked (error " << code << ")\n";
+      std::cerr << "veyra-host demo: error " << code << ": " << name << ": " << error.what() << "\n";
+      failed.push_back(name);
+    }
   }
   std::cout << "\n";
+  return failed;
 }
 
-// The first two seconds of the Splica sequence at a quarter of its size and their
-// sheet, then its sound at its own rate, as `veyra-host frames` and `audio` write them.
-void WriteDemoFiles(HostSession& session, const std::filesystem::path& out) {
-  const LinkedClip clip = LinkedClip::Open(session, (ExamplesFolder() / "edit.splx").string(), "Sequence 01");
+std::string Listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+// The first two seconds of the Splica sequence at a quarter of its size and their sheet.
+FrameJob DemoFramesJob(const std::filesystem::path& out) {
   FrameJob job;
   for (std::int64_t index = 0; index < 48; ++index) job.frames.push_back(index);
   job.request.width = 480;
@@ -61,7 +80,14 @@ void WriteDemoFiles(HostSession& session, const std::filesystem::path& out) {
   job.request.threads = 4;
   job.outDir = out / "frames";
   job.sheet = out / "frames-sheet.png";
-  WriteClipFrames(clip, job, std::cout);
+  return job;
+}
+
+// The frames of DemoFramesJob, then the sequence's sound at its own rate, as `veyra-host
+// frames` and `audio` write them.
+void WriteDemoFiles(HostSession& session, const std::filesystem::path& out) {
+  const LinkedClip clip = LinkedClip::Open(session, (ExamplesFolder() / "edit.splx").string(), "Sequence 01");
+  WriteClipFrames(clip, DemoFramesJob(out), std::cout);
   SoundRequest request;
   request.out = (out / "sequence-01.wav").string();
   const SoundWritten written = WriteClipSound(clip, request, std::cerr);
@@ -93,10 +119,14 @@ int RunDemo(const std::vector<std::string>& words) {
     PrintFileTypes(*module, kind, std::cout);
   }
   session.SetHostKind(hostKind);
-  WriteExampleInfos(session);
-  WriteSequenceReports(session);
   const std::filesystem::path out = arguments.Value("out").value_or("demo-output");
+  CheckOutFolders(DemoFramesJob(out));
+  const std::vector<std::string> failed = WriteExampleInfos(session);
+  WriteSequenceReports(session);
   WriteDemoFiles(session, out);
+  if (!failed.empty())
+    throw HostError(Zyl::kResult_Failure, std::to_string(failed.size()) + " of the example files could not be linked: " +
+                                              Listed(failed) + " (see above); the rest of the tour was written.");
   return 0;
 }
 

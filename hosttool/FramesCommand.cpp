@@ -4,9 +4,17 @@
 //                   [--threads N] [--async]
 #include "FramesCommand.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <thread>
+#include <vector>
 
 #include "Arguments.h"
 #include "Command.h"
@@ -50,8 +58,14 @@ nuvmediatypes::RenderQuality ParseQuality(const std::string& text) {
   throw UsageError("--quality needs draft, low, medium, high or max (or 0 to 4), not \"" + text + "\"");
 }
 
+// Every core by default, so a run takes what the machine offers; --threads says otherwise.
+std::int32_t DefaultThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<std::int32_t>(std::clamp<unsigned>(cores, 1, kMaxThreads));
+}
+
 std::int32_t ParseThreads(const Arguments& arguments) {
-  const std::int32_t threads = arguments.Integer("threads").value_or(1);
+  const std::int32_t threads = arguments.Integer("threads").value_or(DefaultThreads());
   if (threads < 1 || threads > kMaxThreads)
     throw UsageError("--threads needs a number from 1 to " + std::to_string(kMaxThreads));
   return threads;
@@ -81,6 +95,18 @@ FramesOptions ParseJob(const Arguments& arguments) {
   if (const auto sheet = arguments.Value("sheet")) job.sheet = std::filesystem::path(*sheet);
   if (const auto manifest = arguments.Value("manifest")) job.manifest = std::filesystem::path(*manifest);
   return options;
+}
+
+// Why the folder cannot be written or made (an existing file in its place, a parent that
+// is no folder, a folder without write permission); empty when it can.
+std::string FolderProblem(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::path existing = std::filesystem::absolute(folder, error);
+  if (error) return error.message();
+  while (!std::filesystem::exists(existing, error) && existing.has_relative_path()) existing = existing.parent_path();
+  if (!std::filesystem::is_directory(existing, error)) return existing.string() + " is not a folder";
+  if (::access(existing.c_str(), W_OK | X_OK) != 0) return existing.string() + ": " + std::strerror(errno);
+  return {};
 }
 
 // "asked", "reverse", "random" or "random:SEED".
@@ -154,6 +180,15 @@ int RunCheck(const Arguments& arguments) {
 
 }  // namespace
 
+void CheckOutFolders(const FrameJob& job) {
+  std::vector<std::filesystem::path> folders{job.outDir};
+  if (job.sheet && job.sheet->has_parent_path()) folders.push_back(job.sheet->parent_path());
+  if (job.manifest && job.manifest->has_parent_path()) folders.push_back(job.manifest->parent_path());
+  for (const auto& folder : folders)
+    if (const std::string problem = FolderProblem(folder); !problem.empty())
+      throw HostError(Zyl::kResult_Failure, "Cannot make the folder " + folder.string() + ": " + problem + ".");
+}
+
 void WriteClipFrames(const LinkedClip& clip, const FrameJob& job, std::ostream& report) {
   const FrameRunResult result = FrameWriter::Write(clip, job);
   report << "wrote " << result.frames << (result.frames == 1 ? " frame" : " frames") << " of \"" << clip.Name()
@@ -171,6 +206,7 @@ int RunFrames(const std::vector<std::string>& words) {
   const std::string& project = arguments.Project("frames");
   FramesOptions options = ParseJob(arguments);
   NoteCacheBudget();
+  CheckOutFolders(options.job);
   HostSession session(arguments.Integer("host-kind"));
   const LinkedClip clip = LinkedClip::Open(session, project, arguments.Value("source"));
   FrameList::Resolved resolved = options.list.Resolve(clip.FrameCount(), clip.Name());

@@ -11,5 +11,8 @@ namespace veyrahost {
 
 // Writes the job; prints one line per file set written.
 void WriteClipFrames(const LinkedClip& clip, const FrameJob& job, std::ostream& report);
+// Throws HostError when a folder the job writes into cannot be written or made; run it
+// before the import, so that a wrong --out fails at once.
+void CheckOutFolders(const FrameJob& job);
 
 }  // namespace veyrahost

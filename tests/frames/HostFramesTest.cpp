@@ -155,7 +155,7 @@ TEST_F(HostFramesTest, AFrameTheServerCannotRenderStopsTheRunWithItsCode) {
        "frame": {"x": 0, "y": 0, "width": 64, "height": 36}}],
       "faults": {"RenderVideo": {"status": -1, "skip": 3}}})";
   const auto result =
-      RunHost("frames '" + (mFolder / "failing.splx").string() + "' --frames 0:20 --out " + Out("failing"));
+      RunHost("frames '" + (mFolder / "failing.splx").string() + "' --frames 0:20 --threads 1 --out " + Out("failing"));
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("error 0xa00f0001"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("could not be rendered"), std::string::npos) << result.err;
@@ -218,6 +218,25 @@ TEST_F(HostFramesTest, AnInterlacedClipsFramesFitTheAskedBox) {
     EXPECT_EQ(picture.height, c.height);
     EXPECT_EQ(picture.CodedIndex(), 3);
   }
+}
+
+// The folders a run writes into are checked before the import: a file where --out,
+// --sheet or --manifest needs a folder fails at once, before the project is opened.
+TEST_F(HostFramesTest, OutFoldersAreCheckedBeforeTheImport) {
+  std::ofstream(mFolder / "taken") << "a file";
+  const std::string taken = (mFolder / "taken").string();
+  for (const std::string& options : {"--out " + Out("taken"), "--out " + Out("taken/sub"),
+                                     "--sheet " + Out("taken/sheet.png") + " --out " + Out("ok"),
+                                     "--manifest " + Out("taken/m.jsonl") + " --out " + Out("ok")}) {
+    SCOPED_TRACE(options);
+    const auto result = RunHost("frames " + Project() + " --frames 0:1 " + options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("veyra-host frames: error 0xa00f0001: Cannot make the folder "), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find(": " + taken + " is not a folder."), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("progress: Opening"), std::string::npos) << "checked after the import: " << result.err;
+  }
+  EXPECT_FALSE(fs::exists(mFolder / "ok"));
 }
 
 }  // namespace

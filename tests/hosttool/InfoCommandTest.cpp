@@ -208,6 +208,41 @@ TEST_F(InfoCommand, DemoPrintsTheInfoOfEveryExample) {
   }
 }
 
+// The demo on a folder of the user's own files (VEYRA_EXAMPLES): a file that cannot be
+// linked is reported with its code, the tour goes on to its end, and the run then fails
+// naming the files it could not link.
+TEST_F(InfoCommand, TheDemoReportsABadFileAndGoesOn) {
+  std::filesystem::create_directories(folder / "mine");
+  std::filesystem::copy_file(std::string(VEYRA_EXAMPLES_DIR) + "/edit.splx", folder / "mine" / "edit.splx");
+  std::ofstream(folder / "mine" / "broken.splx") << "{";
+  std::ofstream(folder / "mine" / "notes.txt") << "not a project";
+  const RunResult result =
+      RunHost("demo --out " + folder.Quoted("demo"), "VEYRA_EXAMPLES='" + (folder / "mine").string() + "'");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find("broken.splx: not linked (error 0xa00703e9)\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("notes.txt: not linked (error 0xa00f0001)\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("edit.splx: Sequence 01/edit.splx"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("wrote 48 frames of \"Sequence 01\""), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("veyra-host demo: error 0xa00703e9: broken.splx: "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("veyra-host demo: error 0xa00f0001: 2 of the example files could not be linked: "
+                            "broken.splx, notes.txt (see above); the rest of the tour was written.\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "demo" / "sequence-01.wav"));
+}
+
+// The demo's --out is checked before anything is linked.
+TEST_F(InfoCommand, TheDemoChecksItsOutFolderFirst) {
+  std::ofstream(folder / "taken") << "a file";
+  const RunResult result = RunHost("demo --out " + folder.Quoted("taken"));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("error 0xa00f0001: Cannot make the folder " + (folder / "taken" / "frames").string() +
+                            ": " + (folder / "taken").string() + " is not a folder."),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.out.find("edit.splx"), std::string::npos) << result.out;
+}
+
 // The tool hands the plug-in the path a file dialog would, absolute and normalised, so
 // one file has one document identifier however its path was typed.
 TEST_F(InfoCommand, OneFileHasOneIdentityHoweverItsPathIsTyped) {

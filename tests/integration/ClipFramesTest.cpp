@@ -209,14 +209,15 @@ TEST(ClipFrameFailures, RetriedThenReported) {
     int written;
     const char* message;
   } cases[] = {
-      {"two failures", R"~({"RenderVideo": {"status": -1, "times": 2}})~", "", 0, 3, ""},
+      // One thread where the rows name which frame a counted call renders.
+      {"two failures", R"~({"RenderVideo": {"status": -1, "times": 2}})~", "--threads 1", 0, 3, ""},
       {"two empty answers", R"~({"RenderVideo": {"empty": true, "times": 2}})~", "--async", 0, 3, ""},
       {"late answers", R"~({"RenderVideo": {"delayMs": 50}})~", "--threads 3", 0, 3, ""},
-      {"every call fails", R"~({"RenderVideo": {"status": -1}})~", "", 1, 0,
+      {"every call fails", R"~({"RenderVideo": {"status": -1}})~", "--threads 1", 1, 0,
        "veyra-host frames: error 0xa00f0001: Frame 0 of \"F\" could not be rendered."},
-      {"fails from the third call", R"~({"RenderVideo": {"status": -1, "skip": 2}})~", "", 1, 2,
+      {"fails from the third call", R"~({"RenderVideo": {"status": -1, "skip": 2}})~", "--threads 1", 1, 2,
        "veyra-host frames: error 0xa00f0001: Frame 2 of \"F\" could not be rendered."},
-      {"no video renderer", R"~({"GetVideoRenderer": {"status": -1}})~", "", 1, 0,
+      {"no video renderer", R"~({"GetVideoRenderer": {"status": -1}})~", "--threads 1", 1, 0,
        "veyra-host frames: error 0xa00f0001: Frame 0 of \"F\" could not be rendered."},
   };
   for (const auto& c : cases) {
