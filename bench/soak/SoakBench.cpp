@@ -1,12 +1,12 @@
 // A soak of one linked clip through the plug-in: 100,000 frames that are never in the
 // host cache (each rendered, wrapped, cached and pushed out again) and, alongside, an
 // hour of sound read block after block. Resident memory is reported at the start, every
-// 10,000 frames and at the end, with the frame cache's bytes against its budget; the
-// goal is a flat line after warm-up and a cache never above budget.
+// 10,000 frames and at the end, with the frame cache's bytes against its budget and the
+// process's open descriptors, memory mappings and threads; the goal is a flat line after
+// warm-up and a cache never above budget.
 //
 // Each line of the report is one checkpoint with every probe of the run; to watch
-// something more (descriptors, mappings, more threads) add a Probe to Probes() or a
-// Worker to Workers().
+// something more add a Probe to Probes() or a Worker to Workers().
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -20,6 +20,7 @@
 
 #include "LinkedClip.h"
 #include "Pixa/SharedVideoFrameCache.h"
+#include "ProcessResources.h"
 #include "Velm/ICheckedAudioSource.h"
 #include "VeyraMedia/PreferencesExports.h"
 #include "source/VeyraSource.h"
@@ -112,6 +113,9 @@ std::vector<Probe> Probes() {
       {"budget_MiB", [](const Soak&) { return double(Pixa::SharedVideoFrameCache::Instance().GetStats().budgetBytes) / (1 << 20); }},
       {"cache_entries", [](const Soak&) { return double(Pixa::SharedVideoFrameCache::Instance().GetStats().entries); }},
       {"sound_s", [](const Soak& soak) { return double(soak.samples) / kSampleRate; }},
+      {"descriptors", [](const Soak&) { return double(processresources::OpenDescriptors()); }},
+      {"mappings", [](const Soak&) { return double(processresources::MemoryMappings()); }},
+      {"threads", [](const Soak&) { return double(processresources::Threads()); }},
   };
 }
 
