@@ -119,7 +119,7 @@ TEST_F(AudioSourcePoolTest, ThreadsThatFindOrAddAgreeOnOneSourcePerKey) {
   for (int t = 0; t < kThreads; ++t) candidates.push_back(MakeSource());
   std::vector<std::vector<Velm::IAudioSourceFile*>> seen(kThreads, std::vector<Velm::IAudioSourceFile*>(kKeys));
   std::latch start(kThreads);
-  std::vector<std::thread> threads;
+  std::vector<std::jthread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       start.arrive_and_wait();

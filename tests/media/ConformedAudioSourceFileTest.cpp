@@ -118,7 +118,7 @@ TEST(ConformedAudioSourceFile, ReadsFromSeveralThreadsAreSerialised) {
   constexpr int kThreads = 4;
   std::latch start(kThreads);
   std::vector<int> mismatches(kThreads, 0);
-  std::vector<std::thread> threads;
+  std::vector<std::jthread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       start.arrive_and_wait();

@@ -16,7 +16,7 @@ TEST(FileOpenExclusion, ASecondThreadWaitsForTheHolder) {
   int seenByWaiter = -1;
   std::optional<Ingra::FileOpenExclusion> held;
   held.emplace(u"/media/a.splx");
-  std::thread waiter([&] {
+  std::jthread waiter([&] {
     aboutToTake.count_down();
     Ingra::FileOpenExclusion exclusion(u"/media/a.splx");
     seenByWaiter = shared.load();
@@ -41,7 +41,7 @@ TEST(FileOpenExclusion, IsReentrantOnOneThread) {
 TEST(FileOpenExclusion, OtherPathsDoNotWait) {
   Ingra::FileOpenExclusion held(u"/media/c.splx");
   bool done = false;
-  std::thread other([&] {
+  std::jthread other([&] {
     Ingra::FileOpenExclusion exclusion(u"/media/C.splx");  // another text, another path
     Ingra::FileOpenExclusion second(u"/media/d.splx");
     done = true;

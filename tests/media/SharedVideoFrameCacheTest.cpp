@@ -117,7 +117,7 @@ TEST(SharedVideoFrameCache, StaysWithinItsBudgetUnderManyThreads) {
   std::atomic<int> wrongFrames{0};
   std::atomic<std::size_t> overBudget{0};
 
-  std::vector<std::thread> threads;
+  std::vector<std::jthread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       std::mt19937 random(static_cast<unsigned>(t));
