@@ -173,7 +173,7 @@ TEST(MediaInfoIdentity, ReleaseRacingResolveNeverRevivesADestroyedObject) {
     const Zyl::WeakReference weak = info->GetWeakReference();
     std::atomic<bool> go{false};
     Zyl::InterfaceRef<VeyraMediaInfo> resolved;
-    std::thread resolver([&] {
+    std::jthread resolver([&] {
       while (!go.load()) {
       }
       resolved = VeyraMediaInfo::Resolve(weak);

@@ -14,6 +14,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "WaitLimit.h"
 #include "VeyraMedia/OpenUbiqaAsset.h"
 #include "Zyl/HashValue.h"
 #include "Zyl/MixHash.h"
@@ -189,7 +190,7 @@ TEST_F(OpeningChecks, OpensFromSeveralThreadsAtOnce) {
   const auto path = WriteProject("edit.splx", "Splica");
   constexpr int kThreads = 6;
   std::vector<Zyl::ResultCode> codes(kThreads, Zyl::kResult_Failure);
-  std::vector<std::thread> threads;
+  std::vector<std::jthread> threads;
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
       Zyl::InterfaceRef<VeyraMediaInfo> info;
@@ -225,7 +226,7 @@ TEST_F(OpeningChecks, AnswersAfterTheMediaInfoWasReleasedDoNothing) {
     auto info = VeyraMediaInfo::MakeNew();
     const Zyl::WeakReference weak = info->GetWeakReference();
     ASSERT_EQ(info->StartOpening(path, kFirstID), Zyl::kResult_Success);
-    FaultInjection::WaitForHeld(1);
+    testwait::Until([] { return veyra::FaultInjection::HeldCount() >= 1; }, "one held answer of the link");
     veyra::LinkClient::WaitForIdle();
     info.Reset();
     EXPECT_FALSE(VeyraMediaInfo::Resolve(weak)) << "only weak callbacks are left, so the media info is gone";
@@ -247,11 +248,11 @@ TEST_F(OpeningChecks, FirstCallbackKeepsTheMediaInfoAlive) {
   auto info = VeyraMediaInfo::MakeNew();
   const Zyl::WeakReference weak = info->GetWeakReference();
   ASSERT_EQ(info->StartOpening(path, kFirstID), Zyl::kResult_Success);
-  FaultInjection::WaitForHeld(1);
+  testwait::Until([] { return veyra::FaultInjection::HeldCount() >= 1; }, "one held answer of the link");
   info.Reset();
   EXPECT_TRUE(VeyraMediaInfo::Resolve(weak)) << "held by the server creation's callback";
   EXPECT_EQ(FaultInjection::ReleaseHeld(), 1u);
-  FaultInjection::WaitForHeld(1);
+  testwait::Until([] { return veyra::FaultInjection::HeldCount() >= 1; }, "one held answer of the link");
   veyra::LinkClient::WaitForIdle();
   EXPECT_EQ(Calls(Operation::Connect), 1u) << "the first handler ran with the media info alive";
   EXPECT_FALSE(VeyraMediaInfo::Resolve(weak)) << "the connect callback holds it only weakly";
@@ -264,11 +265,11 @@ TEST_F(OpeningChecks, ClientShutdownDuringOpeningEndsWithOpenFailed) {
   const auto path = WriteProject("edit.splx", "Splica");
   FaultInjection::Set(Operation::OpenProject, Fault::Late());
   Zyl::ResultCode code = Zyl::kResult_Success;
-  std::thread opener([&] {
+  std::jthread opener([&] {
     Zyl::InterfaceRef<VeyraMediaInfo> info;
     code = VeyraMediaInfo::Create(info, path, kFirstID);
   });
-  FaultInjection::WaitForHeld(1);
+  testwait::Until([] { return veyra::FaultInjection::HeldCount() >= 1; }, "one held answer of the link");
   veyra::LinkClient::Shutdown();
   opener.join();
   EXPECT_EQ(code, Zyl::kResult_OpenFailed);

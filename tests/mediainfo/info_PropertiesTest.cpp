@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "WaitLimit.h"
 #include "Quor/MediaTypes.h"
 #include "VeyraMedia/Exports.h"
 #include "Zyl/HashValue.h"
@@ -398,10 +399,10 @@ class UIThreadHold {
   UIThreadHold() {
     mSubscription = Zyl::StationRegistry::Subscribe(mStation.GetStationID(), [this](const Zyl::Message&) {
       mEntered.Open();
-      mRelease.PassThrough(-1);
+      testwait::PassThrough(mRelease, "the test to release the host's UI thread");
     });
     Zyl::StationUtils::PostMessageToUIThread(mStation.GetStationID(), VeyraProgress("", {}, u"", Guid(), 0), false);
-    mEntered.PassThrough(-1);
+    testwait::PassThrough(mEntered, "the host's UI thread to enter the holding handler");
   }
   ~UIThreadHold() {
     Release();

@@ -233,7 +233,7 @@ TEST_F(SourceIdentityTest, ResolvesRacingTheLastReleaseNeverReachADestroyedSourc
     const Zyl::WeakReference weak = source->GetWeakReference();
     std::barrier start(kResolvers + 1);
     std::atomic<int> wrongClip{0};
-    std::vector<std::thread> resolvers;
+    std::vector<std::jthread> resolvers;
     for (int i = 0; i < kResolvers; ++i) {
       resolvers.emplace_back([&, weak] {
         start.arrive_and_wait();
