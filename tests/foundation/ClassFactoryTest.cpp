@@ -115,7 +115,7 @@ TEST_F(ClassFactoryTest, ConcurrentRegistrationHasOneWinnerPerClass) {
   constexpr int kThreads = 8;
   constexpr std::uint16_t kClasses = 40;
   std::atomic<int> wins{0};
-  std::vector<std::thread> threads;
+  std::vector<std::jthread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (std::uint16_t n = 10; n < 10 + kClasses; ++n) {

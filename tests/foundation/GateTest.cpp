@@ -16,7 +16,7 @@ TEST(GateTest, ClosedGateHoldsAPasserUntilOpened) {
   EXPECT_FALSE(gate.IsOpen());
   EXPECT_FALSE(gate.PassThrough(0));
   std::atomic<bool> passed{false};
-  std::thread passer([&] {
+  std::jthread passer([&] {
     gate.PassThrough(-1);
     passed = true;
   });
@@ -29,7 +29,7 @@ TEST(GateTest, ClosedGateHoldsAPasserUntilOpened) {
 TEST(GateTest, OpenGateStaysOpenForEveryPasserUntilClosed) {
   Gate gate(false);
   gate.Open();
-  std::vector<std::thread> passers;
+  std::vector<std::jthread> passers;
   for (int i = 0; i < 4; ++i) passers.emplace_back([&] { EXPECT_TRUE(gate.PassThrough(-1)); });
   for (auto& t : passers) t.join();
   EXPECT_TRUE(gate.PassThrough(0));
@@ -39,7 +39,7 @@ TEST(GateTest, OpenGateStaysOpenForEveryPasserUntilClosed) {
 
 TEST(GateTest, OpenedBeforeTheWaitIsNotMissed) {
   Gate gate(false);
-  std::thread opener([&] { gate.Open(); });
+  std::jthread opener([&] { gate.Open(); });
   opener.join();
   EXPECT_TRUE(gate.PassThrough(-1));
 }
@@ -49,12 +49,12 @@ TEST(RecursiveMutexTest, SameThreadMayLockAgainOtherThreadsWait) {
   mutex.Lock();
   mutex.Lock();
   std::atomic<bool> otherGot{true};
-  std::thread other([&] { otherGot = mutex.TryLock(); });
+  std::jthread other([&] { otherGot = mutex.TryLock(); });
   other.join();
   EXPECT_FALSE(otherGot);
   mutex.Unlock();
   mutex.Unlock();
-  std::thread again([&] {
+  std::jthread again([&] {
     otherGot = mutex.TryLock();
     if (otherGot) mutex.Unlock();
   });
@@ -66,7 +66,7 @@ TEST(ThreadIDTest, StablePerThreadAndDistinctAcrossThreads) {
   const auto mine = nuvcore::threads::GetCurrentThreadID();
   EXPECT_EQ(mine, nuvcore::threads::GetCurrentThreadID());
   std::uint64_t other = 0;
-  std::thread t([&] { other = nuvcore::threads::GetCurrentThreadID(); });
+  std::jthread t([&] { other = nuvcore::threads::GetCurrentThreadID(); });
   t.join();
   EXPECT_NE(mine, other);
 }

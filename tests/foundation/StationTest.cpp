@@ -108,7 +108,7 @@ TEST(StationUtilsTest, EachPostersOrderIsKeptWhenSeveralPost) {
   StationUtils::ManagedStation station;
   Receiver receiver(station.GetStationID());
   constexpr int kThreads = 4, kEach = 250;
-  std::vector<std::thread> posters;
+  std::vector<std::jthread> posters;
   for (int t = 0; t < kThreads; ++t)
     posters.emplace_back([&, t] {
       for (int i = 0; i < kEach; ++i)
@@ -274,7 +274,7 @@ TEST(StationUtilsTest, UnsubscribeWaitsForTheRunningHandler) {
   StationUtils::PostMessageToUIThread(station.GetStationID(), Numbered(1), false);
   entered.PassThrough(-1);
   std::atomic<bool> doneWhenUnsubscribed{false};
-  std::thread unsubscriber([&] {
+  std::jthread unsubscriber([&] {
     StationRegistry::Unsubscribe(subscription);
     doneWhenUnsubscribed = handlerDone.load();
   });

@@ -191,7 +191,7 @@ TEST_F(WeakReferenceTest, ResolveRacingTheLastReleaseNeverRevivesNorLeaks) {
     const auto weak = probe->GetWeakReference();
     std::barrier start(2);
     InterfaceRef<Probe> resolved;
-    std::thread resolver([&] {
+    std::jthread resolver([&] {
       start.arrive_and_wait();
       resolved = Zyl::BrokeredReferenceCount::Resolve<Probe>(weak, kProbeClassID);
     });

@@ -299,7 +299,7 @@ TEST_F(VeyraMediaModuleTest, MatchesFileTypeTextReadsLikeAnInputStream) {
 TEST_F(VeyraMediaModuleTest, AcquireAndReleaseRaceFromManyThreads) {
   constexpr int kThreads = 6, kRounds = 3000;
   std::barrier start(kThreads);
-  std::vector<std::thread> threads;
+  std::vector<std::jthread> threads;
   std::atomic<int> failures{0};
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&] {
