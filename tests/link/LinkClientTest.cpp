@@ -121,7 +121,7 @@ TEST_P(LinkClientFaultTest, GetSourceAnswersOnce) {
   Probe<ConnectionStatus, boost::shared_ptr<veyra::Source>> probe;
   project->GetSource(probe.Callback(), nuvcore::utility::Guid(std::string_view(kSequenceID)));
   if (GetParam().fault.action == Fault::Action::kLate && GetParam().fault.delayMilliseconds < 0) {
-    FaultInjection::WaitForHeld(1);
+    testwait::Until([] { return FaultInjection::HeldCount() >= 1; }, "one held answer of the link");
     EXPECT_EQ(probe.Count(), 0);
     EXPECT_EQ(FaultInjection::ReleaseHeld(), 1u);
   }
@@ -162,7 +162,7 @@ TEST_F(LinkClientTest, DestroyingTheObjectAnswersItsCallsInFlight) {
   FaultInjection::Set(Operation::GetSource, Fault::Late());
   Probe<ConnectionStatus, boost::shared_ptr<veyra::Source>> probe;
   project->GetSource(probe.Callback(), nuvcore::utility::Guid(std::string_view(kSequenceID)));
-  FaultInjection::WaitForHeld(1);
+  testwait::Until([] { return FaultInjection::HeldCount() >= 1; }, "one held answer of the link");
   project.reset();
   auto [answered, source] = probe.Wait();
   EXPECT_EQ(answered, veyra::kConnectionStatus_ObjectDestroyed);
@@ -193,7 +193,7 @@ TEST_F(LinkClientTest, ShutdownAnswersCallsInFlightAndLaterCalls) {
   FaultInjection::Set(Operation::DoesSourceContainLink, Fault::Late());
   Probe<ConnectionStatus, bool> inFlight;
   opened.source->DoesSourceContainLink(inFlight.Callback());
-  FaultInjection::WaitForHeld(1);
+  testwait::Until([] { return FaultInjection::HeldCount() >= 1; }, "one held answer of the link");
 
   veyra::LinkClient::Shutdown();
   EXPECT_EQ(std::get<0>(inFlight.Wait()), veyra::kConnectionStatus_ClientShutDown);
@@ -222,7 +222,7 @@ TEST_F(LinkClientTest, CancelAnswersTheRenderOnce) {
   Probe<nuvcore::utility::Guid, boost::shared_ptr<xlane::BinaryReference>, std::int32_t> rendered;
   const auto id = nuvcore::utility::Guid::CreateUnique();
   renderer->RenderVideo(rendered.Callback(), id, nuvmediatypes::RatioTime(1));
-  FaultInjection::WaitForHeld(1);
+  testwait::Until([] { return FaultInjection::HeldCount() >= 1; }, "one held answer of the link");
   renderer->CancelVideoRender(id);
   auto [answeredID, block, answered] = rendered.Wait();
   EXPECT_EQ(answeredID, id);
