@@ -35,6 +35,12 @@ TEST(ImportableFileTypeUtils, TellsProjectsByExtensionCaseBlind) {
   }
 }
 
+// Every byte of a literal, NULs included, without its terminating NUL.
+template <std::size_t N>
+std::string Bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
 class FCPProjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -78,10 +84,10 @@ TEST_F(FCPProjectTest, NeedsAnXmlFileWhoseRootIsXmeml) {
       {"cut.xml", "<xmeml version=\"5\"><sequence>", true},
       {"damaged.xml", "<xmeml version=\"5\"><sequence></xmeml>", true},
       {"cut-in-the-root.xml", "<?xml version=\"1.0\"?><xme", false},
-      {"utf16le.xml", std::string("\xFF\xFE<\0x\0m\0e\0m\0l\0/\0>\0", 18), true},
-      {"utf16be.xml", std::string("\xFE\xFF\0<\0x\0m\0e\0m\0l\0/\0>", 18), true},
-      {"utf16le-without-bom.xml", std::string("<\0?\0x\0m\0l\0 \0?\0>\0<\0x\0m\0e\0m\0l\0/\0>\0", 34), true},
-      {"utf16-other-root.xml", std::string("\xFF\xFE<\0f\0c\0p\0x\0/\0>\0", 16), false},
+      {"utf16le.xml", Bytes("\xFF\xFE<\0x\0m\0e\0m\0l\0/\0>\0"), true},
+      {"utf16be.xml", Bytes("\xFE\xFF\0<\0x\0m\0e\0m\0l\0/\0>"), true},
+      {"utf16le-without-bom.xml", Bytes("<\0?\0x\0m\0l\0 \0?\0>\0<\0x\0m\0e\0m\0l\0/\0>\0"), true},
+      {"utf16-other-root.xml", Bytes("\xFF\xFE<\0f\0c\0p\0x\0/\0>\0"), false},
       {"project.txt", fcp, false},
       {"large.xml", "<xmeml version=\"5\">" + std::string(200 * 1024, ' ') + "<sequence/></xmeml>", true},
   };
