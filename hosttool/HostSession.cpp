@@ -13,16 +13,16 @@ namespace {
 // The file type code of the Veyra media module, "VYRM".
 constexpr std::uint32_t kVeyraModuleCode = 0x5659524D;
 
-PluginLibrary StartHost(std::optional<std::int32_t> hostKind) {
+PluginLibrary StartHost(std::optional<std::int32_t> hostKind, const std::optional<std::string>& pluginPath) {
   Ketl::MediaModuleRegistry::RegisterClass();
   if (hostKind) Tov::SetApplicationType(*hostKind);
-  return PluginLibrary::Load();
+  return pluginPath ? PluginLibrary::Load(*pluginPath) : PluginLibrary::Load();
 }
 
 }  // namespace
 
-HostSession::HostSession(std::optional<std::int32_t> hostKind)
-    : mLibrary(StartHost(hostKind)), mExports(PluginExports::Bind(mLibrary)) {
+HostSession::HostSession(std::optional<std::int32_t> hostKind, const std::optional<std::string>& pluginPath)
+    : mLibrary(StartHost(hostKind, pluginPath)), mExports(PluginExports::Bind(mLibrary)) {
   PluginVersion::Of(mLibrary).Check();
   const Zyl::ResultCode result = mExports.Initialize();
   if (Zyl::Failed(result)) throw HostError(result, "The plug-in failed to start.");

@@ -4,6 +4,7 @@
 // lets the UI thread deliver what was posted. Single-threaded use.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "Ketl/IMediaModule.h"
 #include "PluginExports.h"
@@ -14,9 +15,10 @@ namespace veyrahost {
 
 class HostSession {
  public:
-  // Throws HostError when the plug-in cannot be loaded or bound; exceptions of
-  // Initialize pass through (and Shutdown is then not called).
-  explicit HostSession(std::optional<std::int32_t> hostKind);
+  // Loads the plug-in from PluginPath(), or from `pluginPath` when given. Throws
+  // HostError when the plug-in cannot be loaded or bound; exceptions of Initialize pass
+  // through (and Shutdown is then not called).
+  explicit HostSession(std::optional<std::int32_t> hostKind, const std::optional<std::string>& pluginPath = {});
   ~HostSession();
   HostSession(const HostSession&) = delete;
   HostSession& operator=(const HostSession&) = delete;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "HostError.h"
 #include "ProgressPrinter.h"
@@ -73,7 +74,7 @@ std::string LinkedName(const Zyl::InterfaceRef<Hulm::IMediaInfo>& info, const Pr
 }  // namespace
 
 LinkedClip LinkedClip::Open(HostSession& session, const std::string& projectPath,
-                            const std::optional<std::string>& source) {
+                            const std::optional<std::string>& source, bool showProgress) {
   // A link setting the client cannot use would fail the import with no more than "could
   // not open"; say what is wrong with it instead.
   if (const std::string error = veyra::LinkClient::TransportSettingError(); !error.empty())
@@ -84,7 +85,8 @@ LinkedClip LinkedClip::Open(HostSession& session, const std::string& projectPath
   LinkedClip clip;
   Zyl::ResultCode code = Zyl::kResult_Failure;
   {
-    const ProgressPrinter progress(session);
+    const std::optional<ProgressPrinter> progress =
+        showProgress ? std::optional<ProgressPrinter>(std::in_place, session) : std::nullopt;
     const InstalledSelector installed(session, selector);
     nuvcore::utility::UTF16String path = nuvcore::utility::ToUTF16(DialogPath(projectPath));
     code = session.FindModule()->CreateMediaInfo(clip.mInfo, path, 0, clip.mPrefs, 0, 0, 0, 0, 0, 0, 0, false, false);

@@ -27,8 +27,10 @@ class LinkedClip {
   // code and a sentence saying why: 0xa00f0003 for a missing file, 0xa00f0001 for a
   // file of no known kind, 0xa00703e9 for an item that cannot be found or opened, or
   // (before the import) one other than the first of a file opened through a file server.
+  // `showProgress` false keeps the progress lines off standard error (a host with a
+  // user interface of its own).
   static LinkedClip Open(HostSession& session, const std::string& projectPath,
-                         const std::optional<std::string>& source);
+                         const std::optional<std::string>& source, bool showProgress = true);
 
   // The linked item's name as the media info reports it. Any thread.
   const std::string& Name() const { return mName; }

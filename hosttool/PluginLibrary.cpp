@@ -18,8 +18,9 @@ std::string PluginPath() {
   return (program.parent_path().parent_path() / "lib" / VEYRA_PLUGIN_SONAME).string();
 }
 
-PluginLibrary PluginLibrary::Load() {
-  const std::string path = PluginPath();
+PluginLibrary PluginLibrary::Load() { return Load(PluginPath()); }
+
+PluginLibrary PluginLibrary::Load(const std::string& path) {
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = ::dlerror();

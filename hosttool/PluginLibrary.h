@@ -8,8 +8,10 @@ namespace veyrahost {
 
 class PluginLibrary {
  public:
-  // Loads the library; throws HostError with the loader's message when it cannot.
+  // Loads the library from PluginPath(), or from `path`; throws HostError with the
+  // loader's message when it cannot.
   static PluginLibrary Load();
+  static PluginLibrary Load(const std::string& path);
   // The address of an exported symbol by its (mangled) name; throws HostError naming
   // the symbol when the library does not export it.
   void* Symbol(const char* mangledName) const;

@@ -1,0 +1,77 @@
+// Frames per second of veyrasrc ! fakesink against the host tool's frame path without
+// PNG encoding (veyra-host frames: FrameRun, one worker, frames started ahead), on the
+// same clip in the same run: what the GStreamer element costs over a plain host.
+#include <benchmark/benchmark.h>
+#include <gst/gst.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "FrameRun.h"
+#include "HostSession.h"
+#include "LinkedClip.h"
+
+namespace {
+
+// The demo's Splica sequence: 10 s of 1920 x 1080 at 23.976 frames a second.
+const std::string kProject = std::string(VEYRA_EXAMPLES_DIR) + "/edit.splx";
+constexpr std::int64_t kFrames = 240;
+
+void InitGStreamer() {
+  static const bool done = [] {
+    ::setenv("GST_PLUGIN_PATH", VEYRA_GST_PLUGIN_DIR, 1);
+    gst_init(nullptr, nullptr);
+    return true;
+  }();
+  (void)done;
+}
+
+// One run of veyrasrc ! fakesink over the clip's first kFrames frames.
+void BM_VeyraSrcToFakesink(benchmark::State& state) {
+  InitGStreamer();
+  const std::string description = "veyrasrc location=\"" + kProject + "\" frames-in-flight=" +
+                                  std::to_string(state.range(0)) + " name=s s.video ! fakesink sync=false";
+  for (auto _ : state) {
+    GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
+    gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    gst_element_get_state(pipeline, nullptr, nullptr, 30 * GST_SECOND);
+    gst_element_seek(pipeline, 1.0, GST_FORMAT_DEFAULT, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET, 0, GST_SEEK_TYPE_SET,
+                     kFrames);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* end = gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND,
+                                                 static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    if (!end || GST_MESSAGE_TYPE(end) != GST_MESSAGE_EOS) state.SkipWithError("the pipeline did not reach EOS");
+    if (end) gst_message_unref(end);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+  }
+  state.counters["frames/s"] =
+      benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VeyraSrcToFakesink)->Arg(1)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frames through the host tool's frame path, delivered to nothing.
+void BM_HostFramesWithoutPng(benchmark::State& state) {
+  veyrahost::HostSession session(std::nullopt);
+  const veyrahost::LinkedClip clip = veyrahost::LinkedClip::Open(session, kProject, std::nullopt, false);
+  std::vector<std::int64_t> frames;
+  for (std::int64_t i = 0; i < kFrames; ++i) frames.push_back(i);
+  veyrahost::FrameRequest request;
+  request.async = state.range(0) > 1;
+  for (auto _ : state) {
+    veyrahost::FrameRun::Render(clip, frames, request, "bench",
+                                [](std::size_t, std::int64_t, nuvmediatypes::TickTime, Quor::IVideoFrame& frame) {
+                                  benchmark::DoNotOptimize(frame.GetPixels());
+                                });
+  }
+  state.counters["frames/s"] =
+      benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HostFramesWithoutPng)->Arg(1)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,125 @@
+#include "ClipReader.h"
+
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+
+#include "FrameRun.h"
+#include "HostError.h"
+#include "HostProcess.h"
+#include "Hulm/IMediaMetaData.h"
+#include "Quor/ISource.h"
+#include "Quor/MediaTypes.h"
+#include "Tov/ApplicationType.h"
+#include "Velm/AudioBuffer.h"
+#include "Velm/IAudioSource.h"
+#include "Velm/ICheckedAudioSource.h"
+
+namespace veyragst {
+namespace {
+
+using veyrahost::HostError;
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+ClipReader::ClipReader(const std::string& projectPath, const std::optional<std::string>& source,
+                       std::optional<std::int32_t> hostKind)
+    : mClip(HostProcess::Import(projectPath, source, hostKind)) {
+  mPicture.rate = mClip.Video().GetFrameRate();
+  mPicture.frames = mClip.FrameCount();
+  const Hulm::RenderParameters record = RecordFor(nuvmediatypes::kTime_Zero, nuvmediatypes::kPixelFormat_BGRA_8u);
+  mPicture.width = record.right - record.left;
+  mPicture.height = record.bottom - record.top;
+  const nuvmediatypes::PixelAspectRatio aspect = mClip.Video().GetPixelAspectRatio();
+  if (aspect.numerator > 0 && aspect.denominator > 0) {
+    mPicture.aspectNumerator = aspect.numerator;
+    mPicture.aspectDenominator = aspect.denominator;
+  }
+  if (!mPicture.rate.IsValid() || mPicture.frames <= 0 || mPicture.width <= 0 || mPicture.height <= 0)
+    throw HostError(Zyl::kResult_Failure, "The linked clip " + Quoted(Name()) + " has no frames to play.");
+
+  const auto clipSource = mClip.Info().GetSource(Quor::kMediaType_Audio);
+  const auto audio = clipSource ? clipSource.Query<Velm::IAudioSource>() : Zyl::InterfaceRef<Velm::IAudioSource>();
+  if (!audio || audio->GetNumChannels() == 0) return;
+  mAudio = audio.Query<Velm::ICheckedAudioSource>();
+  if (!mAudio)
+    throw HostError(Zyl::kResult_NoInterface,
+                    "The plug-in offers no checked sound reads for " + Quoted(Name()) + ", so failures could not be told.");
+  if (!mAudio->IsAudioUsable()) {
+    mSoundRefusal = "The sound of " + Quoted(Name()) + " (" + std::to_string(audio->GetNumChannels()) +
+                    " channels) is not played: host kind " + std::to_string(Tov::GetApplicationType()) +
+                    " gives it as silence (32-channel sound is heard in host kinds 8 and 11).";
+    return;
+  }
+  SoundFormat sound;
+  sound.rate = audio->GetSampleRate();
+  if (!sound.rate.IsValid()) return;
+  sound.samplesPerSecond = static_cast<std::int32_t>(std::max(1L, std::lround(sound.rate.ToDouble())));
+  for (const auto& channel : audio->GetChannelLayout()) sound.labels.push_back(channel.label);
+  sound.samples = clipSource->GetDuration().ToFrame64(sound.rate);
+  if (sound.samples > 0) mSound = std::move(sound);
+}
+
+nuvmediatypes::TickTime ClipReader::FrameTime(std::int64_t index) const {
+  return veyrahost::FrameRun::TimeOf(mClip, index);
+}
+
+Hulm::RenderParameters ClipReader::RecordFor(nuvmediatypes::TickTime time, nuvmediatypes::PixelFormat format) const {
+  Hulm::RenderParameters record;
+  record.pixelFormat = format;
+  record.pixelAspectRatio = nuvmediatypes::kPixelAspectRatio_Any;
+  record.fieldType = nuvmediatypes::kFieldType_Any;
+  record.renderQuality = nuvmediatypes::kRenderQuality_High;
+  mClip.Video().AdjustRenderParameters(time, &record);
+  return record;
+}
+
+void ClipReader::StartFrames(std::int64_t first, std::int64_t count, nuvmediatypes::PixelFormat format) const {
+  for (std::int64_t index = first; index < first + count && index < mPicture.frames; ++index) {
+    const nuvmediatypes::TickTime time = FrameTime(index);
+    const Hulm::RenderParameters record = RecordFor(time, format);
+    mClip.Async().StartFrameRender(time, &record, mClip.Prefs());
+  }
+}
+
+void ClipReader::RenderFrame(std::int64_t index, nuvmediatypes::PixelFormat format, std::uint8_t* pixels,
+                             std::size_t stride) const {
+  const nuvmediatypes::TickTime time = FrameTime(index);
+  const Hulm::RenderParameters record = RecordFor(time, format);
+  Zyl::InterfaceRef<Quor::IVideoFrame> frame;
+  const Zyl::ResultCode code = mClip.Video().GetFrame(time, &record, mClip.Prefs(), false, frame);
+  const std::string which = "Frame " + std::to_string(index) + " of " + Quoted(Name());
+  if (Zyl::Failed(code) || !frame)
+    throw HostError(Zyl::Failed(code) ? code : Zyl::kResult_Failure, which + " could not be rendered.");
+  if (frame->GetPixelFormat() != format)
+    throw HostError(Zyl::kResult_Failure, which + " came in another pixel format than the one asked for.");
+  if (frame->GetWidth() != mPicture.width || frame->GetHeight() != mPicture.height)
+    throw HostError(Zyl::kResult_Failure, which + " came at " + std::to_string(frame->GetWidth()) + " x " +
+                                              std::to_string(frame->GetHeight()) + ", not at the clip's size.");
+  const std::uint8_t* rows = frame->GetPixels();
+  const auto rowBytes = static_cast<std::size_t>(frame->GetRowBytes());
+  const std::size_t lineBytes = std::size_t(mPicture.width) * 4;
+  if (!rows || rowBytes < lineBytes || frame->GetDataSize() < rowBytes * std::size_t(mPicture.height - 1) + lineBytes)
+    throw HostError(Zyl::kResult_Failure, which + " came without its pixels.");
+  for (std::int32_t y = 0; y < mPicture.height; ++y)
+    std::memcpy(pixels + std::size_t(y) * stride, rows + std::size_t(y) * rowBytes, lineBytes);
+}
+
+void ClipReader::ReadSound(std::int64_t first, std::uint32_t frames, float* interleaved) {
+  const auto channels = static_cast<std::uint32_t>(mSound->labels.size());
+  // Silence where a block at the end of the clip delivers fewer frames than asked for.
+  Velm::AudioBuffer buffer(channels, frames);
+  const Zyl::ResultCode code =
+      mAudio->ReadAtPositionChecked(nullptr, buffer, nuvmediatypes::FrameToTime(first, mSound->rate));
+  if (Zyl::Failed(code))
+    throw HostError(code, "The sound of " + Quoted(Name()) + " could not be rendered from sample " +
+                              std::to_string(first) + ".");
+  for (std::uint32_t c = 0; c < channels; ++c) {
+    const float* samples = buffer[c];
+    for (std::uint32_t i = 0; i < frames; ++i) interleaved[std::size_t(i) * channels + c] = samples[i];
+  }
+}
+
+}  // namespace veyragst

@@ -1,0 +1,73 @@
+#pragma once
+// A linked clip as the GStreamer element reads it, through the plug-in's host
+// interfaces only: its picture format and frame count, frames rendered into caller
+// memory (asynchronously started ahead), and its sound at its own rate, interleaved,
+// through the host's conformed audio source (whose reads report a block the server
+// could not render). Failures throw veyrahost::HostError with the plug-in's result
+// code. Frames may be rendered from one thread while sound is read from another.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LinkedClip.h"
+#include "Velm/ICheckedAudioSource.h"
+#include "Zyl/InterfaceRef.h"
+#include "nuvmediatypes/Time.h"
+#include "nuvmediatypes/VideoTypes.h"
+
+namespace veyragst {
+
+struct PictureFormat {
+  std::int32_t width = 0;              // the rendered frame's size
+  std::int32_t height = 0;
+  nuvmediatypes::FrameRate rate;       // ticks per frame
+  std::int64_t frames = 0;             // frames that start within the clip
+  std::int32_t aspectNumerator = 1;    // pixel aspect ratio
+  std::int32_t aspectDenominator = 1;
+};
+
+struct SoundFormat {
+  nuvmediatypes::FrameRate rate;       // ticks per sample
+  std::int32_t samplesPerSecond = 0;   // the rate to the nearest Hz
+  std::vector<std::uint32_t> labels;   // one per channel, the clip's channel order
+  std::int64_t samples = 0;            // at the clip's rate
+};
+
+class ClipReader {
+ public:
+  // Imports the clip (see HostProcess::Import). Throws HostError.
+  ClipReader(const std::string& projectPath, const std::optional<std::string>& source,
+             std::optional<std::int32_t> hostKind);
+
+  const std::string& Name() const { return mClip.Name(); }
+  const PictureFormat& Picture() const { return mPicture; }
+  // The clip's sound; none without sound, and none for sound the host kind cannot use
+  // (the plug-in would give it as silence; SoundRefusal says so).
+  const std::optional<SoundFormat>& Sound() const { return mSound; }
+  // Why the clip's channels are not played in this host kind; empty otherwise.
+  const std::string& SoundRefusal() const { return mSoundRefusal; }
+
+  // The host time of frame `index`.
+  nuvmediatypes::TickTime FrameTime(std::int64_t index) const;
+  // Starts the renders of frames [first, first + count) within the clip; any thread.
+  void StartFrames(std::int64_t first, std::int64_t count, nuvmediatypes::PixelFormat format) const;
+  // Renders frame `index` in `format` into `pixels` (rows of `stride` bytes, Picture()'s
+  // size, 4 bytes a pixel). Throws HostError when it fails or comes back otherwise.
+  void RenderFrame(std::int64_t index, nuvmediatypes::PixelFormat format, std::uint8_t* pixels,
+                   std::size_t stride) const;
+  // Reads `frames` sample frames from sample `first` into `interleaved` (channels in the
+  // clip's order). Throws HostError when the sound could not be rendered.
+  void ReadSound(std::int64_t first, std::uint32_t frames, float* interleaved);
+
+ private:
+  Hulm::RenderParameters RecordFor(nuvmediatypes::TickTime time, nuvmediatypes::PixelFormat format) const;
+
+  veyrahost::LinkedClip mClip;
+  PictureFormat mPicture;
+  std::optional<SoundFormat> mSound;
+  std::string mSoundRefusal;
+  Zyl::InterfaceRef<Velm::ICheckedAudioSource> mAudio;
+};
+
+}  // namespace veyragst
