@@ -109,9 +109,10 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     std::cerr << "veyra-render-server: " << error.what() << "\n";
   }
-  server.reset();
-  engine->Shutdown();
-  // The watcher threads may still block in sigwait or read; leave without unwinding them.
+  // The watcher threads may still hold the server (one may be calling Stop) and
+  // connections may still be open: the socket is removed and the process ends here,
+  // without destroying what other threads use.
+  ::unlink(arguments.socket.c_str());
   std::fflush(nullptr);
   ::_exit(0);
 }

@@ -44,6 +44,20 @@ std::multiset<std::string> OpenDescriptors() {
   return open;
 }
 
+// Whether `address` lies in a mapping of a link block (a memfd the server filled).
+bool InLinkBlockMapping(const void* address) {
+  std::ifstream maps("/proc/self/maps");
+  const auto where = reinterpret_cast<std::uintptr_t>(address);
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find("memfd:veyra-link-block") == std::string::npos) continue;
+    const auto dash = line.find('-');
+    const auto begin = std::stoull(line.substr(0, dash), nullptr, 16);
+    const auto end = std::stoull(line.substr(dash + 1, line.find(' ') - dash - 1), nullptr, 16);
+    if (where >= begin && where < end) return true;
+  }
+  return false;
+}
+
 // Mappings of link blocks in this process.
 std::size_t MappedLinkBlocks() {
   std::ifstream maps("/proc/self/maps");
@@ -162,17 +176,18 @@ TEST_F(SocketLinkTest, ASpawnedServerServesFramesInItsOwnProcessAndStopsWithTheC
     EXPECT_NE(server, ::getpid());
     const auto renderer = RendererOf(*opened.source);
     ASSERT_TRUE(renderer);
-    const std::uint8_t* first = nullptr;
+    std::set<const std::uint8_t*> addresses;
     for (int frame = 0; frame < 5; ++frame) {
       auto [id, block, status] = Render(*renderer, nuvmediatypes::RatioTime(frame, 24));
       ASSERT_EQ(status, 0);
       ASSERT_TRUE(block);
       EXPECT_EQ(FrameIndexOf(block), std::uint32_t(frame));
-      // One block, mapped once, comes back for every frame: the pixels the server
-      // wrote are the bytes the host reads, at the same address each time.
-      if (!first) first = block->GetData();
-      EXPECT_EQ(block->GetData(), first) << "frame " << frame << " came in another mapping";
+      // No copy: the host reads the pixels in the shared block the server wrote them
+      // into, and blocks are lent again rather than made anew for every frame.
+      EXPECT_TRUE(InLinkBlockMapping(block->GetData())) << "frame " << frame << " is not read from a link block";
+      addresses.insert(block->GetData());
     }
+    EXPECT_LE(addresses.size(), 3u) << "blocks were not reused";
     EXPECT_EQ(SpawnedSockets().size(), 1u);
   }
   const pid_t server = veyra::LinkClient::ServerProcessID();

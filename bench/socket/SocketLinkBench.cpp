@@ -1,0 +1,155 @@
+// The socket link beside the in-process link and the engine painting directly, in one
+// run: uncached 1920 x 1080 BGRA frames per second. And the control cost of a frame
+// round trip whose pixels cost next to nothing (a 16 x 16 frame) beside a bare Unix
+// socket round trip of a small message.
+#include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "veyra/LinkClient.h"
+#include "veyra/SplicaServer.h"
+#include "veyra/renderserver/FramePainter.h"
+#include "veyra/renderserver/RenderServer.h"
+
+namespace {
+
+constexpr const char* kID = "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10";
+
+template <class T>
+class Answer {
+ public:
+  void Set(T value) {
+    std::lock_guard lock(mMutex);
+    mValue = std::move(value);
+    mDone = true;
+    mCondition.notify_all();
+  }
+  T Wait() {
+    std::unique_lock lock(mMutex);
+    mCondition.wait(lock, [&] { return mDone; });
+    return mValue;
+  }
+
+ private:
+  std::mutex mMutex;
+  std::condition_variable mCondition;
+  bool mDone = false;
+  T mValue{};
+};
+
+// A renderer of `width` x `height` over the transport `link` (VEYRA_LINK is read when
+// the connection opens).
+boost::shared_ptr<veyra::VideoRenderer> MakeRenderer(const char* link, std::int32_t width, std::int32_t height) {
+  ::setenv("VEYRA_LINK", link, 1);
+  veyra::renderserver::RegisterInProcessRenderServer();
+  const auto path = std::filesystem::temp_directory_path() / ("veyra-socket-bench-" + std::to_string(::getpid()) + ".splx");
+  std::ofstream(path) << R"({"application": "Splica", "sources": [{"id": ")" << kID
+                      << R"(", "duration": 3600, "frameRate": 25, "frame": {"x": 0, "y": 0, "width": 1920, "height": 1080}}]})";
+  Answer<boost::shared_ptr<veyra::SplicaServer>> typed;
+  veyra::SplicaServer::CreateVeyraServer([&](veyra::ConnectionStatus, boost::shared_ptr<veyra::SplicaServer> s) { typed.Set(s); }, 0);
+  const auto splica = typed.Wait();
+  if (!splica) return nullptr;
+  Answer<boost::shared_ptr<veyra::Server>> server;
+  splica->Connect([&](veyra::ConnectionStatus, boost::shared_ptr<veyra::Server> s) { server.Set(s); }, -1);
+  Answer<boost::shared_ptr<veyra::Project>> project;
+  server.Wait()->OpenProject([&](veyra::ConnectionStatus, boost::shared_ptr<veyra::Project> p) { project.Set(p); },
+                             nuvcore::filesupport::File(nuvcore::utility::ToUTF16(path.string())));
+  Answer<boost::shared_ptr<veyra::Source>> source;
+  project.Wait()->GetSource([&](veyra::ConnectionStatus, boost::shared_ptr<veyra::Source> s) { source.Set(s); },
+                            nuvcore::utility::Guid(std::string_view(kID)));
+  veyra::VideoRenderOptions options;
+  options.SetBounds(width, height);
+  options.SetPixelFormats({nuvmediatypes::kPixelFormat_BGRA_8u});
+  Answer<boost::shared_ptr<veyra::VideoRenderer>> made;
+  source.Wait()->GetVideoRenderer([&](veyra::ConnectionStatus, boost::shared_ptr<veyra::VideoRenderer> r) { made.Set(r); }, options);
+  return made.Wait();
+}
+
+boost::shared_ptr<veyra::VideoRenderer> Renderer(const std::string& link, std::int32_t width) {
+  static std::mutex mutex;
+  static std::map<std::pair<std::string, std::int32_t>, boost::shared_ptr<veyra::VideoRenderer>> made;
+  std::lock_guard lock(mutex);
+  auto& renderer = made[{link, width}];
+  if (!renderer) renderer = MakeRenderer(link.c_str(), width, width == 1920 ? 1080 : width);
+  return renderer;
+}
+
+void RenderLoop(benchmark::State& state, const boost::shared_ptr<veyra::VideoRenderer>& renderer) {
+  if (!renderer) {
+    state.SkipWithError("no renderer (is veyra-render-server built?)");
+    return;
+  }
+  std::int64_t frame = 0;
+  for (auto _ : state) {
+    Answer<boost::shared_ptr<xlane::BinaryReference>> block;
+    renderer->RenderVideo([&](nuvcore::utility::Guid, boost::shared_ptr<xlane::BinaryReference> b, std::int32_t) { block.Set(b); },
+                          nuvcore::utility::Guid::CreateUnique(), nuvmediatypes::RatioTime(frame++ % 90000, 25));
+    const auto delivered = block.Wait();
+    if (!delivered) {
+      state.SkipWithError("render failed");
+      return;
+    }
+    benchmark::DoNotOptimize(delivered->GetData()[0]);
+  }
+  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Uncached 1080p frames.
+void BM_Frames1080p_Socket(benchmark::State& state) { RenderLoop(state, Renderer("spawn", 1920)); }
+void BM_Frames1080p_InProcess(benchmark::State& state) { RenderLoop(state, Renderer("inproc", 1920)); }
+void BM_Frames1080p_Direct(benchmark::State& state) {
+  std::vector<std::uint8_t> pixels(std::size_t(1920) * 1080 * 4);
+  std::int64_t frame = 0;
+  for (auto _ : state) {
+    veyra::renderserver::PaintFrame(frame++ % 90000, 1920, 1080, nuvmediatypes::kPixelFormat_BGRA_8u, pixels.data(), 1920 * 4);
+    benchmark::DoNotOptimize(pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Frames1080p_Direct)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frames1080p_InProcess)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frames1080p_Socket)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The control cost of one frame round trip (a 16 x 16 frame: the block is reused and
+// its pixels cost almost nothing).
+void BM_RoundTrip_SocketLink(benchmark::State& state) { RenderLoop(state, Renderer("spawn", 16)); }
+// A bare Unix socket round trip of a 64-byte message to a thread that answers it.
+void BM_RoundTrip_BareUnixSocket(benchmark::State& state) {
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    state.SkipWithError("socketpair failed");
+    return;
+  }
+  std::jthread echo([fd = pair[1]] {
+    char message[64];
+    while (::read(fd, message, sizeof message) == ssize_t(sizeof message))
+      if (::write(fd, message, sizeof message) != ssize_t(sizeof message)) break;
+  });
+  char message[64] = {};
+  for (auto _ : state) {
+    if (::write(pair[0], message, sizeof message) != ssize_t(sizeof message) || ::read(pair[0], message, sizeof message) != ssize_t(sizeof message)) {
+      state.SkipWithError("echo failed");
+      break;
+    }
+  }
+  ::shutdown(pair[0], SHUT_RDWR);
+  echo.join();
+  ::close(pair[0]);
+  ::close(pair[1]);
+  state.counters["round trips/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RoundTrip_BareUnixSocket)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoundTrip_SocketLink)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
