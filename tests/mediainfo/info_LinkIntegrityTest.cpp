@@ -528,6 +528,8 @@ TEST_F(RenderSettingsEdit, UnreadableStoredOptionsAreNeitherShownNorReplaced) {
 TEST_F(RenderSettingsEdit, TheContextReferenceIsReleasedInEveryCase) {
   const auto info = Open(WriteLinkingProject("comp.vtp", "Vitrel"));
   const auto context = Open(WriteLinkingProject("other.splx"));
+  // The opening's last callback may still hold the media info for a moment.
+  Settle();
   const std::int32_t count = context->StrongCount();
   for (const auto& prefs : {VeyraMedia::SourceIDToPrefs(kFirstID), PrefsWith(veyra::VitrelRenderOptions().AsString())}) {
     Quor::BinaryData edited = prefs;
