@@ -97,6 +97,17 @@ TEST_F(CgroupTreeTest, UnreadableOrMissingFilesAreNoLimit) {
   EXPECT_EQ(Pixa::FrameCacheBudget::CgroupLimit("", mRoot), std::nullopt);
 }
 
+TEST(FrameCacheEntries, AQuarterOfTheOpenFileLimitWithinItsBounds) {
+  const struct {
+    std::optional<std::uint64_t> limit;
+    std::size_t entries;
+  } cases[] = {{std::nullopt, 8192}, {1024, 256}, {256, 64}, {20000, 5000}, {1u << 20, 8192}, {8, 16}, {0, 16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit ? std::to_string(*c.limit) : "no limit");
+    EXPECT_EQ(Pixa::FrameCacheBudget::EntriesFor(c.limit), c.entries);
+  }
+}
+
 TEST(ProcessFrameCacheBudget, TheProcessCacheStartsWithAShareOfTheMemoryItMayUse) {
   const auto& budget = Pixa::SharedVideoFrameCache::ProcessBudget();
   const long pages = ::sysconf(_SC_PHYS_PAGES);
@@ -107,6 +118,7 @@ TEST(ProcessFrameCacheBudget, TheProcessCacheStartsWithAShareOfTheMemoryItMayUse
     EXPECT_EQ(budget.bytes, budget.memoryBytes / 4);
   }
   EXPECT_EQ(Pixa::SharedVideoFrameCache::Instance().GetStats().budgetBytes, budget.bytes);
+  EXPECT_EQ(Pixa::SharedVideoFrameCache::Instance().GetStats().maxEntries, budget.maxEntries);
 }
 
 }  // namespace

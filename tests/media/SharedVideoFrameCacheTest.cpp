@@ -71,6 +71,28 @@ TEST(SharedVideoFrameCache, EvictsTheLeastRecentlyUsedWithinTheBudget) {
   EXPECT_EQ(a.block->Releases(), 0) << "still cached";
 }
 
+TEST(SharedVideoFrameCache, BoundsItsEntriesAsWellAsItsBytes) {
+  // Bytes for a hundred frames, entries for three: small frames are bounded by number.
+  Pixa::SharedVideoFrameCache cache(100 * kFrameBytes, 3);
+  std::vector<Made> frames;
+  for (std::uint32_t i = 1; i <= 5; ++i) {
+    frames.push_back(MakeFrame(IdOf(i)));
+    ASSERT_TRUE(cache.Insert(frames.back().frame, IdOf(i), 10));
+  }
+  EXPECT_EQ(cache.GetStats().entries, 3u);
+  EXPECT_EQ(cache.GetStats().maxEntries, 3u);
+  EXPECT_EQ(cache.GetStats().evictions, 2u);
+  EXPECT_FALSE(cache.Retrieve(IdOf(1)));
+  EXPECT_FALSE(cache.Retrieve(IdOf(2)));
+  EXPECT_TRUE(cache.Retrieve(IdOf(3)));
+  // A lower bound evicts at once, the least recently used first.
+  cache.SetMaxEntries(1);
+  EXPECT_EQ(cache.GetStats().entries, 1u);
+  EXPECT_TRUE(cache.Retrieve(IdOf(3)));
+  frames.clear();
+  cache.Clear();
+}
+
 TEST(SharedVideoFrameCache, RefusesAFrameLargerThanTheBudget) {
   Pixa::SharedVideoFrameCache cache(kFrameBytes);
   Made small = MakeFrame(IdOf(1));

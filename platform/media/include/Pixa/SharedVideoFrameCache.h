@@ -2,7 +2,8 @@
 // The process-wide cache of rendered video frames, keyed by frame identifier.
 // Thread-safe: every method may be called from any thread at the same time. It holds
 // counted references to the frames (never copies of their pixels) and keeps the sum of
-// their GetDataSize() within a byte budget, dropping the least recently used first.
+// their GetDataSize() within a byte budget and their number within an entry bound,
+// dropping the least recently used first.
 // A frame larger than the whole budget is not kept. Inserting under an identifier that
 // is already cached keeps the cached frame (it only becomes the most recently used).
 //
@@ -33,13 +34,15 @@ class SharedVideoFrameCache {
     std::size_t entries = 0;
     std::size_t bytes = 0;        // sum of the cached frames' data sizes
     std::size_t budgetBytes = 0;
+    std::size_t maxEntries = 0;
     std::uint64_t hits = 0;
     std::uint64_t misses = 0;
     std::uint64_t insertions = 0;  // frames added (not counting refused or duplicate ones)
     std::uint64_t evictions = 0;
   };
 
-  explicit SharedVideoFrameCache(std::size_t budgetBytes = kDefaultBudgetBytes);
+  explicit SharedVideoFrameCache(std::size_t budgetBytes = kDefaultBudgetBytes,
+                                 std::size_t maxEntries = FrameCacheBudget::kMaxEntries);
   SharedVideoFrameCache(const SharedVideoFrameCache&) = delete;
   SharedVideoFrameCache& operator=(const SharedVideoFrameCache&) = delete;
 
@@ -63,6 +66,8 @@ class SharedVideoFrameCache {
   bool Remove(const nuvcore::utility::Guid& identifier);
   // Sets the budget and evicts down to it at once.
   void SetBudget(std::size_t budgetBytes);
+  // Sets the entry bound (at least 1) and evicts down to it at once.
+  void SetMaxEntries(std::size_t maxEntries);
   void Clear();
   Stats GetStats() const;
 
@@ -75,13 +80,15 @@ class SharedVideoFrameCache {
   };
   using EntryList = std::list<Entry>;  // most recently used first
 
-  void EvictToBudgetLocked(std::size_t budget, EntryList& evicted);
+  // Evicts until the bytes are at most `budget` and the entries at most `entries`.
+  void EvictToBudgetLocked(std::size_t budget, std::size_t entries, EntryList& evicted);
 
   mutable std::mutex mMutex;
   EntryList mEntries;
   std::unordered_map<nuvcore::utility::Guid, EntryList::iterator> mIndex;
   std::size_t mBytes = 0;
   std::size_t mBudget;
+  std::size_t mMaxEntries;
   std::uint64_t mHits = 0;
   std::uint64_t mMisses = 0;
   std::uint64_t mInsertions = 0;

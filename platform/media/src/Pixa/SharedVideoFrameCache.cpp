@@ -1,14 +1,16 @@
 #include "Pixa/SharedVideoFrameCache.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Pixa {
 
-SharedVideoFrameCache::SharedVideoFrameCache(std::size_t budgetBytes) : mBudget(budgetBytes) {}
+SharedVideoFrameCache::SharedVideoFrameCache(std::size_t budgetBytes, std::size_t maxEntries)
+    : mBudget(budgetBytes), mMaxEntries(std::max<std::size_t>(maxEntries, 1)) {}
 
 SharedVideoFrameCache& SharedVideoFrameCache::Instance() {
   // Never destroyed, see the header.
-  static SharedVideoFrameCache& instance = *new SharedVideoFrameCache(ProcessBudget().bytes);
+  static SharedVideoFrameCache& instance = *new SharedVideoFrameCache(ProcessBudget().bytes, ProcessBudget().maxEntries);
   return instance;
 }
 
@@ -52,7 +54,7 @@ bool SharedVideoFrameCache::Insert(const Zyl::InterfaceRef<Quor::IVideoFrame>& f
       return false;
     }
     if (bytes > mBudget) return false;
-    EvictToBudgetLocked(mBudget - bytes, evicted);
+    EvictToBudgetLocked(mBudget - bytes, mMaxEntries - 1, evicted);
     mEntries.push_front(Entry{identifier, frame, bytes, priority});
     mIndex.emplace(identifier, mEntries.begin());
     mBytes += bytes;
@@ -76,7 +78,14 @@ void SharedVideoFrameCache::SetBudget(std::size_t budgetBytes) {
   EntryList evicted;
   std::lock_guard lock(mMutex);
   mBudget = budgetBytes;
-  EvictToBudgetLocked(mBudget, evicted);
+  EvictToBudgetLocked(mBudget, mMaxEntries, evicted);
+}
+
+void SharedVideoFrameCache::SetMaxEntries(std::size_t maxEntries) {
+  EntryList evicted;
+  std::lock_guard lock(mMutex);
+  mMaxEntries = std::max<std::size_t>(maxEntries, 1);
+  EvictToBudgetLocked(mBudget, mMaxEntries, evicted);
 }
 
 void SharedVideoFrameCache::Clear() {
@@ -89,11 +98,11 @@ void SharedVideoFrameCache::Clear() {
 
 SharedVideoFrameCache::Stats SharedVideoFrameCache::GetStats() const {
   std::lock_guard lock(mMutex);
-  return Stats{mEntries.size(), mBytes, mBudget, mHits, mMisses, mInsertions, mEvictions};
+  return Stats{mEntries.size(), mBytes, mBudget, mMaxEntries, mHits, mMisses, mInsertions, mEvictions};
 }
 
-void SharedVideoFrameCache::EvictToBudgetLocked(std::size_t budget, EntryList& evicted) {
-  while (mBytes > budget && !mEntries.empty()) {
+void SharedVideoFrameCache::EvictToBudgetLocked(std::size_t budget, std::size_t entries, EntryList& evicted) {
+  while ((mBytes > budget || mEntries.size() > entries) && !mEntries.empty()) {
     const auto last = std::prev(mEntries.end());
     mBytes -= last->bytes;
     mIndex.erase(last->identifier);
