@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "WaitLimit.h"
 #include "Zyl/Allocator.h"
 #include "Zyl/MessageImpl.h"
 #include "Zyl/StationRegistry.h"
@@ -146,10 +147,10 @@ class UIThreadBlocker {
     StationRegistry::RegisterStation(mStation);
     mSubscription = StationRegistry::Subscribe(mStation, [this](const Zyl::Message&) {
       mEntered.Open();
-      mRelease.PassThrough(-1);
+      testwait::PassThrough(mRelease, "the test to release the UI thread");
     });
     StationUtils::PostMessageToUIThread(mStation, Numbered(0), false);
-    mEntered.PassThrough(-1);
+    testwait::PassThrough(mEntered, "the UI thread to enter the blocking handler");
   }
   ~UIThreadBlocker() {
     Release();
@@ -268,11 +269,11 @@ TEST(StationUtilsTest, UnsubscribeWaitsForTheRunningHandler) {
   std::atomic<bool> handlerDone{false};
   const auto subscription = StationRegistry::Subscribe(station.GetStationID(), [&](const Zyl::Message&) {
     entered.Open();
-    release.PassThrough(-1);
+    testwait::PassThrough(release, "the test to release the handler");
     handlerDone = true;
   });
   StationUtils::PostMessageToUIThread(station.GetStationID(), Numbered(1), false);
-  entered.PassThrough(-1);
+  testwait::PassThrough(entered, "the handler to be entered");
   std::atomic<bool> doneWhenUnsubscribed{false};
   std::jthread unsubscriber([&] {
     StationRegistry::Unsubscribe(subscription);
@@ -290,7 +291,7 @@ TEST(StationUtilsTest, HandlerMayFlushAndUnsubscribeItself) {
   Zyl::SubscriptionID self = 0;
   nuvcore::threads::Gate subscribed(false);
   self = StationRegistry::Subscribe(station.GetStationID(), [&](const Zyl::Message&) {
-    subscribed.PassThrough(-1);
+    testwait::PassThrough(subscribed, "the subscription to be made");
     ++calls;
     StationUtils::FlushUIThread();
     StationRegistry::Unsubscribe(self);
