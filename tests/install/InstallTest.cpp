@@ -44,10 +44,10 @@ class Installed : public testing::Test {
     return path;
   }
   // Runs the installed tool with none of the settings it reads from the environment.
-  static hostrun::RunResult RunInstalledHost(const std::string& arguments) {
+  static hostrun::RunResult RunInstalledHost(const std::string& arguments, const std::string& env = "") {
     return RunShell("env -u VEYRA_PLUGIN -u VEYRA_HOST_KIND -u VEYRA_DEBUG_DB -u VEYRA_TRACE -u VEYRA_LINK "
                     "-u VEYRA_EXAMPLES " +
-                    Quote(Prefix() / "bin" / "veyra-host") + " " + arguments);
+                    env + " " + Quote(Prefix() / "bin" / "veyra-host") + " " + arguments);
   }
 
  private:
@@ -74,7 +74,7 @@ TEST_F(Installed, TheLibraryHeadersProgramsDocsAndExamplesAreInstalledAndNothing
   EXPECT_EQ(fs::read_symlink(lib / "libVeyraMedia.so.0"), std::string("libVeyraMedia.so.") + VEYRA_VERSION);
   for (const char* file :
        {"lib/libveyrafoundation.so", "lib/libveyraplatformmedia.so", "lib/libveyralink.so", "lib/libveyrawire.so",
-        "lib/libveyraui.so", "lib/libveyrarenderserver.so", "bin/veyra-host", "include/VeyraMedia/Exports.h",
+        "lib/libveyraui.so", "lib/libveyrarenderserver.so", "bin/veyra-host", "bin/veyra-render-server", "include/VeyraMedia/Exports.h",
         "include/VeyraMedia/ProjectItemsExport.h", "include/Zyl/InterfaceRef.h", "include/nuvcore/utility/Guid.h",
         "include/Hulm/IProject.h", "include/veyra/UbiqaAssetRequestInfo.h", "lib/cmake/VeyraMedia/VeyraMediaConfig.cmake",
         "lib/cmake/VeyraMedia/VeyraMediaConfigVersion.cmake", "lib/pkgconfig/veyramedia.pc",
@@ -96,9 +96,15 @@ TEST_F(Installed, TheInstalledToolDrivesTheInstalledPlugIn) {
   const auto types = RunInstalledHost("types --host-kind 11");
   ASSERT_EQ(types.status, 0) << types.err;
   EXPECT_NE(types.out.find("host kind 11: 6 file types from Veyra Media"), std::string::npos) << types.out;
-  const auto info = RunInstalledHost("info " + Quote(Prefix() / "share/VeyraMedia/examples/edit.splx") + " --json");
-  ASSERT_EQ(info.status, 0) << info.err;
-  EXPECT_NE(info.out.find("\"name\":\"Sequence 01\""), std::string::npos) << info.out;
+  // The installed render server, started by the link client from ../bin beside its library,
+  // and the in-process one.
+  for (const char* link : {"spawn", "inproc"}) {
+    SCOPED_TRACE(link);
+    const auto info = RunInstalledHost("info " + Quote(Prefix() / "share/VeyraMedia/examples/edit.splx") + " --json",
+                                       std::string("VEYRA_LINK=") + link);
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("\"name\":\"Sequence 01\""), std::string::npos) << info.out;
+  }
   const auto version = RunInstalledHost("--version");
   ASSERT_EQ(version.status, 0) << version.err;
   EXPECT_EQ(version.out, std::string("veyra-host ") + VEYRA_VERSION + "\nplug-in version " + VEYRA_VERSION +
@@ -131,6 +137,8 @@ TEST_F(Installed, AConsumerFindsThePackageWithCMake) {
             "find_package(VeyraMedia ${WANTED} CONFIG REQUIRED)\n"
             "add_executable(consumer main.cpp)\ntarget_link_libraries(consumer PRIVATE VeyraMedia::VeyraMedia)\n"
             "get_target_property(host VeyraMedia::veyra-host LOCATION)\n"
+            "get_target_property(server VeyraMedia::veyra-render-server LOCATION)\n"
+            "file(WRITE ${CMAKE_BINARY_DIR}/server.txt \"${server}\")\n"
             "file(WRITE ${CMAKE_BINARY_DIR}/host.txt \"${host}\")\n");
   const std::string configure = std::string("'") + VEYRA_CMAKE + "' -S " + Quote(work) + " -G Ninja -DCMAKE_MAKE_PROGRAM='" +
                                 VEYRA_NINJA + "' -DCMAKE_CXX_COMPILER='" + VEYRA_CXX + "' -DCMAKE_CXX_FLAGS='" +
@@ -142,6 +150,9 @@ TEST_F(Installed, AConsumerFindsThePackageWithCMake) {
   std::ifstream host(work / "build" / "host.txt");
   const std::string hostPath((std::istreambuf_iterator<char>(host)), std::istreambuf_iterator<char>());
   EXPECT_EQ(hostPath, (Prefix() / "bin" / "veyra-host").string());
+  std::ifstream server(work / "build" / "server.txt");
+  const std::string serverPath((std::istreambuf_iterator<char>(server)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(serverPath, (Prefix() / "bin" / "veyra-render-server").string());
 
   for (const char* wanted : {"1.0", "0.2", "0.0.9999"}) {
     SCOPED_TRACE(wanted);
