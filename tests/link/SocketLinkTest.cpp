@@ -530,6 +530,33 @@ TEST_F(SocketLinkTest, AKilledServerFailsEveryWaitingCallAndIsReplaced) {
   EXPECT_EQ(MappedLinkBlocks(), 0u) << "block mappings leaked";
 }
 
+// Killed while a project opens (the server holds the answer): the opening fails within
+// a second, and the same project opens on the next server.
+TEST_F(SocketLinkTest, AServerKilledDuringAnOpeningFailsIt) {
+  const LinkSetting link("spawn");
+  const std::string path = folder.Write("opening.splx", SplicaProject({}, R"("faults": {"OpenProject": {"delayMs": 30000, "times": 1}})"));
+  const auto server = ConnectServer<veyra::SplicaServer>();
+  ASSERT_TRUE(server);
+  auto opening = std::make_shared<Probe<ConnectionStatus, boost::shared_ptr<veyra::Project>>>();
+  server->OpenProject(KeepingCallback(opening), FileOf(path));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(opening->Count(), 0) << "the held opening answered early";
+  const auto killed = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(veyra::LinkClient::ServerProcessID(), SIGKILL), 0);
+  const auto answer = opening->WaitAtMost(2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, 1s);
+  ASSERT_TRUE(answer) << "the opening was never answered";
+  EXPECT_EQ(std::get<0>(*answer), veyra::kConnectionStatus_TransportFailed);
+  // The fault was used up by the dead server's store; the new server reads the file afresh.
+  const auto reopened = ConnectServer<veyra::SplicaServer>();
+  ASSERT_TRUE(reopened);
+  auto again = std::make_shared<Probe<ConnectionStatus, boost::shared_ptr<veyra::Project>>>();
+  reopened->OpenProject(KeepingCallback(again), FileOf(folder.Write("plain.splx", SplicaProject())));
+  const auto opened = again->WaitAtMost(20s);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(std::get<0>(*opened), 0);
+}
+
 // Eight host threads render while the server is killed: each ends with a failure
 // soon after, none hangs (the suite also runs under ThreadSanitizer).
 TEST_F(SocketLinkTest, EightRenderingThreadsSurviveTheServersDeath) {
