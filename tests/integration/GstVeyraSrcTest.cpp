@@ -24,22 +24,38 @@ namespace {
 constexpr GstClockTime kWait = 20 * GST_SECOND;
 constexpr const char* kID = "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10";
 
+// The installed plug-ins the tests and the documented pipelines use.
+const char* const kSystemPlugins[] = {"libgstcoreelements.so", "libgstapp.so",       "libgstvideoconvertscale.so",
+                                      "libgstaudioconvert.so", "libgstpng.so",       "libgstmultifile.so",
+                                      "libgstjpeg.so",         "libgstmatroska.so",  "libgstwavenc.so"};
+
+// GStreamer for the tests: a registry of their own that holds only veyrasrc and the
+// installed plug-ins they use (a folder of links to them), so that no other plug-in is
+// loaded into the test process, which scans in-process.
 class GStreamer : public ::testing::Environment {
  public:
   void SetUp() override {
-    mRegistry = std::filesystem::path(::testing::TempDir()) / ("veyra-gst-registry-" + std::to_string(::getpid()));
-    ::setenv("GST_REGISTRY", mRegistry.c_str(), 1);
+    mFolder = std::filesystem::path(::testing::TempDir()) / ("veyra-gst-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(mFolder / "plugins");
+    const std::filesystem::path installed = VEYRA_GST_SYSTEM_PLUGIN_DIR;
+    for (const char* plugin : kSystemPlugins) {
+      std::error_code ignored;
+      std::filesystem::create_symlink(installed / plugin, mFolder / "plugins" / plugin, ignored);
+    }
+    ::setenv("GST_REGISTRY", (mFolder / "registry.bin").c_str(), 1);
     ::setenv("GST_REGISTRY_FORK", "no", 1);
-    ::setenv("GST_PLUGIN_PATH", VEYRA_GST_PLUGIN_DIR, 1);
+    ::setenv("GST_PLUGIN_SYSTEM_PATH_1_0", (mFolder / "plugins").c_str(), 1);
+    ::setenv("GST_PLUGIN_PATH_1_0", VEYRA_GST_PLUGIN_DIR, 1);
     gst_init(nullptr, nullptr);
   }
   void TearDown() override {
+    gst_deinit();
     std::error_code ignored;
-    std::filesystem::remove(mRegistry, ignored);
+    std::filesystem::remove_all(mFolder, ignored);
   }
 
  private:
-  std::filesystem::path mRegistry;
+  std::filesystem::path mFolder;
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new GStreamer);
 
@@ -445,8 +461,14 @@ TEST_F(GstVeyraSrcTest, APipelineTornDownMidRenderStopsAndLeavesNothingRunning) 
 TEST_F(GstVeyraSrcTest, TheDocumentedPipelinesRunInGstLaunch) {
   if (std::system("command -v gst-launch-1.0 > /dev/null 2>&1") != 0) GTEST_SKIP() << "gst-launch-1.0 is not installed";
   const std::string project = Write("clip.splx", Project("25", "2"));
-  const std::string env = std::string("GST_PLUGIN_PATH='") + VEYRA_GST_PLUGIN_DIR + "' GST_REGISTRY='" +
-                          (folder / "registry.bin").string() + "' ";
+  // The environment of this process (the registry and plug-in folders above) passes on.
+  std::string env;
+#ifdef VEYRA_ASAN_RUNTIME
+  // gst-launch-1.0 is not built with the sanitizers: the instrumented element needs their
+  // runtime loaded first (with the C++ runtime, whose exceptions it intercepts), and the
+  // program's own leaks are GStreamer's, not ours.
+  env = std::string("LD_PRELOAD='") + VEYRA_ASAN_RUNTIME + " libstdc++.so.6' ASAN_OPTIONS=detect_leaks=0 ";
+#endif
   const std::string frames = (folder / "frame-%06d.png").string();
   const struct {
     const char* name;
