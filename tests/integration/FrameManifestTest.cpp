@@ -116,6 +116,8 @@ TEST_P(FrameCountTest, InfoCountsTheFramesThatZeroToEndWrites) {
 INSTANTIATE_TEST_SUITE_P(
     Rates, FrameCountTest,
     ::testing::Values(CountCase{"SlowestRate", "\"1/1000\"", "3500", 4}, CountCase{"One", "1", "5", 5},
+                      CountCase{"Thirteen", "13", "8", 104}, CountCase{"Decimal", "23.976", "10", 240},
+                      CountCase{"NotWholeTicks", "\"7/3\"", "\"30/7\"", 10},
                       CountCase{"Film", "\"24000/1001\"", "\"1001/100\"", 240},
                       CountCase{"FilmPartLast", "\"24000/1001\"", "\"1002/100\"", 241},
                       CountCase{"Pal", "25", "2.5", 63}, CountCase{"Video", "\"30000/1001\"", "3", 90},
