@@ -55,6 +55,8 @@ std::string FailureSentence(Zyl::ResultCode code, const std::string& projectPath
     if (source && !selector.ReadError().empty() && !nuvcore::utility::Guid::Parse(std::string_view(*source)))
       return "The project cannot be read, so no item named " + Quoted(*source) + " can be found: " +
              selector.ReadError();
+    if (const std::string link = veyra::LinkClient::LastConnectionError(); !link.empty())
+      return "No render server could be reached for " + Quoted(projectPath) + ": " + link + ".";
     std::string sentence = "The render server could not open ";
     sentence += selector.ChosenName().empty() ? "the item" : Quoted(selector.ChosenName());
     sentence += " of " + Quoted(projectPath) + ".";

@@ -60,7 +60,12 @@ std::shared_ptr<Connection> Connection::Open() {
     ns::AddToObject(body, u8"block", ns::MakeUInt(id));
     self->SendOneWay(wire::kOpReturnBlock, body);
   });
-  connection->mTransport = OpenTransport(std::make_shared<ClientSink>(weak));
+  try {
+    connection->mTransport = OpenTransport(std::make_shared<ClientSink>(weak));
+  } catch (const std::exception& error) {
+    RecordConnectionFailure(error.what());
+    throw;
+  }
   RegisterConnection(connection);
   return connection;
 }

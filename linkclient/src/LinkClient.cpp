@@ -27,6 +27,17 @@ class Registry {
     std::lock_guard lock(mMutex);
     std::erase_if(mConnections, [](const std::weak_ptr<Connection>& weak) { return weak.expired(); });
     mConnections.push_back(connection);
+    mLastFailure.clear();
+  }
+
+  void RecordFailure(const std::string& reason) {
+    std::lock_guard lock(mMutex);
+    mLastFailure = reason;
+  }
+
+  std::string LastFailure() {
+    std::lock_guard lock(mMutex);
+    return mLastFailure;
   }
 
   void CloseAll() {
@@ -43,6 +54,7 @@ class Registry {
  private:
   std::mutex mMutex;
   std::vector<std::weak_ptr<Connection>> mConnections;
+  std::string mLastFailure;
 };
 
 Registry& GetRegistry() {
@@ -53,6 +65,8 @@ Registry& GetRegistry() {
 }  // namespace
 
 void RegisterConnection(const std::shared_ptr<Connection>& connection) { GetRegistry().Add(connection); }
+
+void RecordConnectionFailure(const std::string& reason) { GetRegistry().RecordFailure(reason); }
 
 void ShutdownAllConnections() { GetRegistry().CloseAll(); }
 
@@ -67,5 +81,7 @@ std::string LinkClient::TransportName() { return ConfiguredTransportName(); }
 std::string LinkClient::TransportSettingError() { return veyra::TransportSettingError(ConfiguredTransportName()); }
 
 int LinkClient::ServerProcessID() { return static_cast<int>(SpawnedServerProcess()); }
+
+std::string LinkClient::LastConnectionError() { return GetRegistry().LastFailure(); }
 
 }  // namespace veyra

@@ -180,6 +180,32 @@ TEST(HostToolSettings, AnUnknownLinkSettingNamesTheVariableAndTheAcceptedValues)
   }
 }
 
+// A render server that cannot be reached is named as the cause, with the link's reason,
+// instead of blaming the project ("could not open").
+TEST(HostToolSettings, AnUnreachableRenderServerIsNamedAsTheCause) {
+  hostrun::TestFolder folder;
+  const std::string project = folder.Write("p.splx", R"({"application": "Splica", "sources": [
+      {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "duration": 1, "frame": {"width": 16, "height": 16}}]})");
+  const struct {
+    const char* what;
+    std::string environment;
+    std::string reason;
+  } cases[] = {
+      {"no server at the socket", "VEYRA_LINK=socket:" + folder.Quoted("none.sock"), "none.sock"},
+      {"a missing server program", "VEYRA_LINK=spawn VEYRA_RENDER_SERVER=" + folder.Quoted("no-server"), "no-server"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    const auto result = RunHost("info " + project, each.environment);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("veyra-host info: error 0xa00703e9: No render server could be reached for "),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find(each.reason), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("could not open"), std::string::npos) << result.err;
+  }
+}
+
 // A trace level beyond int's range is refused and said, not wrapped into another level.
 TEST(HostToolSettings, ATraceLevelBeyondIntIsRefusedAndSaid) {
   hostrun::TestFolder folder;

@@ -29,6 +29,11 @@ class LinkClient {
   // The process id of the server the spawn transport started, or 0 when none runs
   // (for tests and tools that watch the server). Any thread.
   static int ServerProcessID();
+  // Why the last attempt to reach a render server failed (the server program could not
+  // be started or did not get ready, nothing listens at the socket...); empty when the
+  // last attempt succeeded or none was made. Lets a host name the cause of a failed
+  // import instead of blaming the project. Any thread.
+  static std::string LastConnectionError();
 };
 
 }  // namespace veyra
