@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "ContentHash.h"
 #include "Ketl/ImportableFileTypeUtils.h"
@@ -35,6 +36,17 @@ void CheckKnownApplication(const std::string& application, const std::string& wh
 }
 
 // Rejects nesting deeper than kMaxNesting before the parser sees the text.
+// The encoding a byte order mark at the start of `text` names, when it is not UTF-8
+// (whose mark the parser skips); empty otherwise.
+std::string ForeignByteOrderMark(std::string_view text) {
+  using namespace std::string_view_literals;
+  if (text.starts_with("\x00\x00\xFE\xFF"sv)) return "UTF-32 (big-endian, starting with 00 00 FE FF)";
+  if (text.starts_with("\xFF\xFE\x00\x00"sv)) return "UTF-32 (little-endian, starting with FF FE 00 00)";
+  if (text.starts_with("\xFE\xFF"sv)) return "UTF-16 (big-endian, starting with FE FF)";
+  if (text.starts_with("\xFF\xFE"sv)) return "UTF-16 (little-endian, starting with FF FE)";
+  return {};
+}
+
 void CheckNesting(std::string_view text, const std::string& path) {
   int depth = 0;
   bool inString = false, escaped = false;
@@ -262,6 +274,8 @@ ProjectReadResult CheckContentMatchesExtension(ProjectReadResult read, const std
 
 ProjectReadResult ParseProjectJSON(std::string_view text, const std::string& path) {
   try {
+    if (const std::string encoding = ForeignByteOrderMark(text); !encoding.empty())
+      ThrowModelError(path, "not valid JSON: the file is " + encoding + "; a link project file is UTF-8");
     CheckNesting(text, path);
     // The parser takes a NUL byte for the end of the text: what follows it would be lost.
     if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
