@@ -1,7 +1,6 @@
 #include "ProjectSourceSelector.h"
 
-#include "Ketl/ImportableFileTypeUtils.h"
-#include "Zyl/PathUtils.h"
+#include "LinkProjectItems.h"
 #include "veyra/renderserver/ProjectFileReader.h"
 
 namespace veyrahost {
@@ -10,15 +9,10 @@ namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// The plug-in's order of kinds: a Vitrel or Splica project is opened as a project even
-// when its content is XML; Final Cut Pro XML and ".rzd" go through a file server.
-bool OpenedThroughFileServer(const std::string& projectPath) {
-  using Ketl::ImportableFileTypeUtils;
-  using nuvcore::utility::FoldCase;
-  const nuvcore::utility::UTF16String path = nuvcore::utility::ToUTF16(projectPath);
-  if (ImportableFileTypeUtils::IsVitrelProject(path) || ImportableFileTypeUtils::IsSplicaProject(path)) return false;
-  if (ImportableFileTypeUtils::IsFCPProject(path)) return true;
-  return FoldCase(Zyl::PathUtils::GetExtensionPart(path)) == FoldCase(std::u16string_view(u".rzd"));
+const LinkProjectItems::Item* Find(const std::vector<LinkProjectItems::Item>& items, const nuvcore::utility::Guid& id) {
+  for (const auto& item : items)
+    if (item.id == id) return &item;
+  return nullptr;
 }
 
 }  // namespace
@@ -34,10 +28,10 @@ VeyraMedia::SelectSourceFunction ProjectSourceSelector::Function() {
 }
 
 std::string ProjectSourceSelector::FileServerRefusal(const std::string& projectPath) const {
-  if (!mState->wanted || !OpenedThroughFileServer(projectPath)) return {};
-  const auto read = veyra::renderserver::ReadProjectFile(projectPath);
-  if (!read.model || read.model->sources.empty()) return {};
-  const auto& first = read.model->sources.front();
+  if (!mState->wanted || !LinkProjectItems::OpensThroughFileServer(projectPath)) return {};
+  const LinkProjectItems listed = LinkProjectItems::List(projectPath);
+  if (!listed.Listed() || listed.Items().empty()) return {};
+  const auto& first = listed.Items().front();
   const std::string& wanted = *mState->wanted;
   const auto wantedID = nuvcore::utility::Guid::Parse(std::string_view(wanted));
   if (wantedID ? *wantedID == first.id : wanted == first.name) return {};
@@ -45,39 +39,50 @@ std::string ProjectSourceSelector::FileServerRefusal(const std::string& projectP
          "; " + (wantedID ? "the item " + wanted : Quoted(wanted)) + " cannot be chosen.";
 }
 
+Zyl::ResultCode ProjectSourceSelector::SelectFirst(State& state, const std::string& projectPath,
+                                                   nuvcore::utility::Guid& id) {
+  // The project's file is still read here: the link answers a failed open with a status
+  // only, and the reader's reason is what the refusal of a damaged project tells.
+  const auto read = veyra::renderserver::ReadProjectFile(projectPath);
+  if (!read.model) state.readError = read.error;
+  state.projectEmpty = read.model && read.model->sources.empty();
+  // Without a readable project the plug-in decides (and explains) alone.
+  if (read.model && !read.model->sources.empty()) {
+    id = read.model->sources.front().id;
+    state.chosenName = read.model->sources.front().name;
+  }
+  return Zyl::kResult_Success;
+}
+
 Zyl::ResultCode ProjectSourceSelector::Select(State& state, const nuvcore::utility::UTF16String& path,
                                               nuvcore::utility::Guid& id) {
   state = State{state.wanted, {}, {}, {}, {}, false, false};
-  const auto read = veyra::renderserver::ReadProjectFile(nuvcore::utility::ToStdString(std::u16string_view(path)));
-  if (!read.model) state.readError = read.error;
-  state.projectEmpty = read.model && read.model->sources.empty();
-  const auto wantedID = state.wanted ? nuvcore::utility::Guid::Parse(std::string_view(*state.wanted)) : std::nullopt;
+  const std::string projectPath = nuvcore::utility::ToStdString(std::u16string_view(path));
+  if (!state.wanted) return SelectFirst(state, projectPath, id);
+  const LinkProjectItems listed = LinkProjectItems::List(projectPath);
+  if (!listed.Listed()) state.readError = listed.Error();
+  const std::vector<LinkProjectItems::Item> none;
+  const auto& items = listed.Listed() ? listed.Items() : none;
+  state.projectEmpty = listed.Listed() && items.empty();
+  const auto wantedID = nuvcore::utility::Guid::Parse(std::string_view(*state.wanted));
 
   if (wantedID) {
     // Passed on as given: the render server says whether the project has it.
     id = *wantedID;
-    if (read.model) {
-      const auto* found = read.model->Find(*wantedID);
+    if (listed.Listed()) {
+      const auto* found = Find(items, *wantedID);
       state.identifierMissing = found == nullptr;
       if (found) state.chosenName = found->name;
     }
     return Zyl::kResult_Success;
   }
-  if (!state.wanted) {
-    // The first item; without a readable project the plug-in decides (and explains) alone.
-    if (read.model && !read.model->sources.empty()) {
-      id = read.model->sources.front().id;
-      state.chosenName = read.model->sources.front().name;
-    }
-    return Zyl::kResult_Success;
-  }
-  // Without a readable project the name cannot be looked up; the plug-in's own checks
+  // Without a listed project the name cannot be looked up; the plug-in's own checks
   // then say what is wrong with the file (missing, of no known kind, or unopenable).
-  if (!read.model) return Zyl::kResult_Success;
+  if (!listed.Listed()) return Zyl::kResult_Success;
   std::string names;
-  const veyra::renderserver::SourceModel* chosen = nullptr;
+  const LinkProjectItems::Item* chosen = nullptr;
   std::size_t sharing = 0;
-  for (const auto& source : read.model->sources) {
+  for (const auto& source : items) {
     if (source.name == *state.wanted && ++sharing == 1) chosen = &source;
     names += (names.empty() ? "" : ", ") + Quoted(source.name);
   }

@@ -195,3 +195,41 @@ INSTANTIATE_TEST_SUITE_P(Commands, ClipCommandsTest, ::testing::ValuesIn(kClipCo
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Names and identifiers resolve through the link: with a render server in another
+// process the tool still finds a later item by name, warns about a shared name and
+// lists the items of a project that lacks the name.
+TEST(ClipSelectionOverTheSocketLink, NamesResolveThroughAServerInAnotherProcess) {
+  hostrun::TestFolder folder;
+  const std::string project = folder.Write("shared.splx", R"({"application": "Splica", "sources": [
+    {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "name": "Other", "duration": 1, "audio": {}},
+    {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f11", "name": "Twin", "duration": 1, "audio": {}},
+    {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f12", "name": "Twin", "duration": 2, "audio": {}}]})");
+  const struct {
+    const char* source;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"Other", 0, "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", ""},
+      {"Twin", 0, "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f11",
+       "veyra-host: warning: 2 items are named \"Twin\"; linking the first, 6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f11.\n"},
+      {"6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f12", 0, "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f12", ""},
+      {"Nope", 1, "",
+       "veyra-host info: error 0xa00703e9: The project has no item named \"Nope\"; it has \"Other\", \"Twin\", \"Twin\"."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    hostrun::HostRunOptions options;
+    options.env = "VEYRA_LINK=spawn";
+    options.timeLimitSeconds = 60;
+    const auto result = RunHost(std::string("info ") + project + " --source " + c.source, options);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+  }
+}
+
+}  // namespace
