@@ -50,13 +50,14 @@ std::string FailureSentence(Zyl::ResultCode code, const std::string& projectPath
            " is not a project the plug-in links (.vtp, .vtpx, .splx, .rzd, .qmcat or Final Cut Pro 7 XML .xml).";
   }
   if (code == Zyl::kResult_OpenFailed) {
+    // Without a server neither the items nor the project can be judged: name the link's reason.
+    if (const std::string link = veyra::LinkClient::LastConnectionError(); !link.empty())
+      return "No render server could be reached for " + Quoted(projectPath) + ": " + link + ".";
     if (selector.IdentifierMissing()) return "The project has no item with the identifier " + *source + ".";
     if (selector.ProjectEmpty()) return "The project " + Quoted(projectPath) + " has no items.";
     if (source && !selector.ReadError().empty() && !nuvcore::utility::Guid::Parse(std::string_view(*source)))
       return "The project cannot be read, so no item named " + Quoted(*source) + " can be found: " +
              selector.ReadError();
-    if (const std::string link = veyra::LinkClient::LastConnectionError(); !link.empty())
-      return "No render server could be reached for " + Quoted(projectPath) + ": " + link + ".";
     std::string sentence = "The render server could not open ";
     sentence += selector.ChosenName().empty() ? "the item" : Quoted(selector.ChosenName());
     sentence += " of " + Quoted(projectPath) + ".";

@@ -196,13 +196,18 @@ TEST(HostToolSettings, AnUnreachableRenderServerIsNamedAsTheCause) {
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.what);
-    const auto result = RunHost("info " + project, each.environment);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("veyra-host info: error 0xa00703e9: No render server could be reached for "),
-              std::string::npos)
-        << result.err;
-    EXPECT_NE(result.err.find(each.reason), std::string::npos) << result.err;
-    EXPECT_EQ(result.err.find("could not open"), std::string::npos) << result.err;
+    // Also when the item is chosen by name, which needs the server's list of items.
+    for (const std::string selector : {"", " --source Untitled"}) {
+      SCOPED_TRACE(selector);
+      const auto result = RunHost("info " + project + selector, each.environment);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_NE(result.err.find("veyra-host info: error 0xa00703e9: No render server could be reached for "),
+                std::string::npos)
+          << result.err;
+      EXPECT_NE(result.err.find(each.reason), std::string::npos) << result.err;
+      EXPECT_EQ(result.err.find("could not open"), std::string::npos) << result.err;
+      EXPECT_EQ(result.err.find("cannot be read"), std::string::npos) << result.err;
+    }
   }
 }
 
