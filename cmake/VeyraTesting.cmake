@@ -11,6 +11,10 @@ function(veyra_add_test name)
     message(FATAL_ERROR "veyra_add_test(${name}) needs a LABEL")
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  # The test code itself is built without optimisation, whatever the build type: its
+  # speed is not what it checks, and optimising GoogleTest's generated code costs a
+  # third of the build. The code under test keeps the build type's flags.
+  target_compile_options(${name} PRIVATE -O0)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT VEYRA_LINK=inproc
