@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TraceCapture.h"
 #include "Hulm/Backend.h"
 #include "Hulm/IProject.h"
 #include "Hulm/IProjectItemContainer.h"
@@ -258,30 +259,19 @@ TEST(ProjectBackend, TextsThatBreakARuleAreRefusedWithASentence) {
                      "\"><Property key=\"k\" value=\"v\"><Item/></Property></Item>"),
        "a property holds nothing"},
   };
-  std::mutex mutex;
-  std::vector<std::string> lines;
-  nuvcore::debug::SetTraceLevel("Hulm", 0);
-  const int sink = nuvcore::debug::AddTraceSink([&](std::string_view line) {
-    const std::lock_guard lock(mutex);
-    lines.emplace_back(line);
-  });
+  testtrace::TraceCapture trace({{"Hulm", 0}}, testtrace::TraceCapture::StandardError::Keep);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    {
-      const std::lock_guard lock(mutex);
-      lines.clear();
-    }
+    trace.Clear();
     const Made made = Make(c.xml);
     EXPECT_EQ(made.code, Zyl::kResult_Failure);
     EXPECT_FALSE(made.object);
     EXPECT_NE(made.Message().find(c.message), std::string::npos) << made.Message();
     EXPECT_EQ(made.Message().rfind("items XML: ", 0), 0u) << made.Message();
-    const std::lock_guard lock(mutex);
+    const auto lines = trace.Lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "<Hulm> <0> " + made.Message() + "\r\n");
   }
-  nuvcore::debug::RemoveTraceSink(sink);
-  nuvcore::debug::SetTraceLevel("Hulm", -1);
 }
 
 TEST(ProjectBackend, NegativeAndSignedNumbersAreWholeNumbers) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "TraceCapture.h"
 #include "Hulm/ICaptioningSource.h"
 #include "info_LinkFixture.h"
 #include "mediainfo/VeyraMediaInfo.h"
@@ -133,21 +134,15 @@ TEST_F(QualityAndCaptions, NoCaptionsAnErrorOrAReplyWithoutValueStayWithoutCapti
 }
 
 TEST_F(QualityAndCaptions, CaptionDataThatIsNotWebVTTGivesNoSourceAndATraceLine) {
-  std::mutex mutex;
   std::vector<std::string> lines;
-  nuvcore::debug::SetTraceToStandardError(false);
-  nuvcore::debug::SetTraceLevel("VeyraMedia", 0);
-  const int sink = nuvcore::debug::AddTraceSink([&](std::string_view line) {
-    std::lock_guard lock(mutex);
-    lines.emplace_back(line);
-  });
-  const auto info = OpenWith("srt.splx", "Splica", ", \"captions\": \"1\\n00:00:01,000 --> 00:00:02,000\\nHello\\n\"");
-  EXPECT_FALSE(info->GetCaptioningSource());
-  EXPECT_FALSE(info->GetCaptioningSource());
-  nuvcore::debug::RemoveTraceSink(sink);
-  nuvcore::debug::SetTraceLevel("VeyraMedia", -1);
+  {
+    const testtrace::TraceCapture trace({{"VeyraMedia", 0}}, testtrace::TraceCapture::StandardError::Silence);
+    const auto info = OpenWith("srt.splx", "Splica", ", \"captions\": \"1\\n00:00:01,000 --> 00:00:02,000\\nHello\\n\"");
+    EXPECT_FALSE(info->GetCaptioningSource());
+    EXPECT_FALSE(info->GetCaptioningSource());
+    lines = trace.Lines();
+  }
   EXPECT_EQ(Requests(kCaptions), 1u);
-  std::lock_guard lock(mutex);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("Caption data of the linked item is not WebVTT; bytes: 38\r\n"), std::string::npos) << lines[0];
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TraceCapture.h"
 #include "nuvcore/config/Localizer.h"
 #include "nuvcore/debug/Trace.h"
 #include "nuvcore/utility/ModuleResources.h"
@@ -193,31 +194,6 @@ TEST_F(RenderSettingsDialog, AnEmptyLayoutShowsNothing) {
   EXPECT_TRUE(mRunner->GetRuns().empty());
 }
 
-class CapturedTrace {
- public:
-  CapturedTrace() {
-    nuvcore::debug::SetTraceToStandardError(false);
-    nuvcore::debug::SetTraceLevel("VeyraMedia", 0);
-    mSink = nuvcore::debug::AddTraceSink([this](std::string_view line) {
-      std::lock_guard lock(mMutex);
-      mLines.emplace_back(line);
-    });
-  }
-  ~CapturedTrace() {
-    nuvcore::debug::RemoveTraceSink(mSink);
-    nuvcore::debug::SetTraceLevel("VeyraMedia", -1);
-  }
-  std::vector<std::string> Lines() const {
-    std::lock_guard lock(mMutex);
-    return mLines;
-  }
-
- private:
-  mutable std::mutex mMutex;
-  std::vector<std::string> mLines;
-  int mSink = 0;
-};
-
 struct BadLayout {
   const char* label;
   std::string layout;
@@ -227,7 +203,7 @@ struct BadLayout {
 class RenderSettingsBadLayout : public RenderSettingsDialog, public testing::WithParamInterface<BadLayout> {};
 
 TEST_P(RenderSettingsBadLayout, FailsWithATraceLineAndShowsNothing) {
-  const CapturedTrace trace;
+  const testtrace::TraceCapture trace({{"VeyraMedia", 0}}, testtrace::TraceCapture::StandardError::Silence);
   auto options = FullOptions(false);
   EXPECT_EQ(RunWith(GetParam().layout, options, {ScriptedDialogRunner::Press(u"okButton")}), Zyl::kResult_Failure);
   EXPECT_EQ(options, FullOptions(false));
