@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -210,6 +211,14 @@ class FakeFrameServer : public std::enable_shared_from_this<FakeFrameServer> {
   std::size_t HeldCount() const {
     std::lock_guard lock(mMutex);
     return mHeldRenders.size() + mHeldRenderers.size();
+  }
+
+  // Holds back the delivery of answers until the returned handle goes: an answer posted
+  // meanwhile arrives after whatever the test does while it holds the handle.
+  std::shared_ptr<void> PauseCallbacks() {
+    const auto resume = std::make_shared<std::promise<void>>();
+    mCallbacks->Post([resumed = resume->get_future().share()] { resumed.wait(); });
+    return std::shared_ptr<void>(nullptr, [resume](void*) { resume->set_value(); });
   }
 
   // Waits until every answer posted so far has been delivered; false (and a failure)

@@ -60,6 +60,31 @@ TEST_F(FrameCancelTest, ACancelledFrameCanBeAskedForAgain) {
   EXPECT_EQ(IndexOf(frame), 24);
 }
 
+TEST_F(FrameCancelTest, TheServersLateCancelAnswerLeavesALaterRenderOfTheFrameAlone) {
+  mServer->ScriptRenders({Answer::kHold, Answer::kHold});
+  ASSERT_EQ(Start(26), Zyl::kResult_Success);
+  mServer->WaitForHeld(1);
+  Frame frame;
+  Zyl::ResultCode code = Zyl::kResult_Failure;
+  std::jthread waiter;
+  {
+    const std::shared_ptr<void> paused = mServer->PauseCallbacks();
+    Cancel(26);
+    // The same frame asked for again while the server's answer to the cancel is on its way.
+    waiter = std::jthread([&] { code = Get(26, frame); });
+    mServer->WaitForHeld(1);
+  }
+  mServer->Drain();
+  EXPECT_TRUE(IsPending(26)) << "the cancelled render's answer must not end the later one";
+  EXPECT_EQ(mServer->RenderCount(), 2u) << "nor count as its failure and send it again";
+
+  mServer->AnswerHeld(Answer::kFrame);
+  waiter.join();
+  EXPECT_EQ(code, Zyl::kResult_Success);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(IndexOf(frame), 26);
+}
+
 TEST_F(FrameCancelTest, WithoutARendererGetFrameFailsInsteadOfWaiting) {
   mServer->SetDefaultRenderer(RendererAnswer::kFail);
   Frame frame;

@@ -35,7 +35,7 @@ TEST(FrameRenders, AStartedRenderIsJoinedWithoutASendUntilItHasFailed) {
   EXPECT_FALSE(second.send);
   EXPECT_FALSE(Join(renders, true).render);
 
-  const FrameRenders::Answered failed = renders.Answer(kFrame, true, true, 3);
+  const FrameRenders::Answered failed = renders.Answer(kFrame, first.render.get(), true, true, 3);
   EXPECT_EQ(failed.render, first.render);
   EXPECT_TRUE(failed.retry);
   EXPECT_TRUE(Join(renders).send);
@@ -48,12 +48,26 @@ TEST(FrameRenders, AnAnswerEndsTheRenderAfterTheLastRetryOrAtOnceWithAFrame) {
     const auto render = Join(renders).render;
     const int answers = failed ? 3 : 1;
     for (int i = 1; i <= answers; ++i) {
-      const FrameRenders::Answered answered = renders.Answer(kFrame, failed, true, 3);
+      const FrameRenders::Answered answered = renders.Answer(kFrame, render.get(), failed, true, 3);
       EXPECT_EQ(answered.render, render);
       EXPECT_EQ(answered.retry, failed && i < 3);
     }
     EXPECT_FALSE(renders.IsPending(kFrame));
-    EXPECT_FALSE(renders.Answer(kFrame, failed, true, 3).render);
+    EXPECT_FALSE(renders.Answer(kFrame, render.get(), failed, true, 3).render);
+  }
+}
+
+TEST(FrameRenders, AnAnswerToAnEarlierRenderOfTheFrameEndsNothing) {
+  FrameRenders renders;
+  const auto earlier = Join(renders).render;
+  ASSERT_TRUE(renders.Remove(kFrame, earlier));
+  const auto later = Join(renders).render;
+  for (const bool failed : {true, false}) {
+    SCOPED_TRACE(failed);
+    EXPECT_FALSE(renders.Answer(kFrame, earlier.get(), failed, true, 3).render);
+    EXPECT_FALSE(renders.Answer(kFrame, nullptr, failed, true, 3).render);
+    EXPECT_EQ(renders.Find(kFrame), later);
+    EXPECT_EQ(later->AttemptCountLocked(), 0);
   }
 }
 

@@ -34,11 +34,17 @@ bool FrameRenders::Remove(const nuvcore::utility::Guid& frameID, const boost::sh
   return true;
 }
 
-FrameRenders::Answered FrameRenders::Answer(const nuvcore::utility::Guid& frameID, bool failed, bool mayRetry,
-                                            std::int32_t maxFailed) {
+boost::shared_ptr<PendingRender> FrameRenders::Find(const nuvcore::utility::Guid& frameID) {
   std::lock_guard lock(mLock);
   const auto found = mPending.find(frameID);
-  if (found == mPending.end()) return {};
+  return found == mPending.end() ? boost::shared_ptr<PendingRender>() : found->second;
+}
+
+FrameRenders::Answered FrameRenders::Answer(const nuvcore::utility::Guid& frameID, const PendingRender* sentFor,
+                                            bool failed, bool mayRetry, std::int32_t maxFailed) {
+  std::lock_guard lock(mLock);
+  const auto found = mPending.find(frameID);
+  if (found == mPending.end() || !sentFor || found->second.get() != sentFor) return {};
   Answered answered{found->second, false};
   if (failed && mayRetry) answered.retry = answered.render->AddFailedAttemptLocked() < maxFailed;
   if (!answered.retry) mPending.erase(found);

@@ -52,10 +52,15 @@ class FrameRenders {
   bool IsPending(const nuvcore::utility::Guid& frameID);
   // Removes the frame's render if it is still `render`; answers whether it did.
   bool Remove(const nuvcore::utility::Guid& frameID, const boost::shared_ptr<PendingRender>& render);
-  // The frame's answer arrived: with a frame (or without a chance to retry) the render is
-  // removed; a failure with mayRetry counts an attempt and keeps it while fewer than
-  // maxFailed answers have failed.
-  Answered Answer(const nuvcore::utility::Guid& frameID, bool failed, bool mayRetry, std::int32_t maxFailed);
+  // The frame's render in flight, or empty.
+  boost::shared_ptr<PendingRender> Find(const nuvcore::utility::Guid& frameID);
+  // An answer to a send of `sentFor` arrived: with a frame (or without a chance to retry)
+  // the render is removed; a failure with mayRetry counts an attempt and keeps it while
+  // fewer than maxFailed answers have failed. The request identifier is the frame
+  // identifier, so an answer to an earlier render of the same frame (a cancelled one)
+  // is told apart by its render: it ends nothing and answers empty, as does a null one.
+  Answered Answer(const nuvcore::utility::Guid& frameID, const PendingRender* sentFor, bool failed, bool mayRetry,
+                  std::int32_t maxFailed);
 
   // The renderer the render's first send obtained, or empty.
   boost::shared_ptr<veyra::VideoRenderer> RendererOf(const PendingRender& render);

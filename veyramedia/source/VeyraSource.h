@@ -258,8 +258,9 @@ class VeyraSource final : public Quor::ISource,
   // Ends a render that no answer can end (no renderer to be had): removes it from the
   // pending renders, if it is still there, and opens its done gate without a frame.
   void EndRenderWithoutFrame(const boost::shared_ptr<PendingRender>& render, const nuvcore::utility::Guid& frameID);
-  void OnFrameRendered(const nuvcore::utility::Guid& frameID, boost::shared_ptr<xlane::BinaryReference> block,
-                       std::int32_t status, bool mayRetry);
+  // The answer to a send of `sentFor` (null when that render is gone: a late answer).
+  void OnFrameRendered(const nuvcore::utility::Guid& frameID, const PendingRender* sentFor,
+                       boost::shared_ptr<xlane::BinaryReference> block, std::int32_t status, bool mayRetry);
 
   // Audio (VeyraSourceAudio.cpp): the read at a position behind both read slots, under
   // the audio read lock; answers 0, or the failure of the render (nothing is then kept

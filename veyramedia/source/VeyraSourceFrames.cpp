@@ -6,6 +6,7 @@
 // answer is tried again twice, with the renderer of the first send, before the render
 // ends without a frame.
 #include <boost/make_shared.hpp>
+#include <boost/weak_ptr.hpp>
 #include <cstdint>
 #include <utility>
 
@@ -54,7 +55,8 @@ void VeyraSource::CancelFrameRender(nuvmediatypes::TickTime inTime, const Hulm::
                                     const Quor::BinaryData& inPrefs) {
   const nuvcore::utility::Guid frameID =
       static_cast<Hulm::IVideoSource*>(this)->GetIdentifierForSourceVideo(inTime, inParameters, inPrefs);
-  OnFrameRendered(frameID, {}, veyra::kConnectionStatus_Cancelled, false);
+  if (const boost::shared_ptr<PendingRender> render = mFrameRenders.Find(frameID))
+    OnFrameRendered(frameID, render.get(), {}, veyra::kConnectionStatus_Cancelled, false);
   // No renderer was ever made for a record of a size that is refused.
   if (!HasRenderableSize(*inParameters)) return;
   const boost::shared_ptr<veyra::VideoRenderer> renderer =
@@ -147,11 +149,15 @@ void VeyraSource::SendFrameRender(const boost::shared_ptr<PendingRender>& render
       return;
     }
     VEYRA_TRACE_LINE(10, "Rendering frame at time ", nuvmediatypes::RatioTimeToTime(render->RenderTime()));
-    // The counted reference keeps the source alive until the answer has been handled.
+    // The counted reference keeps the source alive until the answer has been handled; the
+    // answer belongs to this render only, not to a later render of the same frame. The
+    // render is held weakly: it holds the renderer that holds this callback.
     Zyl::InterfaceRef<VeyraSource> self(this);
     renderer->RenderVideo(
-        [self](nuvcore::utility::Guid requestID, boost::shared_ptr<xlane::BinaryReference> block,
-               std::int32_t status) { self->OnFrameRendered(requestID, std::move(block), status, true); },
+        [self, sentFor = boost::weak_ptr<PendingRender>(render)](
+            nuvcore::utility::Guid requestID, boost::shared_ptr<xlane::BinaryReference> block, std::int32_t status) {
+          self->OnFrameRendered(requestID, sentFor.lock().get(), std::move(block), status, true);
+        },
         frameID, render->RenderTime());
   } catch (...) {
     // Out of memory on the way to the server: no answer will come for this send.
@@ -168,8 +174,8 @@ void VeyraSource::EndRenderWithoutFrame(const boost::shared_ptr<PendingRender>& 
   render->Finish({});
 }
 
-void VeyraSource::OnFrameRendered(const nuvcore::utility::Guid& frameID, boost::shared_ptr<xlane::BinaryReference> block,
-                                  std::int32_t status, bool mayRetry) {
+void VeyraSource::OnFrameRendered(const nuvcore::utility::Guid& frameID, const PendingRender* sentFor,
+                                  boost::shared_ptr<xlane::BinaryReference> block, std::int32_t status, bool mayRetry) {
   // Declared before the lock below: a frame and a block are let go after it is released.
   Zyl::InterfaceRef<Quor::IVideoFrame> frame;
   if (status == veyra::kConnectionStatus_Success && block) {
@@ -178,7 +184,7 @@ void VeyraSource::OnFrameRendered(const nuvcore::utility::Guid& frameID, boost::
       Pixa::SharedVideoFrameCache::InsertIntoCache(frame, frameID, kFrameCachePriority);
   }
 
-  const FrameRenders::Answered answered = mFrameRenders.Answer(frameID, !frame, mayRetry, kMaxFailedAnswers);
+  const FrameRenders::Answered answered = mFrameRenders.Answer(frameID, sentFor, !frame, mayRetry, kMaxFailedAnswers);
   // A late answer (after a cancel, or after another answer ended the render).
   if (!answered.render) return;
   const boost::shared_ptr<PendingRender>& render = answered.render;
