@@ -4,7 +4,8 @@
 // server is chosen per file kind as the plug-in chooses it: a Vitrel, Splica or Glimra
 // project is opened on its server and answers its items XML; Final Cut Pro 7 XML and a
 // Rastel document (.rzd) are opened through a file server, which tells only the file's
-// first item. Blocks the calling thread until the link has answered every step (the
+// first item. A step that fails is told in the server's words when it gives them
+// (LinkClient::CallFailureReason). Blocks the calling thread until the link has answered every step (the
 // link answers each call once, also on failure); not on a link-client thread.
 #include <optional>
 #include <string>
@@ -29,12 +30,17 @@ class LinkProjectItems {
   // The items in file order (for a file server's file, only its first).
   const std::vector<Item>& Items() const { return *mItems; }
   const std::string& Error() const { return mError; }
+  // Whether the server, asked to open the project or file, refused it and said why (a
+  // damaged file, a project of another application): Error is then the server's reason,
+  // and opening it again would only be refused again.
+  bool Refused() const { return mRefused; }
   // Whether a file at `path` is opened through a file server (a pure function of the path).
   static bool OpensThroughFileServer(const std::string& path);
 
  private:
   std::optional<std::vector<Item>> mItems;
   std::string mError;
+  bool mRefused = false;
 };
 
 }  // namespace veyrahost

@@ -1,7 +1,9 @@
 #include "ProjectSourceSelector.h"
 
-#include "LinkProjectItems.h"
-#include "veyra/renderserver/ProjectFileReader.h"
+#include <filesystem>
+#include <system_error>
+
+#include "Zyl/PathUtils.h"
 
 namespace veyrahost {
 
@@ -13,6 +15,18 @@ const LinkProjectItems::Item* Find(const std::vector<LinkProjectItems::Item>& it
   for (const auto& item : items)
     if (item.id == id) return &item;
   return nullptr;
+}
+
+bool SameFile(const std::string& one, const std::string& other) {
+  if (one == other) return true;
+  std::error_code error;
+  return std::filesystem::equivalent(one, other, error) && !error;
+}
+
+// A missing file (or a folder) is the plug-in's to refuse, with its own result code;
+// the link is not asked about it.
+bool ExistsOnDisk(const std::string& path) {
+  return Zyl::PathUtils::ExistsOnDisk(nuvcore::utility::ToUTF16(path));
 }
 
 }  // namespace
@@ -27,9 +41,17 @@ VeyraMedia::SelectSourceFunction ProjectSourceSelector::Function() {
   };
 }
 
+const LinkProjectItems& ProjectSourceSelector::Listing(State& state, const std::string& projectPath) {
+  if (!state.listing || !SameFile(state.listedPath, projectPath)) {
+    state.listing = LinkProjectItems::List(projectPath);
+    state.listedPath = projectPath;
+  }
+  return *state.listing;
+}
+
 std::string ProjectSourceSelector::FileServerRefusal(const std::string& projectPath) const {
-  if (!mState->wanted || !LinkProjectItems::OpensThroughFileServer(projectPath)) return {};
-  const LinkProjectItems listed = LinkProjectItems::List(projectPath);
+  if (!mState->wanted || !LinkProjectItems::OpensThroughFileServer(projectPath) || !ExistsOnDisk(projectPath)) return {};
+  const LinkProjectItems& listed = Listing(*mState, projectPath);
   if (!listed.Listed() || listed.Items().empty()) return {};
   const auto& first = listed.Items().front();
   const std::string& wanted = *mState->wanted;
@@ -39,31 +61,32 @@ std::string ProjectSourceSelector::FileServerRefusal(const std::string& projectP
          "; " + (wantedID ? "the item " + wanted : Quoted(wanted)) + " cannot be chosen.";
 }
 
-Zyl::ResultCode ProjectSourceSelector::SelectFirst(State& state, const std::string& projectPath,
+Zyl::ResultCode ProjectSourceSelector::SelectFirst(Outcome& outcome, const std::vector<LinkProjectItems::Item>& items,
                                                    nuvcore::utility::Guid& id) {
-  // The project's file is still read here: the link answers a failed open with a status
-  // only, and the reader's reason is what the refusal of a damaged project tells.
-  const auto read = veyra::renderserver::ReadProjectFile(projectPath);
-  if (!read.model) state.readError = read.error;
-  state.projectEmpty = read.model && read.model->sources.empty();
-  // Without a readable project the plug-in decides (and explains) alone.
-  if (read.model && !read.model->sources.empty()) {
-    id = read.model->sources.front().id;
-    state.chosenName = read.model->sources.front().name;
-  }
+  // Nothing to link: the plug-in would only open the project to find no item.
+  if (items.empty()) return Zyl::kResult_OpenFailed;
+  id = items.front().id;
+  outcome.chosenName = items.front().name;
   return Zyl::kResult_Success;
 }
 
 Zyl::ResultCode ProjectSourceSelector::Select(State& state, const nuvcore::utility::UTF16String& path,
                                               nuvcore::utility::Guid& id) {
-  state = State{state.wanted, {}, {}, {}, {}, false, false};
+  state.outcome = Outcome{};
+  Outcome& outcome = state.outcome;
   const std::string projectPath = nuvcore::utility::ToStdString(std::u16string_view(path));
-  if (!state.wanted) return SelectFirst(state, projectPath, id);
-  const LinkProjectItems listed = LinkProjectItems::List(projectPath);
-  if (!listed.Listed()) state.readError = listed.Error();
+  if (!ExistsOnDisk(projectPath)) return Zyl::kResult_Success;
+  const LinkProjectItems& listed = Listing(state, projectPath);
+  if (!listed.Listed()) outcome.readError = listed.Error();
+  // The server said why it cannot open the project: the import ends here, with its
+  // reason, instead of having the plug-in open (and the server refuse) it again.
+  if (listed.Refused()) return Zyl::kResult_OpenFailed;
   const std::vector<LinkProjectItems::Item> none;
   const auto& items = listed.Listed() ? listed.Items() : none;
-  state.projectEmpty = listed.Listed() && items.empty();
+  outcome.projectEmpty = listed.Listed() && items.empty();
+  // A project the link cannot list (no server, a list that cannot be read) leaves the
+  // plug-in to decide and explain alone.
+  if (!state.wanted) return listed.Listed() ? SelectFirst(outcome, items, id) : Zyl::kResult_Success;
   const auto wantedID = nuvcore::utility::Guid::Parse(std::string_view(*state.wanted));
 
   if (wantedID) {
@@ -71,13 +94,13 @@ Zyl::ResultCode ProjectSourceSelector::Select(State& state, const nuvcore::utili
     id = *wantedID;
     if (listed.Listed()) {
       const auto* found = Find(items, *wantedID);
-      state.identifierMissing = found == nullptr;
-      if (found) state.chosenName = found->name;
+      outcome.identifierMissing = found == nullptr;
+      if (found) outcome.chosenName = found->name;
     }
     return Zyl::kResult_Success;
   }
   // Without a listed project the name cannot be looked up; the plug-in's own checks
-  // then say what is wrong with the file (missing, of no known kind, or unopenable).
+  // then say what is wrong with the file (of no known kind, or unopenable).
   if (!listed.Listed()) return Zyl::kResult_Success;
   std::string names;
   const LinkProjectItems::Item* chosen = nullptr;
@@ -88,14 +111,14 @@ Zyl::ResultCode ProjectSourceSelector::Select(State& state, const nuvcore::utili
   }
   if (chosen) {
     id = chosen->id;
-    state.chosenName = chosen->name;
+    outcome.chosenName = chosen->name;
     if (sharing > 1)
-      state.warning = std::to_string(sharing) + " items are named " + Quoted(chosen->name) +
-                      "; linking the first, " + chosen->id.AsStdString() + ".";
+      outcome.warning = std::to_string(sharing) + " items are named " + Quoted(chosen->name) +
+                        "; linking the first, " + chosen->id.AsStdString() + ".";
     return Zyl::kResult_Success;
   }
-  state.refusal = "The project has no item named \"" + *state.wanted + "\"" +
-                  (names.empty() ? std::string("; it has no items.") : "; it has " + names + ".");
+  outcome.refusal = "The project has no item named \"" + *state.wanted + "\"" +
+                    (names.empty() ? std::string("; it has no items.") : "; it has " + names + ".");
   return Zyl::kResult_OpenFailed;
 }
 

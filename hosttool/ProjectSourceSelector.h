@@ -1,20 +1,24 @@
 #pragma once
 // The host tool's source selector: the function a host installs with SetSelectSource so
 // that the media module can ask which item of a link project a new import links. It
-// picks the item named on the command line, by identifier or by name, asking the link
-// for the project's items (what a host's item picker would list; LinkProjectItems), so
-// it works alike whatever the transport; or else the project's first item, read with
-// the render server's reader for its name and for why a damaged project fails. It
-// refuses only a name that a listed project lacks; an identifier, or any item of a
-// project the server cannot list, is left to the plug-in. A document opened through a
-// file server (Rastel .rzd, Final Cut Pro XML) always links its first item, so
-// FileServerRefusal refuses any other before the import.
+// picks the item named on the command line, by identifier or by name, or else the
+// project's first item, asking the link for the project's items (what a host's item
+// picker would list; LinkProjectItems), so it works alike whatever the transport. It
+// refuses a name that a listed project lacks, a project without items when none is
+// named, and a project the server refused to open, keeping the server's reason
+// (ReadError), so that the plug-in does not open a damaged project a second time. An
+// identifier, a missing file, and any project the link cannot list (no server) are left
+// to the plug-in. A document opened through a file server (Rastel .rzd, Final Cut Pro
+// XML) always links its first item, so FileServerRefusal refuses any other before the
+// import. The project is listed once per import, for both.
 // Single-threaded: the module calls it on the thread that creates the media info, which
 // is not a link-client thread.
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "LinkProjectItems.h"
 #include "VeyraMedia/Exports.h"
 #include "Zyl/Results.h"
 #include "nuvcore/utility/Guid.h"
@@ -38,20 +42,21 @@ class ProjectSourceSelector {
 
   // After a call: a warning when the wanted name is shared by several items (empty
   // otherwise); it names the identifier of the one chosen.
-  const std::string& Warning() const { return mState->warning; }
+  const std::string& Warning() const { return mState->outcome.warning; }
   // After a call: why the selector refused (empty when it did not), the chosen item's
-  // name (empty when unknown) and why the server could not list the project (empty when it could).
-  const std::string& Refusal() const { return mState->refusal; }
-  const std::string& ChosenName() const { return mState->chosenName; }
-  const std::string& ReadError() const { return mState->readError; }
+  // name (empty when unknown) and why the server could not list the project, in its
+  // own words when it gave them (empty when it could).
+  const std::string& Refusal() const { return mState->outcome.refusal; }
+  const std::string& ChosenName() const { return mState->outcome.chosenName; }
+  const std::string& ReadError() const { return mState->outcome.readError; }
   // Whether the project was listed and lacks the identifier that was passed on.
-  bool IdentifierMissing() const { return mState->identifierMissing; }
+  bool IdentifierMissing() const { return mState->outcome.identifierMissing; }
   // Whether the project was listed and has no items at all.
-  bool ProjectEmpty() const { return mState->projectEmpty; }
+  bool ProjectEmpty() const { return mState->outcome.projectEmpty; }
 
  private:
-  struct State {
-    std::optional<std::string> wanted;
+  // What one call of the selector found.
+  struct Outcome {
     std::string refusal;
     std::string chosenName;
     std::string readError;
@@ -59,7 +64,16 @@ class ProjectSourceSelector {
     bool identifierMissing = false;
     bool projectEmpty = false;
   };
-  static Zyl::ResultCode SelectFirst(State& state, const std::string& projectPath, nuvcore::utility::Guid& id);
+  struct State {
+    std::optional<std::string> wanted;
+    Outcome outcome;
+    // The last listing and the path it was asked for.
+    std::optional<LinkProjectItems> listing;
+    std::string listedPath;
+  };
+  static const LinkProjectItems& Listing(State& state, const std::string& projectPath);
+  static Zyl::ResultCode SelectFirst(Outcome& outcome, const std::vector<LinkProjectItems::Item>& items,
+                                     nuvcore::utility::Guid& id);
   static Zyl::ResultCode Select(State& state, const nuvcore::utility::UTF16String& path, nuvcore::utility::Guid& id);
 
   std::shared_ptr<State> mState;

@@ -5,6 +5,7 @@ target_sources(linkclient PRIVATE
   src/CallbackPool.cpp
   src/CallCounters.cpp
   src/Connection.cpp
+  src/FailureReasonScope.cpp
   src/FaultInjection.cpp
   src/FileServerImpl.cpp
   src/GlimraServer.cpp

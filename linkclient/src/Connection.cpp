@@ -8,6 +8,7 @@
 #include "CallAccounting.h"
 #include "CallbackPool.h"
 #include "ClientRegistry.h"
+#include "FailureReasonScope.h"
 #include "FaultRegistry.h"
 #include "ProgressReceiver.h"
 #include "nuvcore/debug/Trace.h"
@@ -91,6 +92,7 @@ void Connection::Post(Completion done, Answer answer) {
     struct Done {
       ~Done() { CountCallbackDone(); }
     } counted;
+    const FailureReasonScope reason(answer);
     done(std::move(answer));
   });
 }

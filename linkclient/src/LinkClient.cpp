@@ -8,6 +8,7 @@
 #include "CallbackPool.h"
 #include "ClientRegistry.h"
 #include "Connection.h"
+#include "FailureReasonScope.h"
 #include "Transport.h"
 
 namespace veyra {
@@ -83,5 +84,7 @@ std::string LinkClient::TransportSettingError() { return veyra::TransportSetting
 int LinkClient::ServerProcessID() { return static_cast<int>(SpawnedServerProcess()); }
 
 std::string LinkClient::LastConnectionError() { return GetRegistry().LastFailure(); }
+
+std::string LinkClient::CallFailureReason() { return FailureReasonScope::Current(); }
 
 }  // namespace veyra

@@ -233,3 +233,69 @@ TEST(ClipSelectionOverTheSocketLink, NamesResolveThroughAServerInAnotherProcess)
 }
 
 }  // namespace
+
+namespace {
+
+// A project the render server refuses is told in the server's own words, which reach
+// the tool through the link: the same sentence in process and over the socket, whether
+// the first item is linked or one is named, and the server's trace names the file once
+// (the tool asks the server once; the plug-in does not open the file again).
+TEST(DamagedProjectOverEitherLink, TheServersReasonIsToldOnceWhateverPicksTheItem) {
+  hostrun::TestFolder folder;
+  std::filesystem::create_directories(folder.Path() / "sub");
+  const std::string splica = folder.Write(
+      "damaged.splx",
+      R"({"application": "Splica", "sources": [{"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "name": "Main", "duration": -5}]})");
+  const std::string rastel = folder.Write(
+      "damaged.rzd", R"({"application": "Rastel", "sources": [{"id": "d0d0d0d0-0000-4000-8000-000000000001", "name": 7}]})");
+  const std::string finalCut = folder.Write(
+      "damaged.xml", R"(<xmeml version="4"><sequence><name>x</name><rate><timebase>25</timebase></rate></sequence></xmeml>)");
+  const std::string splicaPath = (folder.Path() / "damaged.splx").string();
+  const std::string rastelPath = (folder.Path() / "damaged.rzd").string();
+  const std::string finalCutPath = (folder.Path() / "damaged.xml").string();
+  const std::string splicaReason = splicaPath + ": sources[0].duration: must be more than 0";
+  const std::string couldNotOpen = "error 0xa00703e9: The render server could not open the item of \"";
+  const struct {
+    const char* name;
+    std::string arguments;
+    std::string sentence;
+    std::string traced;  // the file as the server's trace line names it
+  } cases[] = {
+      {"first item", splica, couldNotOpen + splicaPath + "\". " + splicaReason, splicaPath},
+      {"item named", splica + " --source Main",
+       "error 0xa00703e9: The project cannot be read, so no item named \"Main\" can be found: " + splicaReason, splicaPath},
+      {"identifier", splica + " --source 6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10",
+       couldNotOpen + splicaPath + "\". " + splicaReason, splicaPath},
+      // A file server's document is listed before the import to refuse an item other
+      // than its first, and that listing serves the selection too.
+      {"file server, item named", rastel + " --source First",
+       "error 0xa00703e9: The project cannot be read, so no item named \"First\" can be found: " + rastelPath +
+           ": sources[0].name: expected a text",
+       rastelPath},
+      {"file server, path typed with steps", folder.Quoted("sub/../damaged.rzd") + " --source First",
+       "error 0xa00703e9: The project cannot be read, so no item named \"First\" can be found: " +
+           (folder.Path() / "sub/../damaged.rzd").string() + ": sources[0].name: expected a text",
+       "sub/../damaged.rzd"},
+      {"Final Cut Pro XML", finalCut,
+       couldNotOpen + finalCutPath + "\". " + finalCutPath + ": sequence[0]: needs a <duration> of more than 0 frames",
+       finalCutPath},
+  };
+  for (const char* link : {"inproc", "spawn"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(link) + ", " + c.name);
+      hostrun::HostRunOptions options;
+      options.env = std::string("VEYRA_LINK=") + link + " VEYRA_TRACE=VeyraRenderServer:0";
+      options.timeLimitSeconds = 60;
+      const auto result = RunHost("info " + c.arguments, options);
+      EXPECT_EQ(result.status, 1) << result.err;
+      EXPECT_NE(result.err.find("veyra-host info: " + c.sentence), std::string::npos) << result.err;
+      const auto first = result.err.find("<VeyraRenderServer> <0> ");
+      ASSERT_NE(first, std::string::npos) << result.err;
+      EXPECT_NE(result.err.find(c.traced, first), std::string::npos) << result.err;
+      EXPECT_EQ(result.err.find("<VeyraRenderServer>", first + 1), std::string::npos) << "one line only\n" << result.err;
+      EXPECT_TRUE(result.out.empty()) << result.out;
+    }
+  }
+}
+
+}  // namespace

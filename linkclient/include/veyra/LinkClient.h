@@ -34,6 +34,15 @@ class LinkClient {
   // last attempt succeeded or none was made. Lets a host name the cause of a failed
   // import instead of blaming the project. Any thread.
   static std::string LastConnectionError();
+  // Inside a callback that reports a failure: why the call failed, in the render
+  // server's words (a project file's fault names the file and the member, "PATH:
+  // sources[0].duration: must be more than 0") or the client's; empty when the failure
+  // came without a reason (an object destroyed, the client shut down, an injected
+  // status). Empty outside callbacks and in callbacks of calls that succeeded. It is the
+  // reason of the callback running on this thread, so read it in the callback itself
+  // (a callback that hands its status to another thread takes the reason along).
+  // The same text whichever transport carries the call.
+  static std::string CallFailureReason();
 };
 
 }  // namespace veyra
