@@ -17,6 +17,8 @@ target_sources(linkclient PRIVATE
   src/RastelServer.cpp
   src/RemoteObject.cpp
   src/ServerImpl.cpp
+  src/SocketLink.cpp
+  src/SocketLinks.cpp
   src/SocketTransport.cpp
   src/SourceImpl.cpp
   src/SpawnedServer.cpp

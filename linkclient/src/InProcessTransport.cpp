@@ -96,6 +96,7 @@ void InProcessTransport::Close() {
 void InitializeTransportState() {
   Loading();
   wire::RegisteredInProcessServer();
+  InitializeSocketState();
 }
 
 void ShutdownInProcessServer() {

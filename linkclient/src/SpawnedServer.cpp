@@ -82,11 +82,19 @@ std::string SpawnedServer::Ensure() {
   return mPath;
 }
 
-bool SpawnedServer::WaitGone() {
+bool SpawnedServer::WaitGone() { return WaitGoneAt({}); }
+
+void SpawnedServer::NoticeLost(const std::string& path) {
+  if (!path.empty()) WaitGoneAt(path);
+}
+
+bool SpawnedServer::WaitGoneAt(const std::string& path) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   for (;;) {
     {
       std::lock_guard lock(mMutex);
+      // Another server runs by now: the one at `path` was dealt with.
+      if (!path.empty() && path != mPath) return true;
       if (!RunningLocked()) return true;
     }
     if (std::chrono::steady_clock::now() >= deadline) return false;

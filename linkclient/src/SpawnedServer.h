@@ -3,7 +3,7 @@
 // started on first use, with its socket in the user's private socket folder. The
 // server watches a lifeline pipe, so it ends when this process does; Stop ends it
 // at once. When it died, the next Ensure starts a new one and removes what the dead
-// one left (its socket). Thread-safe.
+// one left (its socket), as soon as a link sees it gone. Thread-safe.
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -24,6 +24,10 @@ class SpawnedServer {
   // After a failed connect: waits up to a second for the server process to be gone
   // and answers whether it is (a new Ensure then starts another).
   bool WaitGone();
+  // The server at `path` closed its link unasked: when it is this one, waits up to a
+  // second for its process to end, then reaps it and removes its socket. A server that
+  // lives on (it closed the link for a reason of its own) is left running.
+  void NoticeLost(const std::string& path);
   // Ends the server (SIGTERM, then SIGKILL when it lingers), reaps it and removes its socket.
   void Stop();
   // The running server's process id, or 0.
@@ -35,6 +39,8 @@ class SpawnedServer {
   bool RunningLocked();
   void StartLocked();
   void ForgetLocked();
+  // WaitGone for the server at `path` only (any server when empty).
+  bool WaitGoneAt(const std::string& path);
 
   std::mutex mMutex;
   pid_t mPid = 0;

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "InProcessTransport.h"
-#include "SocketTransport.h"
+#include "SocketLinks.h"
 #include "SpawnedServer.h"
 
 namespace veyra {
@@ -15,13 +15,13 @@ constexpr std::string_view kSocketPrefix = "socket:";
 std::unique_ptr<Transport> OpenSpawned(std::shared_ptr<wire::MessageSink> toClient) {
   const std::string path = SpawnedServer::Instance().Ensure();
   try {
-    return SocketTransport::Open(path, toClient);
+    return SocketLinks::Instance().OpenChannel(path, toClient);
   } catch (const std::exception&) {
     // The server may have just died (its listening socket is gone before its process);
     // once it is gone, a new one is started.
     if (!SpawnedServer::Instance().WaitGone()) throw;
   }
-  return SocketTransport::Open(SpawnedServer::Instance().Ensure(), std::move(toClient));
+  return SocketLinks::Instance().OpenChannel(SpawnedServer::Instance().Ensure(), std::move(toClient));
 }
 
 }  // namespace
@@ -43,13 +43,22 @@ std::unique_ptr<Transport> OpenTransport(std::shared_ptr<wire::MessageSink> toCl
   if (const std::string error = TransportSettingError(name); !error.empty()) throw std::runtime_error(error);
   if (name == "inproc") return InProcessTransport::Open(std::move(toClient));
   if (name == "spawn") return OpenSpawned(std::move(toClient));
-  return SocketTransport::Open(name.substr(kSocketPrefix.size()), std::move(toClient));
+  return SocketLinks::Instance().OpenChannel(name.substr(kSocketPrefix.size()), std::move(toClient));
+}
+
+void InitializeSocketState() {
+  SocketLinks::Instance();
+  SpawnedServer::Instance();
 }
 
 void ShutdownServers() {
   ShutdownInProcessServer();
+  // The links end before the server, so that none takes the server's exit for a death.
+  SocketLinks::Instance().CloseAll();
   SpawnedServer::Instance().Stop();
 }
+
+void NoticeServerLost(const std::string& path) { SpawnedServer::Instance().NoticeLost(path); }
 
 pid_t SpawnedServerProcess() { return SpawnedServer::Instance().ProcessID(); }
 

@@ -31,10 +31,17 @@ std::unique_ptr<Transport> OpenTransport(std::shared_ptr<wire::MessageSink> toCl
 // Makes the transports' process-wide state, so that it outlives whoever calls this
 // first from a constructor (static destruction runs in reverse).
 void InitializeTransportState();
+// Makes the socket links' and the spawned server's process-wide state (called by
+// InitializeTransportState).
+void InitializeSocketState();
 // Stops the in-process engine, if one runs.
 void ShutdownInProcessServer();
-// Stops the in-process engine and the spawned server process (LinkClient::Shutdown).
+// Stops the in-process engine, ends every socket link (joining its reader) and stops
+// the spawned server process (LinkClient::Shutdown, and when the link client's statics go).
 void ShutdownServers();
+// The server at `path` closed its socket link without being asked: when it is the
+// spawned server and its process is gone, it is reaped and its socket removed.
+void NoticeServerLost(const std::string& path);
 // The spawned server's process id, or 0 when none runs.
 pid_t SpawnedServerProcess();
 

@@ -12,11 +12,13 @@
 #include <iostream>
 #include <pthread.h>
 #include <string>
-#include <thread>
+#include <sys/signalfd.h>
 #include <unistd.h>
+#include <vector>
 
 #include "veyra/renderserver/RenderServer.h"
 #include "veyra/renderserver/SocketServer.h"
+#include "veyra/wire/UniqueFd.h"
 
 namespace {
 
@@ -70,15 +72,25 @@ int main(int argc, char** argv) {
   }
   if (arguments.socket.empty()) return Usage("--socket PATH is required");
 
-  // Stop signals are taken by one thread (sigwait), never by whichever thread runs.
+  // Stop signals are read from a signalfd by the accept loop, never taken by whichever
+  // thread runs; the loop also ends when the lifeline reaches its end.
   sigset_t stops;
   sigemptyset(&stops);
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stops, signal);
   pthread_sigmask(SIG_BLOCK, &stops, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  const veyra::wire::UniqueFd signals(::signalfd(-1, &stops, SFD_CLOEXEC));
+  if (!signals.IsValid()) {
+    const std::string reason = std::string("signalfd(): ") + std::strerror(errno);
+    Tell(arguments.readyFd, "error: " + reason + "\n");
+    std::cerr << "veyra-render-server: " << reason << "\n";
+    return 1;
+  }
+  std::vector<int> stopDescriptors = {signals.Get()};
+  if (arguments.lifelineFd >= 0) stopDescriptors.push_back(arguments.lifelineFd);
 
-  std::unique_ptr<veyra::renderserver::SocketServer> server;
   const auto engine = veyra::renderserver::CreateEngine();
+  std::unique_ptr<veyra::renderserver::SocketServer> server;
   try {
     server = std::make_unique<veyra::renderserver::SocketServer>(engine, veyra::renderserver::SocketServerOptions{arguments.socket, {}});
   } catch (const std::exception& error) {
@@ -86,33 +98,17 @@ int main(int argc, char** argv) {
     std::cerr << "veyra-render-server: " << error.what() << "\n";
     return 1;
   }
-  std::thread([&stops, &server] {
-    int signal = 0;
-    sigwait(&stops, &signal);
-    server->Stop();
-  }).detach();
-  if (arguments.lifelineFd >= 0) {
-    std::thread([fd = arguments.lifelineFd, &server] {
-      // Nothing is ever written: the read ends when the client's process is gone.
-      char byte;
-      for (;;) {
-        const ssize_t read = ::read(fd, &byte, 1);
-        if (read < 0 && errno == EINTR) continue;
-        if (read <= 0) break;
-      }
-      server->Stop();
-    }).detach();
-  }
   Tell(arguments.readyFd, "ready\n");
+  int code = 0;
   try {
-    server->Run();
+    server->Run(stopDescriptors);
   } catch (const std::exception& error) {
     std::cerr << "veyra-render-server: " << error.what() << "\n";
+    code = 1;
   }
-  // The watcher threads may still hold the server (one may be calling Stop) and
-  // connections may still be open: the socket is removed and the process ends here,
-  // without destroying what other threads use.
-  ::unlink(arguments.socket.c_str());
-  std::fflush(nullptr);
-  ::_exit(0);
+  // Every connection closes and its thread is joined, the socket is removed, and the
+  // engine's threads finish what they were doing before the process ends.
+  server.reset();
+  engine->Shutdown();
+  return code;
 }

@@ -1,5 +1,6 @@
 #include "veyra/renderserver/SocketServer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -25,14 +26,15 @@ class SocketServer::Impl {
     if (!this->options.peerUid) this->options.peerUid = [](int socket) { return wire::PeerUid(socket); };
   }
 
-  void Run() {
+  void Run(const std::vector<int>& stopDescriptors) {
+    std::vector<pollfd> watched = {{listener.Get(), POLLIN, 0}, {wake.Get(), POLLIN, 0}};
+    for (const int stop : stopDescriptors) watched.push_back({stop, POLLIN, 0});
     for (;;) {
-      pollfd watched[2] = {{listener.Get(), POLLIN, 0}, {wake.Get(), POLLIN, 0}};
-      if (::poll(watched, 2, -1) < 0) {
+      if (::poll(watched.data(), watched.size(), -1) < 0) {
         if (errno == EINTR) continue;
         throw std::runtime_error(std::string("poll(): ") + std::strerror(errno));
       }
-      if (watched[1].revents) return;
+      if (std::any_of(watched.begin() + 1, watched.end(), [](const pollfd& entry) { return entry.revents != 0; })) return;
       if (!watched[0].revents) continue;
       wire::UniqueFd client(::accept4(listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
       if (!client.IsValid()) continue;
@@ -94,12 +96,12 @@ SocketServer::~SocketServer() {
   mImpl->CloseAll();
 }
 
-void SocketServer::Run() { mImpl->Run(); }
+void SocketServer::Run(const std::vector<int>& stopDescriptors) { mImpl->Run(stopDescriptors); }
 
 void SocketServer::Start() {
   mImpl->runner = std::thread([impl = mImpl.get()] {
     try {
-      impl->Run();
+      impl->Run({});
     } catch (const std::exception&) {
       // The listener failed; connections already open go on until they end.
     }

@@ -5,6 +5,7 @@
 #include "veyra/ConnectionStatus.h"
 #include "veyra/wire/MessageSink.h"
 #include "veyra/wire/Protocol.h"
+#include "veyra/wire/ValidUTF8.h"
 
 namespace veyra::renderserver {
 namespace {
@@ -17,19 +18,29 @@ void TraceFailure(const std::string& text) {
   if (nuvcore::debug::TraceEnabled("VeyraRenderServer", 0, true)) nuvcore::debug::Trace("<VeyraRenderServer> <0> " + text + "\r\n");
 }
 
-// The engine's messages go out on the socket. A message that cannot be encoded throws
-// EncodeError with nothing sent; a broken socket throws and the engine ends the connection.
+// The engine's messages of one channel go out on the socket. A message that cannot be
+// encoded throws EncodeError with nothing sent; a broken socket throws and the engine
+// ends the connection.
 class ChannelSink : public wire::MessageSink {
  public:
-  explicit ChannelSink(std::shared_ptr<wire::SocketChannel> channel) : mChannel(std::move(channel)) {}
-  void Deliver(wire::Message message) override { mChannel->Send(message); }
+  ChannelSink(std::shared_ptr<wire::SocketChannel> socket, std::uint64_t channel) : mSocket(std::move(socket)), mChannel(channel) {}
+  void Deliver(wire::Message message) override { mSocket->Send(message, mChannel); }
   void Fail(const std::string& reason) override {
+    // The client fails this channel's calls and closes it; the others go on. When not
+    // even that can be said, the socket ends and every channel with it.
     TraceFailure("closing a client connection: " + reason);
-    mChannel->Shutdown();
+    const ns::Variant body = ns::MakeObject();
+    ns::AddToObject(body, u8"message", ns::MakeText(std::string_view(wire::MakeValidUTF8(reason))));
+    try {
+      mSocket->Send(wire::Message{0, std::string(wire::kOpCloseChannel), body, {}}, mChannel);
+    } catch (const std::exception&) {
+      mSocket->Shutdown();
+    }
   }
 
  private:
-  std::shared_ptr<wire::SocketChannel> mChannel;
+  std::shared_ptr<wire::SocketChannel> mSocket;
+  const std::uint64_t mChannel;
 };
 
 wire::Message HelloAnswer(std::int32_t status, const std::string& message) {
@@ -77,21 +88,48 @@ bool SocketSession::Greet() {
   return true;
 }
 
+bool SocketSession::Route(wire::SocketChannel::Received received) {
+  const std::uint64_t channel = received.channel;
+  const std::string& op = received.message.op;
+  if (op == wire::kOpOpenChannel) {
+    if (channel <= mLastChannel) {
+      TraceFailure("a client opened channel " + std::to_string(channel) + " after channel " + std::to_string(mLastChannel));
+      return false;
+    }
+    mLastChannel = channel;
+    mChannels.emplace(channel, mEngine->Open(std::make_shared<ChannelSink>(mChannel, channel)));
+    return true;
+  }
+  if (channel == 0 || channel > mLastChannel) {
+    TraceFailure("a client sent " + op + " on channel " + std::to_string(channel) + ", which it never opened");
+    return false;
+  }
+  const auto it = mChannels.find(channel);
+  // A closed channel: what the client sent before it saw the close is dropped.
+  if (it == mChannels.end()) return true;
+  if (op == wire::kOpCloseChannel) {
+    mChannels.erase(it);
+    return true;
+  }
+  it->second->Deliver(std::move(received.message));
+  return true;
+}
+
 void SocketSession::Run() {
-  // This thread's entry point: everything is caught; the connection then ends, which
-  // the client takes as the failure of every call it still waits on.
-  std::shared_ptr<wire::MessageSink> toEngine;
+  // This thread's entry point: everything is caught; the socket then ends, which the
+  // client takes as the failure of every call it still waits on.
   try {
     if (Greet()) {
-      toEngine = mEngine->Open(std::make_shared<ChannelSink>(mChannel));
-      while (auto received = mChannel->Receive()) toEngine->Deliver(std::move(received->message));
+      while (auto received = mChannel->Receive())
+        if (!Route(std::move(*received))) break;
     }
   } catch (const std::exception& error) {
     TraceFailure(std::string("a client connection ends: ") + error.what());
   } catch (...) {
     TraceFailure("a client connection ends on an exception of an unknown kind");
   }
-  toEngine.reset();
+  // Dropping the engine's sinks closes their connections.
+  mChannels.clear();
   mChannel->Shutdown();
   mFinished.store(true, std::memory_order_release);
 }

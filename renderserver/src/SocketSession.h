@@ -1,9 +1,12 @@
 #pragma once
-// One client connection of a SocketServer, served by a reader thread of its own: the
-// opening LinkHello (refused for another protocol version or a peer of another user),
-// then every frame handed to the engine, until the client closes, a frame breaks the
-// protocol, or the server stops. Thread-safe.
+// One client socket of a SocketServer (one per client process), served by a reader
+// thread of its own: the opening LinkHello (refused for another protocol version or a
+// peer of another user), then the socket's channels, each an engine connection of its
+// own, until the client closes the socket, a frame breaks the protocol, or the server
+// stops; every channel then closes. Thread-safe.
 #include <atomic>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,10 +33,15 @@ class SocketSession {
   void Run();
   // Reads and answers the opening hello; false when the connection ends there.
   bool Greet();
+  // Hands one frame to its channel; false when it breaks the protocol.
+  bool Route(wire::SocketChannel::Received received);
 
   const std::shared_ptr<wire::SocketChannel> mChannel;
   const std::shared_ptr<wire::InProcessServer> mEngine;
   const std::string mRefusal;
+  // The engine's side of each open channel; the reader thread's alone.
+  std::map<std::uint64_t, std::shared_ptr<wire::MessageSink>> mChannels;
+  std::uint64_t mLastChannel = 0;
   // Release/acquire: the reaper sees the thread's last writes before it joins.
   std::atomic<bool> mFinished{false};
   std::thread mThread;

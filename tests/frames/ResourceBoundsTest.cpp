@@ -1,7 +1,8 @@
 // Threads are bounded per process, not per clip: 200 clips of one project, each linked
 // as a host links it (its own server object, connection, project and source) and each
 // asked for a frame, leave the process with no more threads than the link client's
-// pool, the in-process render server's workers and the host's UI thread can have.
+// pool, the render server's reader or workers and the host's UI thread can have; over
+// the socket link the server process, too, keeps its bound (docs/link-protocol.md).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,20 +20,22 @@ namespace framestest {
 namespace {
 
 constexpr int kClips = 200;
-// The link client's callback pool (at most 64 threads and its timer), the in-process
-// render server (at most 8 workers and its timer) and the host's UI thread.
-constexpr std::size_t kLinkThreadBound = 64 + 1 + 8 + 1 + 1;
+// The link client's callback pool (at most 64 threads and its timer) and the host's UI
+// thread, and then either the in-process render server (at most 8 workers and its
+// timer) or the one reader thread of the socket to the server process.
+constexpr std::size_t kInProcessThreadBound = 64 + 1 + 1 + 8 + 1;
+constexpr std::size_t kSocketThreadBound = 64 + 1 + 1 + 1;
+// The server process: its main thread, one thread per client process, at most 8 workers
+// and their timer.
+constexpr std::size_t kServerThreadBound = 1 + 1 + 8 + 1;
 
-// The socket link (the default when VEYRA_LINK is unset) keeps a connection and a reader
-// thread per linked clip; the bound below is the in-process link's.
 bool OverTheSocketLink() {
   const char* link = std::getenv("VEYRA_LINK");
   return !link || std::string(link) != "inproc";
 }
 
 TEST(ThreadBound, TwoHundredClipsOfOneProjectDoNotMultiplyThreads) {
-  if (OverTheSocketLink())
-    GTEST_SKIP() << "the socket link keeps a connection, and a reader thread, per linked clip";
+  const std::size_t bound = OverTheSocketLink() ? kSocketThreadBound : kInProcessThreadBound;
   const std::size_t before = processresources::Threads();
   ProjectFile project("thread-bound.splx", SequenceProject(64, 36));
   std::vector<Zyl::InterfaceRef<VeyraMedia::VeyraSource>> sources;
@@ -55,8 +58,14 @@ TEST(ThreadBound, TwoHundredClipsOfOneProjectDoNotMultiplyThreads) {
   }
   EXPECT_EQ(rendered, kClips);
   const std::size_t after = processresources::Threads();
-  EXPECT_LE(after, before + kLinkThreadBound) << "threads before " << before << ", after " << kClips << " clips "
-                                              << after;
+  EXPECT_LE(after, before + bound) << "threads before " << before << ", after " << kClips << " clips " << after;
+  if (OverTheSocketLink()) {
+    const int server = veyra::LinkClient::ServerProcessID();
+    ASSERT_GT(server, 0) << "no server process serves the clips";
+    const std::size_t serving = processresources::ThreadsOf(server);
+    EXPECT_GT(serving, 0u) << "the server process's threads cannot be read";
+    EXPECT_LE(serving, kServerThreadBound) << "the server process runs " << serving << " threads for " << kClips << " clips";
+  }
   sources.clear();
   links.clear();
   Pixa::SharedVideoFrameCache::Instance().Clear();

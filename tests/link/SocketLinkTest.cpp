@@ -4,7 +4,9 @@
 // leaves nothing behind and is replaced by the next CreateVeyraServer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -216,6 +218,54 @@ TEST_F(SocketLinkTest, ASocketPathReachesAServerListeningThere) {
   EXPECT_EQ(veyra::LinkClient::ServerProcessID(), 0) << "nothing was spawned";
 }
 
+// Sockets to the server in this process.
+std::size_t OpenSockets() {
+  const auto open = OpenDescriptors();
+  return static_cast<std::size_t>(std::count_if(open.begin(), open.end(), [](const std::string& name) { return name.rfind("socket:", 0) == 0; }));
+}
+
+// Every client object's connection is a channel of one socket to the server: opening
+// many clips adds no socket, each clip's frames and handles stay its own, and once the
+// last object goes the next one reaches the same server on a fresh socket.
+TEST_F(SocketLinkTest, ClientObjectsShareOneSocketToTheServer) {
+  const LinkSetting link("spawn");
+  const std::size_t socketsBefore = OpenSockets();
+  const std::string path = folder.Write("a.splx", SplicaProject());
+  pid_t server = 0;
+  {
+    std::vector<OpenedSource> clips;
+    std::vector<boost::shared_ptr<veyra::VideoRenderer>> renderers;
+    for (int clip = 0; clip < 24; ++clip) {
+      clips.push_back(OpenSequence(path));
+      ASSERT_TRUE(clips.back().source) << "clip " << clip;
+      renderers.push_back(RendererOf(*clips.back().source));
+      ASSERT_TRUE(renderers.back()) << "clip " << clip;
+    }
+    server = veyra::LinkClient::ServerProcessID();
+    EXPECT_EQ(OpenSockets(), socketsBefore + 1) << "the clips do not share one socket";
+    // Every clip renders its own frame; the same handles on each channel name each
+    // channel's own objects.
+    for (std::size_t clip = 0; clip < renderers.size(); ++clip) {
+      SCOPED_TRACE(clip);
+      auto [id, block, status] = Render(*renderers[clip], nuvmediatypes::RatioTime(static_cast<long long>(clip), 24));
+      ASSERT_EQ(status, 0);
+      ASSERT_TRUE(block);
+      EXPECT_EQ(FrameIndexOf(block), std::uint32_t(clip));
+    }
+    // A clip that goes closes its channel only: the others go on.
+    clips.erase(clips.begin());
+    renderers.erase(renderers.begin());
+    auto [id, block, status] = Render(*renderers.back(), nuvmediatypes::RatioTime(5));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(FrameIndexOf(block), 120u);
+  }
+  veyra::LinkClient::WaitForIdle();
+  const auto again = OpenSequence(path);
+  ASSERT_TRUE(again.source);
+  EXPECT_EQ(veyra::LinkClient::ServerProcessID(), server) << "the server was replaced";
+  EXPECT_EQ(OpenSockets(), socketsBefore + 1) << "the ended socket was kept beside the new one";
+}
+
 TEST_F(SocketLinkTest, APeerOfAnotherUserIsRefusedWithTheReason) {
   const std::string path = UniqueSocketPath("uid");
   veyra::renderserver::SocketServer server(veyra::renderserver::CreateEngine(),
@@ -343,6 +393,81 @@ TEST_F(SocketLinkTest, AHelloOfAnotherProtocolVersionIsRefusedAndClosed) {
   EXPECT_TRUE(client.ClosedByServer());
 }
 
+// A call made by hand on a channel: Hello as Splica.
+veyra::wire::Message HelloCall(std::uint64_t callID) {
+  const ns::Variant body = ns::MakeObject();
+  ns::AddToObject(body, u8"application", ns::MakeText(std::string_view("Splica")));
+  ns::AddToObject(body, u8"connectionType", ns::MakeInt(0));
+  ns::AddToObject(body, u8"version", ns::MakeInt(veyra::wire::kProtocolVersion));
+  return veyra::wire::Message{callID, std::string(veyra::wire::kOpHello), body, {}};
+}
+
+veyra::wire::Message ChannelOp(std::string_view op) { return veyra::wire::Message{0, std::string(op), ns::MakeObject(), {}}; }
+
+// Each channel answers on itself, a closed channel drops what still comes on it, and
+// the socket and its other channels go on.
+TEST_F(SocketLinkTest, TheServerAnswersEachChannelOnItself) {
+  const std::string path = UniqueSocketPath("channels");
+  veyra::renderserver::SocketServer server(veyra::renderserver::CreateEngine(), {path, {}});
+  server.Start();
+  RawClient client(path);
+  client.Hello(veyra::wire::kProtocolVersion);
+  ASSERT_TRUE(client.Channel().WaitReadable(5s));
+  ASSERT_TRUE(client.Channel().Receive());
+  auto& channel = client.Channel();
+  channel.Send(ChannelOp(veyra::wire::kOpOpenChannel), 7);
+  channel.Send(ChannelOp(veyra::wire::kOpOpenChannel), 9);
+  channel.Send(HelloCall(1), 9);
+  channel.Send(HelloCall(1), 7);
+  std::map<std::uint64_t, std::uint64_t> answered;  // channel -> call number
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(channel.WaitReadable(5s)) << "a Hello on a channel was not answered";
+    const auto reply = channel.Receive();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->message.op, veyra::wire::kOpReply);
+    EXPECT_EQ(ns::GetIntegerInObject<std::int32_t>(reply->message.body, u8"status", -1), 0);
+    answered[reply->channel] = reply->message.callID;
+  }
+  EXPECT_EQ(answered, (std::map<std::uint64_t, std::uint64_t>{{7, 1}, {9, 1}}));
+  channel.Send(ChannelOp(veyra::wire::kOpCloseChannel), 7);
+  channel.Send(HelloCall(2), 7);
+  channel.Send(HelloCall(3), 9);
+  ASSERT_TRUE(channel.WaitReadable(5s)) << "the open channel was not answered";
+  const auto reply = channel.Receive();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->channel, 9u) << "a closed channel was answered";
+  EXPECT_EQ(reply->message.callID, 3u);
+}
+
+// Frames on a channel the client never opened, on the socket's own channel after the
+// hello, or an opening out of order break the protocol: the server ends the socket.
+TEST_F(SocketLinkTest, AChannelNeverOpenedEndsTheSocket) {
+  const std::string path = UniqueSocketPath("badchannel");
+  veyra::renderserver::SocketServer server(veyra::renderserver::CreateEngine(), {path, {}});
+  server.Start();
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::uint64_t, veyra::wire::Message>> frames;
+  } cases[] = {
+      {"a call on channel 0", {{0, HelloCall(1)}}},
+      {"a call on a channel never opened", {{1, HelloCall(1)}}},
+      {"a close of a channel never opened", {{2, ChannelOp(veyra::wire::kOpCloseChannel)}}},
+      {"a channel above every open one", {{1, ChannelOp(veyra::wire::kOpOpenChannel)}, {2, HelloCall(1)}}},
+      {"a channel opened twice", {{4, ChannelOp(veyra::wire::kOpOpenChannel)}, {4, ChannelOp(veyra::wire::kOpOpenChannel)}}},
+      {"a channel opened below an earlier one", {{4, ChannelOp(veyra::wire::kOpOpenChannel)}, {3, ChannelOp(veyra::wire::kOpOpenChannel)}}},
+      {"the channel number of the highest bit", {{std::uint64_t(1) << 63, HelloCall(1)}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawClient client(path);
+    client.Hello(veyra::wire::kProtocolVersion);
+    ASSERT_TRUE(client.Channel().WaitReadable(5s));
+    ASSERT_TRUE(client.Channel().Receive());
+    for (const auto& [channel, message] : c.frames) client.Channel().Send(message, channel);
+    EXPECT_TRUE(client.ClosedByServer());
+  }
+}
+
 TEST_F(SocketLinkTest, BrokenFramesFromAClientCloseItsConnectionAndNothingElse) {
   const std::string path = UniqueSocketPath("frames");
   veyra::renderserver::SocketServer server(veyra::renderserver::CreateEngine(), {path, {}});
@@ -457,6 +582,95 @@ TEST_F(SocketLinkTest, BrokenFramesFromAServerFailTheWaitingCall) {
   }
 }
 
+// A fake server that greets, answers each channel's Hello, and closes channel 1 when it
+// is asked to Connect on it; Connect on any other channel answers a session.
+class ChannelClosingServer {
+ public:
+  explicit ChannelClosingServer(std::string path) : mPath(std::move(path)) {
+    mListener = veyra::wire::UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, mPath.data(), mPath.size());
+    EXPECT_EQ(::bind(mListener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(mListener.Get(), 4), 0);
+    mThread = std::jthread([this] { Serve(); });
+  }
+  ~ChannelClosingServer() {
+    ::shutdown(mListener.Get(), SHUT_RDWR);
+    if (mClient) mClient->Shutdown();
+    mThread = {};
+    ::unlink(mPath.c_str());
+  }
+
+ private:
+  static veyra::wire::Message Reply(std::uint64_t callID, std::uint64_t handle) {
+    const ns::Variant body = ns::MakeObject();
+    ns::AddToObject(body, u8"status", ns::MakeInt(0));
+    ns::AddToObject(body, u8"handle", ns::MakeUInt(handle));
+    return veyra::wire::Message{callID, std::string(veyra::wire::kOpReply), body, {}};
+  }
+  void Serve() {
+    veyra::wire::UniqueFd accepted(::accept4(mListener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!accepted.IsValid()) return;
+    mClient = std::make_shared<veyra::wire::SocketChannel>(std::move(accepted));
+    auto& channel = *mClient;
+    try {
+      if (!channel.WaitReadable(5s) || !channel.Receive()) return;
+      const ns::Variant hello = ns::MakeObject();
+      ns::AddToObject(hello, u8"version", ns::MakeInt(veyra::wire::kProtocolVersion));
+      ns::AddToObject(hello, u8"status", ns::MakeInt(0));
+      channel.Send(veyra::wire::Message{0, std::string(veyra::wire::kOpLinkHello), hello, {}});
+      while (auto received = channel.Receive()) {
+        const auto& message = received->message;
+        if (message.callID == 0) continue;
+        if (message.op == veyra::wire::kOpConnect && received->channel == 1) {
+          const ns::Variant body = ns::MakeObject();
+          ns::AddToObject(body, u8"message", ns::MakeText(std::string_view("it is told to")));
+          channel.Send(veyra::wire::Message{0, std::string(veyra::wire::kOpCloseChannel), body, {}}, 1);
+        } else {
+          channel.Send(Reply(message.callID, 1), received->channel);
+        }
+      }
+    } catch (const std::exception&) {
+      channel.Shutdown();
+    }
+  }
+  std::string mPath;
+  veyra::wire::UniqueFd mListener;
+  std::shared_ptr<veyra::wire::SocketChannel> mClient;
+  std::jthread mThread;
+};
+
+// The server ending one channel fails that client object's calls with its reason, and
+// only those: the other objects on the same socket go on.
+TEST_F(SocketLinkTest, AChannelTheServerClosesFailsOnlyItsOwnCalls) {
+  const std::string path = UniqueSocketPath("closing");
+  const ChannelClosingServer server(path);
+  const LinkSetting link("socket:" + path);
+  TraceLines trace;
+  const auto first = CreateServer<veyra::SplicaServer>();
+  const auto second = CreateServer<veyra::SplicaServer>();
+  ASSERT_TRUE(first && second);
+  Probe<ConnectionStatus, boost::shared_ptr<veyra::Server>> closed;
+  first->Connect(closed.Callback(), -1);
+  const auto closedAnswer = closed.WaitAtMost(5s);
+  ASSERT_TRUE(closedAnswer) << "a call on the closed channel was never answered";
+  EXPECT_EQ(std::get<0>(*closedAnswer), veyra::kConnectionStatus_TransportFailed);
+  EXPECT_NE(trace.Text().find("it is told to"), std::string::npos) << trace.Text();
+  Probe<ConnectionStatus, boost::shared_ptr<veyra::Server>> open;
+  second->Connect(open.Callback(), -1);
+  const auto openAnswer = open.WaitAtMost(5s);
+  ASSERT_TRUE(openAnswer) << "a call on the open channel was never answered";
+  EXPECT_EQ(std::get<0>(*openAnswer), 0);
+  EXPECT_TRUE(std::get<1>(*openAnswer));
+  // Later calls on the closed channel fail at once, without the server.
+  Probe<ConnectionStatus, boost::shared_ptr<veyra::Server>> late;
+  first->Connect(late.Callback(), -1);
+  const auto lateAnswer = late.WaitAtMost(5s);
+  ASSERT_TRUE(lateAnswer);
+  EXPECT_EQ(std::get<0>(*lateAnswer), veyra::kConnectionStatus_TransportFailed);
+}
+
 // The server killed while calls wait: every one answers a failure within a second,
 // frames the host holds stay readable, and the next CreateVeyraServer starts anew.
 TEST_F(SocketLinkTest, AKilledServerFailsEveryWaitingCallAndIsReplaced) {
@@ -507,6 +721,11 @@ TEST_F(SocketLinkTest, AKilledServerFailsEveryWaitingCallAndIsReplaced) {
     // Later calls on the old objects fail at once.
     auto [lateID, late, lateStatus] = Render(*renderer, nuvmediatypes::RatioTime(3), 2s);
     EXPECT_EQ(lateStatus, veyra::kConnectionStatus_TransportFailed);
+    // The death, once seen, removes the dead server's socket without a new CreateVeyraServer.
+    const auto seen = std::chrono::steady_clock::now();
+    while (!SpawnedSockets().empty() && std::chrono::steady_clock::now() - seen < 10s) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(SpawnedSockets().empty()) << "the dead server's socket stays until the next CreateVeyraServer";
+    EXPECT_EQ(veyra::LinkClient::ServerProcessID(), 0);
   }
   // The next CreateVeyraServer starts a new server; the dead one's socket is gone.
   {

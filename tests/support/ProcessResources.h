@@ -33,4 +33,7 @@ inline std::size_t MemoryMappings() {
 
 inline std::size_t Threads() { return EntriesOf("/proc/self/task"); }
 
+// Threads of another process of this user (0 when it is gone).
+inline std::size_t ThreadsOf(int pid) { return EntriesOf(("/proc/" + std::to_string(pid) + "/task").c_str()); }
+
 }  // namespace processresources

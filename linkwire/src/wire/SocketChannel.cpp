@@ -15,7 +15,7 @@ std::string ErrnoText(int error) { return std::strerror(error); }
 
 }  // namespace
 
-void SocketChannel::Send(const Message& message) {
+void SocketChannel::Send(const Message& message, std::uint64_t channel) {
   const std::string text = EncodeMessage(message);
   if (text.size() > kMaxFrameTextBytes)
     throw EncodeError("link message " + message.op + ": " + std::to_string(text.size()) + " bytes exceed the frame limit of " +
@@ -25,6 +25,7 @@ void SocketChannel::Send(const Message& message) {
   FrameHeader header;
   header.textBytes = static_cast<std::uint32_t>(text.size());
   header.descriptorCount = static_cast<std::uint32_t>(message.descriptors.size());
+  header.channel = channel;
 
   iovec parts[2] = {{&header, sizeof header}, {const_cast<char*>(text.data()), text.size()}};
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxFrameDescriptors)] = {};
@@ -111,6 +112,7 @@ std::optional<SocketChannel::Received> SocketChannel::Receive() {
     return std::nullopt;
   }
   if (const auto refused = CheckFrameHeader(header)) throw ChannelError(*refused);
+  received.channel = header.channel;
   std::string text(header.textBytes, '\0');
   if (!ReadFully(text.data(), text.size(), received.owned)) throw ChannelError("the link connection ended inside a frame");
   if (received.owned.size() != header.descriptorCount)

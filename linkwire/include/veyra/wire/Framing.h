@@ -3,9 +3,11 @@
 // followed by the message's JSON text (EncodeMessage); the descriptors of the message
 // ride with the frame's first byte (SCM_RIGHTS). docs/link-protocol.md describes it.
 //
-// Changing the frame: new meanings go into the reserved word or into the JSON text;
-// a change an old peer cannot ignore bumps kFrameVersion, which every frame carries
-// and every receiver checks.
+// One socket carries many logical connections (channels, numbered by the client from
+// 1); each frame names its channel, 0 for the socket's own messages (LinkHello).
+//
+// Changing the frame: new meanings go into the JSON text; a change an old peer cannot
+// ignore bumps kFrameVersion, which every frame carries and every receiver checks.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,7 +27,7 @@ struct FrameHeader {
   std::uint16_t headerBytes = sizeof(FrameHeader);
   std::uint32_t textBytes = 0;
   std::uint32_t descriptorCount = 0;
-  std::uint64_t reserved = 0;
+  std::uint64_t channel = 0;
 };
 static_assert(sizeof(FrameHeader) == 24, "the frame header is 24 bytes on the wire");
 

@@ -11,12 +11,19 @@
 
 namespace veyra::wire {
 
-inline constexpr std::int64_t kProtocolVersion = 1;
+inline constexpr std::int64_t kProtocolVersion = 2;
 
 // The first frame each way on a socket connection (call number 0): {"version"} from
 // the client; {"version", "status", "message"} from the server, which closes the
 // connection after a refusal (another protocol version, a peer of another user).
 inline constexpr std::string_view kOpLinkHello = "LinkHello";
+// On a channel of a socket (Framing.h), call number 0. The client opens a channel,
+// numbered above every channel it opened before, with {} before its first call on it;
+// either side closes one with {"message"} (the reason, from the server), after which
+// the other side drops what still comes on it. Each channel is a connection of its
+// own: handles, blocks and calls name things within their channel.
+inline constexpr std::string_view kOpOpenChannel = "OpenChannel";
+inline constexpr std::string_view kOpCloseChannel = "CloseChannel";
 // Client to server, answered by a "Reply" with the same call number.
 inline constexpr std::string_view kOpHello = "Hello";                  // application, connectionType, version
 inline constexpr std::string_view kOpConnect = "Connect";              // -> handle (session)

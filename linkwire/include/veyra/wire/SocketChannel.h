@@ -28,15 +28,18 @@ class SocketChannel {
   // A message with the descriptors that came with it, which it owns: they are closed
   // when it is dropped (message.descriptors borrows them, as MessageSink expects).
   struct Received {
+    // The logical connection the frame belongs to (Framing.h).
+    std::uint64_t channel = 0;
     Message message;
     std::vector<UniqueFd> owned;
   };
 
   explicit SocketChannel(UniqueFd socket) : mSocket(std::move(socket)) {}
 
-  // Sends one frame. Throws EncodeError (nothing sent) for a message that cannot be
-  // encoded or is over the limits, ChannelError when the socket fails. Thread-safe.
-  void Send(const Message& message);
+  // Sends one frame on `channel`. Throws EncodeError (nothing sent) for a message that
+  // cannot be encoded or is over the limits, ChannelError when the socket fails.
+  // Thread-safe.
+  void Send(const Message& message, std::uint64_t channel = 0);
   // The next message; nothing when the peer closed the connection between frames.
   // Throws ChannelError for everything else that ends the connection.
   std::optional<Received> Receive();

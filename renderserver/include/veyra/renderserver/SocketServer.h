@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "veyra/wire/InProcessServer.h"
 
@@ -30,8 +31,10 @@ class SocketServer {
   SocketServer(const SocketServer&) = delete;
   SocketServer& operator=(const SocketServer&) = delete;
 
-  // Accepts connections on the calling thread until Stop.
-  void Run();
+  // Accepts connections on the calling thread until Stop, or until one of
+  // `stopDescriptors` becomes readable or hangs up (a signalfd, the read end of a
+  // lifeline pipe; not owned).
+  void Run(const std::vector<int>& stopDescriptors = {});
   // Runs the accept loop on a thread of its own.
   void Start();
   // Ends Run; connections close. Any thread, also from a signal-watching thread.

@@ -1,0 +1,203 @@
+#include "SocketLink.h"
+
+#include <stdexcept>
+#include <unistd.h>
+#include <vector>
+
+#include "SocketTransport.h"
+#include "nuvcore/debug/Trace.h"
+#include "nuvcore/serialization/Readers.h"
+#include "veyra/ConnectionStatus.h"
+#include "veyra/wire/Protocol.h"
+
+namespace veyra {
+namespace {
+
+namespace ns = nuvcore::serialization;
+
+// The greeting is the only wait with a limit: a peer that answers nothing is not a
+// render server. Every later end is told by the connection itself.
+constexpr auto kHelloLimit = std::chrono::seconds(10);
+
+std::string TextOf(const ns::Variant& body, std::u8string_view member) {
+  return nuvcore::utility::ToStdString(nuvcore::utility::View(ns::GetUTF8TextInObject(body, member)));
+}
+
+// A failure the server answered, traced on this side as the in-process engine traces
+// it, so that the host sees the server's reasons whichever transport carries them.
+void TraceServerFailure(const wire::Message& message) {
+  if (message.op != wire::kOpReply) return;
+  try {
+    if (ns::GetIntegerInObject<std::int32_t>(message.body, u8"status", 0) == kConnectionStatus_Success) return;
+    if (!nuvcore::debug::TraceEnabled("VeyraRenderServer", 0, true)) return;
+    nuvcore::debug::Trace("<VeyraRenderServer> <0> " + TextOf(message.body, u8"message") + "\r\n");
+  } catch (const std::exception&) {
+    // A malformed reply is the connection's to refuse.
+  }
+}
+
+wire::Message ChannelMessage(std::string_view op) { return wire::Message{0, std::string(op), ns::MakeObject(), {}}; }
+
+}  // namespace
+
+std::shared_ptr<SocketLink> SocketLink::Connect(const std::string& path) {
+  wire::UniqueFd socket = wire::ConnectUnixSocket(path);
+  const auto uid = wire::PeerUid(socket.Get());
+  if (!uid || *uid != ::geteuid())
+    throw std::runtime_error("the render server at " + path + " runs as " + (uid ? "user " + std::to_string(*uid) : "an unknown user") +
+                             ", not as this user (" + std::to_string(::geteuid()) + ")");
+  auto link = std::make_shared<SocketLink>(std::move(socket), path);
+  link->Greet();
+  link->Start();
+  return link;
+}
+
+SocketLink::SocketLink(wire::UniqueFd socket, std::string path) : mChannel(std::move(socket)), mPath(std::move(path)) {}
+
+SocketLink::~SocketLink() {
+  Shutdown();
+  std::lock_guard lock(mJoinMutex);
+  if (!mReader.joinable()) return;
+  // The reader holds no share of the link, so it is never the last holder while it
+  // runs; should it be, it ends on its own.
+  if (mReader.get_id() == std::this_thread::get_id()) {
+    mReader.detach();
+  } else {
+    mReader.join();
+  }
+}
+
+void SocketLink::Greet() {
+  const ns::Variant hello = ns::MakeObject();
+  ns::AddToObject(hello, u8"version", ns::MakeInt(wire::kProtocolVersion));
+  mChannel.Send(wire::Message{0, std::string(wire::kOpLinkHello), hello, {}});
+  if (!mChannel.WaitReadable(kHelloLimit))
+    throw std::runtime_error("the render server at " + mPath + " did not answer the link hello within 10 s");
+  const auto answer = mChannel.Receive();
+  if (!answer) throw std::runtime_error("the render server at " + mPath + " closed the connection at the link hello");
+  if (answer->message.op != wire::kOpLinkHello)
+    throw std::runtime_error("the render server at " + mPath + " answered the hello with " + answer->message.op);
+  const auto status = ns::GetIntegerInObject<std::int32_t>(answer->message.body, u8"status", kConnectionStatus_Failed);
+  if (status != kConnectionStatus_Success)
+    throw std::runtime_error("the render server at " + mPath + " refused the connection: " + TextOf(answer->message.body, u8"message"));
+}
+
+void SocketLink::Start() {
+  std::lock_guard lock(mJoinMutex);
+  mReader = std::thread([this] { Run(); });
+}
+
+std::unique_ptr<Transport> SocketLink::OpenChannel(std::shared_ptr<wire::MessageSink> sink) {
+  std::uint64_t channel = 0;
+  {
+    std::lock_guard lock(mMutex);
+    if (mEnding) return nullptr;
+    channel = ++mLastChannel;
+    mSinks.emplace(channel, std::move(sink));
+  }
+  try {
+    mChannel.Send(ChannelMessage(wire::kOpOpenChannel), channel);
+  } catch (const std::exception& error) {
+    CloseChannel(channel);
+    throw std::runtime_error(std::string("opening a channel to the render server at ") + mPath + " failed: " + error.what());
+  }
+  return std::make_unique<SocketTransport>(shared_from_this(), channel);
+}
+
+void SocketLink::Send(std::uint64_t channel, const wire::Message& message) {
+  try {
+    mChannel.Send(message, channel);
+  } catch (const wire::ChannelError& error) {
+    throw std::runtime_error(error.what());
+  }
+}
+
+void SocketLink::CloseChannel(std::uint64_t channel) {
+  bool last = false;
+  {
+    std::lock_guard lock(mMutex);
+    if (mEnding) return;
+    mSinks.erase(channel);
+    last = mSinks.empty();
+    if (last) mEnding = true;
+  }
+  if (last) {
+    // The server closes every channel of a socket that ends.
+    mChannel.Shutdown();
+    return;
+  }
+  try {
+    mChannel.Send(ChannelMessage(wire::kOpCloseChannel), channel);
+  } catch (const std::exception&) {
+    // The socket broke: the reader fails every channel and the server drops them all.
+  }
+}
+
+void SocketLink::Shutdown() {
+  {
+    std::lock_guard lock(mMutex);
+    mEnding = true;
+  }
+  mChannel.Shutdown();
+}
+
+void SocketLink::Join() {
+  std::lock_guard lock(mJoinMutex);
+  if (mReader.joinable() && mReader.get_id() != std::this_thread::get_id()) mReader.join();
+}
+
+bool SocketLink::Route(wire::SocketChannel::Received received, std::string& reason) {
+  const std::uint64_t channel = received.channel;
+  std::shared_ptr<wire::MessageSink> sink;
+  {
+    std::lock_guard lock(mMutex);
+    if (channel == 0 || channel > mLastChannel) {
+      reason = "the render server sent " + received.message.op + " on channel " + std::to_string(channel) + ", which this side never opened";
+      return false;
+    }
+    const auto it = mSinks.find(channel);
+    // A channel this side closed: what was on its way is dropped (its descriptors close).
+    if (it == mSinks.end()) return true;
+    sink = it->second;
+  }
+  if (received.message.op == wire::kOpCloseChannel) {
+    // The server ended this channel; its connection fails its calls and closes it here.
+    std::string why = "the render server closed the connection";
+    try {
+      if (const auto text = TextOf(received.message.body, u8"message"); !text.empty()) why += ": " + text;
+    } catch (const std::exception&) {
+      // No readable reason: the close stands without one.
+    }
+    sink->Fail(why);
+    return true;
+  }
+  TraceServerFailure(received.message);
+  sink->Deliver(std::move(received.message));
+  return true;
+}
+
+void SocketLink::Run() {
+  // Every end of the socket reaches every channel still open.
+  std::string reason = "the render server closed the connection";
+  bool byPeer = true;
+  try {
+    while (auto received = mChannel.Receive()) {
+      if (!Route(std::move(*received), reason)) break;
+    }
+  } catch (const std::exception& error) {
+    reason = error.what();
+  }
+  std::map<std::uint64_t, std::shared_ptr<wire::MessageSink>> open;
+  {
+    std::lock_guard lock(mMutex);
+    byPeer = !mEnding;
+    mEnding = true;
+    open.swap(mSinks);
+  }
+  mChannel.Shutdown();
+  for (const auto& [channel, sink] : open) sink->Fail(reason);
+  if (byPeer) NoticeServerLost(mPath);
+  mFinished.store(true, std::memory_order_release);
+}
+
+}  // namespace veyra
