@@ -21,7 +21,6 @@
 #include "SequenceReports.h"
 #include "TimeSpanOptions.h"
 #include "nuvcore/utility/Strings.h"
-#include "veyra/renderserver/FramePainter.h"
 
 namespace veyrahost {
 namespace {
@@ -32,6 +31,14 @@ struct SegmentRow {
   std::uint32_t clipID = 0;
   std::optional<std::int32_t> instanceID;
 };
+
+// The clip identifier that a clip stream's picture codes, as docs/link-project-format.md
+// gives it: bytes 0 to 2 in the blue, green and red of pixel (1,0), byte 3 in the blue
+// of pixel (2,0). `row` is the first row of an 8-bit BGRA frame at least 3 pixels wide.
+std::uint32_t CodedClipID(const std::uint8_t* row) {
+  return std::uint32_t(row[4]) | (std::uint32_t(row[5]) << 8) | (std::uint32_t(row[6]) << 16) |
+         (std::uint32_t(row[8]) << 24);
+}
 
 // The clip stream registered under the instance identifier, if it is one.
 Zyl::InterfaceRef<Hulm::IVideoStream> ClipStream(std::int32_t instanceID) {
@@ -55,8 +62,7 @@ std::uint32_t ClipIDShownBy(Hulm::IVideoStream& stream, nuvmediatypes::TickTime 
   if (Zyl::Failed(code) || !frame || frame->GetWidth() < 3 || frame->GetPixelFormat() != nuvmediatypes::kPixelFormat_BGRA_8u)
     throw HostError(Zyl::Failed(code) ? code : Zyl::kResult_Failure,
                     "The clip stream of the segment at " + where + " could not be rendered.");
-  const std::uint8_t* p = frame->GetPixels();
-  return veyra::renderserver::DecodeClipID(p[4], p[5], p[6], p[8]);
+  return CodedClipID(frame->GetPixels());
 }
 
 std::vector<SegmentRow> Rows(const Quor::SmartRenderSegmentMap& segments) {
