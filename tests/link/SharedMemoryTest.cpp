@@ -124,6 +124,24 @@ TEST(SharedMemoryTest, ThePoolLendsEachBlockOnceAndRecyclesIt) {
   EXPECT_TRUE(pool.Lend(1000).FirstLoan());
 }
 
+// A small frame (a thumbnail, a 16 x 16 test frame) gets a block rounded up well past
+// twice its size; the same size asked again must reuse that block, not make a new memfd
+// for every frame.
+TEST(SharedMemoryTest, ASmallRequestReusesTheBlockMadeForItsSize) {
+  for (const std::size_t bytes : {std::size_t(1), std::size_t(1'088), std::size_t(4'097), std::size_t(70'000)}) {
+    SCOPED_TRACE(bytes);
+    xlane::BlockPool pool("pool");
+    auto first = pool.Lend(bytes);
+    const std::uint64_t id = first.Id();
+    first.Commit();
+    pool.Return(id);
+    auto again = pool.Lend(bytes);
+    EXPECT_EQ(again.Id(), id);
+    EXPECT_FALSE(again.FirstLoan());
+    EXPECT_EQ(pool.CreatedCount(), 1u);
+  }
+}
+
 TEST(SharedMemoryTest, IdleBlocksAboveTheLimitAreRetiredAndAnnounced) {
   RecordingPool recording(1);
   auto a = recording.pool.Lend(1000);

@@ -65,9 +65,12 @@ BlockLoan BlockPool::Lend(std::size_t bytes) {
     std::lock_guard lock(state.mutex);
     BlockPoolState::Block* best = nullptr;
     std::uint64_t bestID = 0;
+    // "Twice" is measured against the size a new block for `bytes` would have, so a
+    // small request fits the rounded-up block made for the same size.
+    const std::size_t fresh = RoundUp(bytes);
     for (auto& [id, block] : state.blocks) {
       const std::size_t capacity = block->file.Size();
-      if (block->lent || capacity < bytes || capacity / 2 > bytes) continue;
+      if (block->lent || capacity < bytes || capacity / 2 > fresh) continue;
       if (!best || capacity < best->file.Size()) best = block.get(), bestID = id;
     }
     if (best) {
