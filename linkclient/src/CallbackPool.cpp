@@ -27,14 +27,22 @@ CallbackPool& CallbackPool::Instance() {
 bool CallbackPool::IsPoolThread() { return tIsPoolThread; }
 
 void CallbackPool::Post(std::function<void()> task) {
-  std::lock_guard lock(mMutex);
-  PostLocked(std::move(task));
+  {
+    std::lock_guard lock(mMutex);
+    QueueLocked(std::move(task));
+  }
+  // Woken after the lock is released, so the thread does not wake only to wait for it.
+  mWork.notify_one();
 }
 
 void CallbackPool::PostLocked(std::function<void()> task) {
+  QueueLocked(std::move(task));
+  mWork.notify_one();
+}
+
+void CallbackPool::QueueLocked(std::function<void()> task) {
   mTasks.push_back(std::move(task));
   if (mIdleThreads == 0 && mLive < kMaxThreads) StartWorkerLocked();
-  mWork.notify_one();
 }
 
 void CallbackPool::PostAfter(std::chrono::milliseconds delay, std::function<void()> task) {

@@ -43,6 +43,8 @@ class CallbackPool {
   void TimerLoop();
   void StartWorkerLocked();
   void PostLocked(std::function<void()> task);
+  // Queues a task, starting a thread when none is idle; the caller wakes one.
+  void QueueLocked(std::function<void()> task);
 
   std::mutex mMutex;
   std::condition_variable mWork;

@@ -36,10 +36,13 @@ void VideoRendererImpl::RenderVideo(RenderCallback callback, nuvcore::utility::G
     std::int32_t status = FailureStatus(answer);
     boost::shared_ptr<xlane::BinaryReference> block;
     if (answer.Succeeded()) {
-      block = answer.block;
+      block = std::move(answer.block);
       if (!block) status = kConnectionStatus_TransportFailed;
     }
-    if (callback) callback(requestID, block, status);
+    // The callback gets the only share this side holds, so the block goes back to the
+    // server as soon as the host lets it go, not when this thread gets round to it
+    // (the server then reuses that block, still mapped and warm, for the next frame).
+    if (callback) callback(requestID, std::move(block), status);
   };
   const std::uint64_t callID = mRemote.Call(Operation::RenderVideo, wire::kOpRenderVideo, body, std::move(done));
   if (callID == 0) return;

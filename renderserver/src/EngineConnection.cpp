@@ -1,5 +1,6 @@
 #include "EngineConnection.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "Engine.h"
@@ -113,6 +114,16 @@ bool EngineConnection::ReceiveOneWay(const wire::Message& message) {
   return message.callID == 0;
 }
 
+bool EngineConnection::RunsWhereReceived(const std::string& op, const Call& call) {
+  if (op != wire::kOpRenderVideo) return false;
+  const auto* video = std::get_if<std::shared_ptr<VideoRendererObject>>(&call.target);
+  if (!video) return false;
+  const VideoRendererObject& renderer = **video;
+  const std::uint64_t pixelBytes =
+      std::uint64_t(std::max(0, renderer.width)) * std::uint64_t(std::max(0, renderer.height)) * nuvmediatypes::BytesPerPixel(renderer.format);
+  return pixelBytes <= kFrameBytesPaintedWhereReceived;
+}
+
 Call EngineConnection::Prepare(const wire::Message& message) {
   Call call;
   call.callID = message.callID;
@@ -150,6 +161,10 @@ void EngineConnection::Receive(wire::Message message) {
       return;
     }
     Call call = Prepare(message);
+    if (RunsWhereReceived(message.op, call)) {
+      Dispatch(message.op, call);
+      return;
+    }
     engine->Queue().Post([self = shared_from_this(), op = std::move(message.op), call = std::move(call)] { self->Dispatch(op, call); });
   } catch (const std::exception& error) {
     TraceFailure(std::string("a malformed ") + message.op + " message: " + error.what());

@@ -3,7 +3,9 @@
 // call through the operation table, and answers it. Messages are taken in arrival
 // order, which fixes what each names (handles, audio block positions, the renders a
 // cancel applies to); the work then runs on the engine's threads, and every call gets
-// exactly one reply. Thread-safe.
+// exactly one reply. A render of a small frame (at most kFrameBytesPaintedWhereReceived
+// of pixels: thumbnails, previews) costs less than handing it to another thread, so it
+// runs on the thread that received it and is answered from there. Thread-safe.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -27,6 +29,8 @@ struct OperationEntry;
 
 class EngineConnection : public CallContext, public std::enable_shared_from_this<EngineConnection> {
  public:
+  // About 256 x 256 BGRA 8-bit: painted in a few microseconds, less than a thread hop.
+  static constexpr std::uint64_t kFrameBytesPaintedWhereReceived = std::uint64_t(256) << 10;
   static std::shared_ptr<EngineConnection> Create(std::weak_ptr<Engine> engine, std::shared_ptr<wire::MessageSink> toClient);
   EngineConnection(std::weak_ptr<Engine> engine, std::shared_ptr<wire::MessageSink> toClient);
 
@@ -43,6 +47,8 @@ class EngineConnection : public CallContext, public std::enable_shared_from_this
   void SendProgress(std::uint64_t session, const std::string& text, double fraction, const std::vector<std::string>& arguments) override;
 
  private:
+  // Whether a call is cheap enough to run on the receiving thread (see above).
+  static bool RunsWhereReceived(const std::string& op, const Call& call);
   // Reads a one-way message; answers whether it was one.
   bool ReceiveOneWay(const wire::Message& message);
   // Fixes, in arrival order, what a call names before it is queued.

@@ -8,10 +8,16 @@
 namespace veyra::renderserver {
 
 void WorkQueue::Post(std::function<void()> task) {
-  std::lock_guard lock(mMutex);
-  mTasks.push_back(std::move(task));
-  StartLocked();
-  mWork.notify_one();
+  Worker* worker = nullptr;
+  {
+    std::lock_guard lock(mMutex);
+    mTasks.push_back(std::move(task));
+    StartLocked();
+    worker = TakeIdleLocked();
+  }
+  // Woken after the lock is released, so the worker does not wake only to wait for it;
+  // workers live until Stop has joined them.
+  if (worker) worker->wake.notify_one();
 }
 
 void WorkQueue::PostAfter(std::chrono::milliseconds delay, std::function<void()> task) {
@@ -21,19 +27,35 @@ void WorkQueue::PostAfter(std::chrono::milliseconds delay, std::function<void()>
   mTimerWake.notify_one();
 }
 
+WorkQueue::Worker* WorkQueue::TakeIdleLocked() {
+  if (mIdle.empty()) return nullptr;
+  Worker* worker = mIdle.back();
+  mIdle.pop_back();
+  worker->woken = true;
+  return worker;
+}
+
 void WorkQueue::StartLocked() {
   // Tasks posted while Stop joins wait for the next start.
   if (mStopInProgress || !mThreads.empty()) return;
   mStopping = false;
-  for (std::size_t i = 0; i < mThreadCount; ++i) mThreads.emplace_back([this] { WorkerLoop(); });
+  for (std::size_t i = 0; i < mThreadCount; ++i) {
+    mWorkers.push_back(std::make_unique<Worker>());
+    mThreads.emplace_back([this, worker = mWorkers.back().get()] { WorkerLoop(*worker); });
+  }
   mTimer = std::thread([this] { TimerLoop(); });
 }
 
-void WorkQueue::WorkerLoop() {
+void WorkQueue::WorkerLoop(Worker& me) {
   std::unique_lock lock(mMutex);
   for (;;) {
-    mWork.wait(lock, [this] { return mStopping || !mTasks.empty(); });
-    if (mTasks.empty()) return;
+    if (mTasks.empty()) {
+      if (mStopping) return;
+      me.woken = false;
+      mIdle.push_back(&me);
+      me.wake.wait(lock, [&me] { return me.woken; });
+      continue;
+    }
     auto task = std::move(mTasks.front());
     mTasks.pop_front();
     lock.unlock();
@@ -63,7 +85,7 @@ void WorkQueue::TimerLoop() {
     }
     mTasks.push_back(std::move(mDelayed.begin()->second));
     mDelayed.erase(mDelayed.begin());
-    mWork.notify_one();
+    if (Worker* worker = TakeIdleLocked()) worker->wake.notify_one();
   }
 }
 
@@ -83,10 +105,11 @@ void WorkQueue::Stop() {
   if (timer.joinable()) timer.join();
   {
     std::lock_guard lock(mMutex);
-    mWork.notify_all();
+    while (Worker* worker = TakeIdleLocked()) worker->wake.notify_one();
   }
   for (auto& thread : threads) thread.join();
   std::lock_guard lock(mMutex);
+  mWorkers.clear();
   mStopInProgress = false;
   if (!mTasks.empty() || !mDelayed.empty()) StartLocked();
 }

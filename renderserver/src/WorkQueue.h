@@ -1,12 +1,17 @@
 #pragma once
 // The engine's worker threads: a fixed number of threads that run queued tasks, and a
 // timer for delayed ones. Starts on first use; Stop runs what is queued, then joins.
+// A task goes to the worker that went idle last: its core is the likeliest to be awake
+// and to hold in cache what the previous task touched (a frame's block, reused for the
+// next frame), so one client rendering frame after frame keeps being served by one
+// warm thread, while calls that come together still spread over all workers.
 // Thread-safe.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -27,16 +32,26 @@ class WorkQueue {
   void Stop();
 
  private:
+  // One worker's wake-up; lives until Stop has joined its thread.
+  struct Worker {
+    std::condition_variable wake;
+    bool woken = false;
+  };
+
   void StartLocked();
-  void WorkerLoop();
+  // The worker that went idle last, marked woken, or null when every worker is busy
+  // (a busy worker takes the next task itself before it sleeps).
+  Worker* TakeIdleLocked();
+  void WorkerLoop(Worker& me);
   void TimerLoop();
 
   const std::size_t mThreadCount;
   std::mutex mMutex;
-  std::condition_variable mWork;
   std::condition_variable mTimerWake;
   std::deque<std::function<void()>> mTasks;
   std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> mDelayed;
+  std::vector<std::unique_ptr<Worker>> mWorkers;
+  std::vector<Worker*> mIdle;  // the last one went idle last
   std::vector<std::thread> mThreads;
   std::thread mTimer;
   bool mStopping = false;
