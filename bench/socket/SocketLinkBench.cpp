@@ -152,4 +152,20 @@ BENCHMARK(BM_RoundTrip_SocketLink)->UseRealTime()->Unit(benchmark::kMicrosecond)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// VEYRA_BENCH_FRAMES=N adds BM_Frames1080p_SocketCount: exactly N uncached 1080p frames
+// through the socket link (bench/gstreamer-shm.sh compares the same count).
+int main(int argc, char** argv) {
+  if (const char* frames = std::getenv("VEYRA_BENCH_FRAMES")) {
+    const long count = std::strtol(frames, nullptr, 10);
+    if (count > 0)
+      benchmark::RegisterBenchmark("BM_Frames1080p_SocketCount", BM_Frames1080p_Socket)
+          ->Iterations(count)
+          ->UseRealTime()
+          ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -12,41 +12,6 @@ using nlohmann::json;
 VariantText ToText(const std::string& s) { return VariantText(reinterpret_cast<const char8_t*>(s.data()), s.size()); }
 std::string ToStd(const VariantText& s) { return std::string(reinterpret_cast<const char*>(s.data()), s.size()); }
 
-Variant FromJSON(const json& j) {
-  switch (j.type()) {
-    case json::value_t::null:
-    case json::value_t::discarded:
-      return {};
-    case json::value_t::boolean:
-      return MakeBool(j.get<bool>());
-    case json::value_t::number_unsigned:
-      return MakeUInt(j.get<std::uint64_t>());
-    case json::value_t::number_integer:
-      return j.get<std::int64_t>() >= 0 ? MakeUInt(static_cast<std::uint64_t>(j.get<std::int64_t>()))
-                                        : MakeInt(j.get<std::int64_t>());
-    case json::value_t::number_float:
-      return MakeDouble(j.get<double>());
-    case json::value_t::string:
-      return MakeText(j.get_ref<const std::string&>());
-    case json::value_t::array: {
-      auto out = MakeArray();
-      auto& items = boost::any_cast<VariantArray&>(*out);
-      items.reserve(j.size());
-      for (const auto& item : j) items.push_back(FromJSON(item));
-      return out;
-    }
-    case json::value_t::object: {
-      auto out = MakeObject();
-      auto& members = boost::any_cast<VariantObject&>(*out);
-      for (const auto& [key, value] : j.items()) members.emplace(ToText(key), FromJSON(value));
-      return out;
-    }
-    case json::value_t::binary:
-      break;
-  }
-  throw std::invalid_argument("unsupported JSON value");
-}
-
 json ToJSON(const Variant& v) {
   if (!v || v->empty()) return nullptr;
   const auto& t = v->type();
@@ -68,22 +33,84 @@ json ToJSON(const Variant& v) {
   throw boost::bad_any_cast();
 }
 
-Variant Parse(std::string_view text) {
-  // depth counts the containers around the event, so a container opened at depth
-  // kMaxJSONDepth would be nested one level too deep.
-  const json::parser_callback_t limitDepth = [](int depth, json::parse_event_t event, json&) {
-    const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
-    if (opens && depth >= kMaxJSONDepth) throw std::invalid_argument("JSON nested too deeply");
+// Builds the tree straight from the parser's events, without a JSON document in
+// between (the link decodes every message it receives). Non-negative integers become
+// std::uint64_t, negative ones std::int64_t; a repeated key keeps its last value.
+class TreeBuilder : public nlohmann::json_sax<json> {
+ public:
+  Variant Take() { return std::move(mRoot); }
+
+  bool null() override { return Add({}); }
+  bool boolean(bool value) override { return Add(MakeBool(value)); }
+  bool number_integer(number_integer_t value) override {
+    return Add(value >= 0 ? MakeUInt(static_cast<std::uint64_t>(value)) : MakeInt(value));
+  }
+  bool number_unsigned(number_unsigned_t value) override { return Add(MakeUInt(value)); }
+  bool number_float(number_float_t value, const string_t&) override { return Add(MakeDouble(value)); }
+  bool string(string_t& value) override { return Add(MakeText(std::string_view(value))); }
+  bool binary(binary_t&) override { throw std::invalid_argument("unsupported JSON value"); }
+  bool start_object(std::size_t) override { return Open(MakeObject(), false); }
+  bool key(string_t& value) override {
+    mOpen.back().key = ToText(value);
     return true;
+  }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override { return Open(MakeArray(), true); }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+    throw std::invalid_argument(std::string("malformed JSON: ") + error.what());
+  }
+
+ private:
+  struct Container {
+    VariantArray* array = nullptr;
+    VariantObject* object = nullptr;
+    VariantText key;
   };
+
+  bool Add(Variant value) {
+    if (mOpen.empty()) {
+      mRoot = std::move(value);
+    } else if (Container& top = mOpen.back(); top.array) {
+      top.array->push_back(std::move(value));
+    } else {
+      (*top.object)[top.key] = std::move(value);
+    }
+    return true;
+  }
+  bool Open(Variant container, bool isArray) {
+    // A container opened inside kMaxJSONDepth others would be nested one level too deep.
+    if (mOpen.size() >= static_cast<std::size_t>(kMaxJSONDepth)) throw std::invalid_argument("JSON nested too deeply");
+    Container opened;
+    if (isArray) {
+      opened.array = &boost::any_cast<VariantArray&>(*container);
+    } else {
+      opened.object = &boost::any_cast<VariantObject&>(*container);
+    }
+    Add(std::move(container));
+    mOpen.push_back(std::move(opened));
+    return true;
+  }
+  bool Close() {
+    mOpen.pop_back();
+    return true;
+  }
+
+  Variant mRoot;
+  std::vector<Container> mOpen;
+};
+
+Variant Parse(std::string_view text) {
   // The parser takes a NUL byte for the end of the text; the whole text is the message.
   if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
     throw std::invalid_argument("malformed JSON: a NUL byte at byte " + std::to_string(nul));
+  TreeBuilder builder;
   try {
-    return FromJSON(json::parse(text.begin(), text.end(), limitDepth));
+    json::sax_parse(text.begin(), text.end(), &builder);
   } catch (const json::exception& e) {
     throw std::invalid_argument(std::string("malformed JSON: ") + e.what());
   }
+  return builder.Take();
 }
 
 }  // namespace
