@@ -2,7 +2,8 @@
 // host cache (each rendered, wrapped, cached and pushed out again) and, alongside, an
 // hour of sound read block after block. Resident memory is reported at the start, every
 // 10,000 frames and at the end, with the frame cache's bytes against its budget and the
-// process's open descriptors, memory mappings and threads; the goal is a flat line after
+// process's open descriptors, memory mappings, threads and the shared memory the link's
+// blocks hold (here and in a render server process); the goal is a flat line after
 // warm-up and a cache never above budget.
 //
 // Each line of the report is one checkpoint with every probe of the run; to watch
@@ -24,6 +25,7 @@
 #include "Velm/ICheckedAudioSource.h"
 #include "VeyraMedia/PreferencesExports.h"
 #include "source/VeyraSource.h"
+#include "veyra/LinkClient.h"
 
 namespace {
 
@@ -52,6 +54,12 @@ double ResidentMiB() {
   long size = 0, resident = 0;
   statm >> size >> resident;
   return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The link's blocks held by this process and, over the socket link, by the server.
+std::size_t LinkBlockBytes() {
+  const int server = veyra::LinkClient::ServerProcessID();
+  return server == 0 ? processresources::LinkBlockBytes({0}) : processresources::LinkBlockBytes({0, server});
 }
 
 // The clip and what the run has done with it so far.
@@ -116,6 +124,7 @@ std::vector<Probe> Probes() {
       {"descriptors", [](const Soak&) { return double(processresources::OpenDescriptors()); }},
       {"mappings", [](const Soak&) { return double(processresources::MemoryMappings()); }},
       {"threads", [](const Soak&) { return double(processresources::Threads()); }},
+      {"shm_MiB", [](const Soak&) { return double(LinkBlockBytes()) / (1 << 20); }},
   };
 }
 

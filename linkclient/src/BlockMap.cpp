@@ -12,20 +12,22 @@ namespace ns = nuvcore::serialization;
 // A delivered block: a window onto a mapped pool block, returned when released.
 class PooledBlock : public xlane::BinaryReference {
  public:
-  PooledBlock(std::shared_ptr<const void> mapping, const std::uint8_t* data, std::size_t size, std::uint64_t id,
-              BlockMap::ReturnBlock returnBlock)
-      : mMapping(std::move(mapping)), mData(data), mSize(size), mID(id), mReturn(std::move(returnBlock)) {}
+  PooledBlock(std::shared_ptr<const void> mapping, const std::uint8_t* data, std::size_t size, std::size_t blockBytes,
+              std::uint64_t id, BlockMap::ReturnBlock returnBlock)
+      : mMapping(std::move(mapping)), mData(data), mSize(size), mBlockBytes(blockBytes), mID(id), mReturn(std::move(returnBlock)) {}
   ~PooledBlock() override {
     if (mReturn) mReturn(mID);
   }
   const std::uint8_t* GetData() override { return mData; }
   std::size_t GetSize() const override { return mSize; }
   void ReleaseData(const std::uint8_t*) override {}
+  std::size_t GetBlockBytes() const override { return mBlockBytes; }
 
  private:
   std::shared_ptr<const void> mMapping;
   const std::uint8_t* mData;
   std::size_t mSize;
+  std::size_t mBlockBytes;  // the whole mapped block, which the frame keeps
   std::uint64_t mID;
   BlockMap::ReturnBlock mReturn;
 };
@@ -40,7 +42,7 @@ boost::shared_ptr<xlane::BinaryReference> BlockMap::Take(const ns::Variant& bloc
   if (id == 0) {
     // A block without bytes (an audio stream past its end) needs no memory.
     static constexpr std::uint8_t kNoBytes[1] = {0};
-    return boost::shared_ptr<xlane::BinaryReference>(new PooledBlock(nullptr, kNoBytes, 0, 0, nullptr));
+    return boost::shared_ptr<xlane::BinaryReference>(new PooledBlock(nullptr, kNoBytes, 0, 0, 0, nullptr));
   }
   try {
     return TakeMapped(id, size, fd, capacity, descriptors);
@@ -72,7 +74,7 @@ boost::shared_ptr<xlane::BinaryReference> BlockMap::TakeMapped(std::uint64_t id,
   }
   if (size > mapping->region.Size()) throw std::invalid_argument("link reply block is larger than its mapping");
   return boost::shared_ptr<xlane::BinaryReference>(
-      new PooledBlock(mapping, mapping->region.Data(), static_cast<std::size_t>(size), id, mReturn));
+      new PooledBlock(mapping, mapping->region.Data(), static_cast<std::size_t>(size), mapping->region.Size(), id, mReturn));
 }
 
 void BlockMap::Retire(std::uint64_t id) {

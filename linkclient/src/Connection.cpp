@@ -67,6 +67,12 @@ std::shared_ptr<Connection> Connection::Open() {
     RecordConnectionFailure(error.what());
     throw;
   }
+  // Subscribed once the transport is there, which the listener uses. Sent after the
+  // returns of the frames the host let go (same connection, in order), so the server
+  // finds their blocks idle.
+  connection->mIdleRelease = xlane::IdleBlockRelease::Subscribe([weak] {
+    if (const auto self = weak.lock()) self->SendOneWay(wire::kOpReleaseIdleBlocks, ns::MakeObject());
+  });
   RegisterConnection(connection);
   return connection;
 }

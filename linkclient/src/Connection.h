@@ -14,6 +14,7 @@
 #include "Transport.h"
 #include "veyra/Operation.h"
 #include "veyra/wire/Message.h"
+#include "xlane/IdleBlockRelease.h"
 
 namespace veyra {
 
@@ -83,6 +84,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   ConnectionStatus mClosedStatus = kConnectionStatus_Success;
   std::unique_ptr<Transport> mTransport;
   BlockMap mBlocks;
+  // Tells the server to give back its idle blocks when the host lets go of its cached frames.
+  xlane::IdleBlockRelease::Subscription mIdleRelease;
 };
 
 }  // namespace veyra

@@ -30,7 +30,7 @@ Engine::Engine() : mQueue(WorkerCount()) {}
 Engine::~Engine() { Shutdown(); }
 
 std::shared_ptr<wire::MessageSink> Engine::Open(std::shared_ptr<wire::MessageSink> toClient) {
-  auto connection = EngineConnection::Create(weak_from_this(), std::move(toClient));
+  auto connection = EngineConnection::Create(weak_from_this(), std::move(toClient), mIdleBlocks);
   {
     std::lock_guard lock(mMutex);
     std::erase_if(mConnections, [](const std::weak_ptr<EngineConnection>& weak) { return weak.expired(); });

@@ -8,6 +8,7 @@
 #include "ProjectStore.h"
 #include "WorkQueue.h"
 #include "veyra/wire/InProcessServer.h"
+#include "xlane/IdleBlockBudget.h"
 
 namespace veyra::renderserver {
 
@@ -23,10 +24,14 @@ class Engine : public wire::InProcessServer, public std::enable_shared_from_this
 
   WorkQueue& Queue() { return mQueue; }
   ProjectStore& Store() { return mStore; }
+  // The bound on idle blocks that every connection's pool shares: one per engine, and
+  // so one per server process, and one per host process over the in-process link.
+  const std::shared_ptr<xlane::IdleBlockBudget>& IdleBlocks() const { return mIdleBlocks; }
 
  private:
   WorkQueue mQueue;
   ProjectStore mStore;
+  const std::shared_ptr<xlane::IdleBlockBudget> mIdleBlocks = std::make_shared<xlane::IdleBlockBudget>();
   std::mutex mMutex;
   std::vector<std::weak_ptr<EngineConnection>> mConnections;
 };

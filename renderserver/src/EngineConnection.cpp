@@ -35,10 +35,11 @@ wire::Message ReplyMessage(std::uint64_t callID, std::int32_t status, const std:
 
 }  // namespace
 
-std::shared_ptr<EngineConnection> EngineConnection::Create(std::weak_ptr<Engine> engine, std::shared_ptr<wire::MessageSink> toClient) {
+std::shared_ptr<EngineConnection> EngineConnection::Create(std::weak_ptr<Engine> engine, std::shared_ptr<wire::MessageSink> toClient,
+                                                           std::shared_ptr<xlane::IdleBlockBudget> idleBlocks) {
   auto connection = std::make_shared<EngineConnection>(std::move(engine), std::move(toClient));
   const std::weak_ptr<EngineConnection> weak = connection;
-  connection->mPool = std::make_unique<xlane::BlockPool>("veyra-link-block", xlane::BlockPool::Limits{},
+  connection->mPool = std::make_unique<xlane::BlockPool>("veyra-link-block", std::move(idleBlocks),
                                                          [weak](const std::vector<std::uint64_t>& retired) {
                                                            if (const auto self = weak.lock()) self->SendRetired(retired);
                                                          });
@@ -95,6 +96,10 @@ bool EngineConnection::ReceiveOneWay(const wire::Message& message) {
   }
   if (message.op == wire::kOpReturnBlock) {
     mPool->Return(ns::GetIntegerInObject<std::uint64_t>(body, u8"block"));
+    return true;
+  }
+  if (message.op == wire::kOpReleaseIdleBlocks) {
+    mPool->RetireIdle();
     return true;
   }
   if (message.op == wire::kOpCancelVideoRender) {

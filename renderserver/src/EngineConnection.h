@@ -31,7 +31,9 @@ class EngineConnection : public CallContext, public std::enable_shared_from_this
  public:
   // About 256 x 256 BGRA 8-bit: painted in a few microseconds, less than a thread hop.
   static constexpr std::uint64_t kFrameBytesPaintedWhereReceived = std::uint64_t(256) << 10;
-  static std::shared_ptr<EngineConnection> Create(std::weak_ptr<Engine> engine, std::shared_ptr<wire::MessageSink> toClient);
+  // The connection's block pool counts its idle blocks against `idleBlocks`.
+  static std::shared_ptr<EngineConnection> Create(std::weak_ptr<Engine> engine, std::shared_ptr<wire::MessageSink> toClient,
+                                                  std::shared_ptr<xlane::IdleBlockBudget> idleBlocks);
   EngineConnection(std::weak_ptr<Engine> engine, std::shared_ptr<wire::MessageSink> toClient);
 
   // A message from the client. Any thread; the transport calls it in send order.

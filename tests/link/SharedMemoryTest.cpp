@@ -1,11 +1,20 @@
 // Shared-memory pieces: memfd files and mappings, checked video block reading, and the
-// block pool's recycling and limits.
+// block pool's recycling and limits, alone and with an idle budget shared by pools.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <random>
+#include <thread>
 
 #include "nuvmediatypes/VideoTypes.h"
 #include "xlane/BlockPool.h"
+#include "xlane/IdleBlockBudget.h"
 #include "xlane/SharedBlock.h"
 #include "xlane/SharedMemoryError.h"
 #include "xlane/VideoBlock.h"
@@ -196,6 +205,243 @@ TEST(SharedMemoryTest, LoansMoveAndOutliveTheirPool) {
   std::memset(kept.Data(), 1, kept.Capacity());
   kept = xlane::BlockLoan();
   EXPECT_FALSE(kept);
+}
+
+std::size_t Page() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+
+// A small frame takes a small block: blocks are whole pages, at least one.
+TEST(SharedMemoryTest, BlocksAreWholePagesAtLeastOne) {
+  const std::size_t page = Page();
+  const struct {
+    const char* name;
+    std::size_t asked, blockBytes;
+  } cases[] = {
+      {"nothing", 0, page},
+      {"one byte", 1, page},
+      {"a page", page, page},
+      {"a page and a byte", page + 1, 2 * page},
+      {"a 64 x 36 thumbnail and its header", xlane::VideoBlockBytes(64 * 4, 36), (9216 + 64 + page - 1) / page * page},
+      {"a 1080p frame and its header", xlane::VideoBlockBytes(1920 * 4, 1080), (8294400 + 64 + page - 1) / page * page},
+  };
+  xlane::BlockPool pool("pages", {64, std::size_t(64) << 20, std::size_t(64) << 20});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(xlane::BlockPool::BlockBytesFor(c.asked), c.blockBytes);
+    EXPECT_EQ(pool.Lend(c.asked).Capacity(), c.blockBytes);
+  }
+  EXPECT_LT(xlane::BlockPool::BlockBytesFor(xlane::VideoBlockBytes(64 * 4, 36)), std::size_t(64) << 10);
+}
+
+// Pools that record which blocks they retired, all counting against one budget. Any
+// thread may lend and return; read `retired` once they are done.
+struct SharedBudgetPools {
+  SharedBudgetPools(std::size_t pools, xlane::IdleBlockBudget::Limits limits)
+      : budget(std::make_shared<xlane::IdleBlockBudget>(limits)), retired(pools) {
+    for (std::size_t i = 0; i < pools; ++i)
+      this->pools.push_back(std::make_unique<xlane::BlockPool>("shared", budget, [this, i](const std::vector<std::uint64_t>& ids) {
+        // A pool's blocks may be retired on any thread that returns or lends a block.
+        const std::lock_guard lock(retiredMutex);
+        retired[i].insert(retired[i].end(), ids.begin(), ids.end());
+      }));
+  }
+  // A block lent from pool `i` and delivered to its client.
+  std::uint64_t Deliver(std::size_t i, std::size_t bytes) {
+    xlane::BlockLoan loan = pools[i]->Lend(bytes);
+    loan.Commit();
+    return loan.Id();
+  }
+  std::size_t IdleInPools() const {
+    std::size_t idle = 0;
+    for (const auto& pool : pools) idle += pool->IdleCount();
+    return idle;
+  }
+  std::size_t IdleBytesInPools() const {
+    std::size_t idle = 0;
+    for (const auto& pool : pools) idle += pool->IdleBytes();
+    return idle;
+  }
+  std::shared_ptr<xlane::IdleBlockBudget> budget;
+  std::mutex retiredMutex;
+  std::vector<std::vector<std::uint64_t>> retired;
+  std::vector<std::unique_ptr<xlane::BlockPool>> pools;
+};
+
+// The idle bound holds for all pools of a budget together (one per server process, not
+// per connection): what comes back above it retires the oldest idle blocks, of
+// whichever pool, each announced by its own pool.
+TEST(SharedMemoryTest, PoolsSharingABudgetKeepOneIdleBoundOldestFirst) {
+  const struct {
+    const char* name;
+    xlane::IdleBlockBudget::Limits limits;
+  } cases[] = {
+      {"bounded by blocks", {3, std::size_t(1) << 30}},
+      {"bounded by bytes", {1000, 3 * Page()}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SharedBudgetPools shared(3, c.limits);
+    std::vector<std::pair<std::size_t, std::uint64_t>> delivered;  // (pool, block), in return order
+    for (int round = 0; round < 2; ++round)
+      for (std::size_t i = 0; i < 3; ++i) delivered.emplace_back(i, shared.Deliver(i, Page()));
+    for (const auto& [i, id] : delivered) shared.pools[i]->Return(id);
+    EXPECT_EQ(shared.budget->IdleBlocks(), 3u);
+    EXPECT_EQ(shared.budget->IdleBytes(), 3 * Page());
+    EXPECT_EQ(shared.IdleInPools(), 3u) << "the budget and the pools agree";
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(shared.retired[i], std::vector<std::uint64_t>{delivered[i].second}) << "pool " << i << " retired its oldest";
+      EXPECT_EQ(shared.pools[i]->BlockCount(), 1u);
+    }
+    // A block lent again is no longer idle; the budget frees its room.
+    const std::uint64_t again = shared.pools[0]->Lend(Page()).Id();
+    EXPECT_EQ(again, delivered[3].second);
+    EXPECT_EQ(shared.budget->IdleBlocks(), 3u) << "the uncommitted loan came back";
+  }
+}
+
+// Told that the client let go of its cached frames, a pool retires its idle blocks,
+// and only its own: lent blocks stay, and come back idle later as usual.
+TEST(SharedMemoryTest, RetireIdleGivesBackThePoolsIdleBlocksOnly) {
+  SharedBudgetPools shared(2, {32, std::size_t(64) << 20});
+  const std::uint64_t a1 = shared.Deliver(0, 1000), a2 = shared.Deliver(0, 50000), lent = shared.Deliver(0, 1000);
+  const std::uint64_t b1 = shared.Deliver(1, 1000);
+  for (const std::uint64_t id : {a1, a2}) shared.pools[0]->Return(id);
+  shared.pools[1]->Return(b1);
+  EXPECT_EQ(shared.budget->IdleBlocks(), 3u);
+
+  EXPECT_EQ(shared.pools[0]->RetireIdle(), 2u);
+  EXPECT_EQ(shared.retired[0], (std::vector<std::uint64_t>{a1, a2}));
+  EXPECT_TRUE(shared.retired[1].empty());
+  EXPECT_EQ(shared.pools[0]->BlockCount(), 1u) << "the lent block stays";
+  EXPECT_EQ(shared.pools[1]->IdleCount(), 1u);
+  EXPECT_EQ(shared.budget->IdleBlocks(), 1u);
+  EXPECT_EQ(shared.pools[0]->RetireIdle(), 0u) << "nothing idle is left";
+
+  shared.pools[0]->Return(lent);
+  EXPECT_EQ(shared.pools[0]->IdleCount(), 1u);
+  EXPECT_EQ(shared.budget->IdleBlocks(), 2u);
+  EXPECT_EQ(shared.budget->RetireAll(), 2u);
+  EXPECT_EQ(shared.IdleInPools(), 0u);
+  EXPECT_EQ(shared.budget->IdleBytes(), 0u);
+}
+
+// This process's soft open-file limit lowered to what it has open, so that no
+// descriptor more can be had; restored when this goes.
+class NoDescriptorLeft {
+ public:
+  NoDescriptorLeft() {
+    if (::getrlimit(RLIMIT_NOFILE, &mSaved) != 0) return;
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe < 0) return;
+    ::close(probe);
+    rlimit lowered = mSaved;
+    lowered.rlim_cur = rlim_t(probe);
+    mSet = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+  }
+  ~NoDescriptorLeft() {
+    if (mSet) ::setrlimit(RLIMIT_NOFILE, &mSaved);
+  }
+  NoDescriptorLeft(const NoDescriptorLeft&) = delete;
+  NoDescriptorLeft& operator=(const NoDescriptorLeft&) = delete;
+  bool Set() const { return mSet; }
+
+ private:
+  rlimit mSaved{};
+  bool mSet = false;
+};
+
+// A lend that cannot make a new block takes an idle block larger than usual, or gives
+// back the idle blocks of every pool of the budget and tries again; with nothing idle
+// it fails naming the system call and the limit.
+TEST(SharedMemoryTest, ALendThatCannotMakeABlockGivesBackIdleBlocksFirst) {
+  const std::size_t page = Page();
+  const struct {
+    const char* name;
+    std::size_t idleInOther, idleInOwn;  // bytes of an idle block left in each pool (0: none)
+    std::size_t asked;
+    bool lends;
+    bool fromOwnIdle;      // the loan is the own pool's idle block
+    bool otherRetired;     // the other pool's idle block was given back
+  } cases[] = {
+      {"idle blocks of another pool too small", page, 0, 16 * page, true, false, true},
+      {"an idle block of its own too small", 0, page, 16 * page, true, false, false},
+      {"an idle block of its own over twice the size", page, 64 * page, page, true, true, false},
+      {"nothing idle", 0, 0, 16 * page, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SharedBudgetPools shared(2, {32, std::size_t(64) << 20});
+    std::uint64_t ownIdle = 0;
+    if (c.idleInOther) shared.pools[1]->Return(shared.Deliver(1, c.idleInOther));
+    if (c.idleInOwn) shared.pools[0]->Return(ownIdle = shared.Deliver(0, c.idleInOwn));
+    xlane::BlockLoan loan;
+    std::string failure;
+    int errorNumber = 0;
+    {
+      const NoDescriptorLeft limit;
+      ASSERT_TRUE(limit.Set()) << "the open-file limit could not be lowered";
+      try {
+        loan = shared.pools[0]->Lend(c.asked);
+      } catch (const xlane::SharedMemoryError& error) {
+        failure = error.what();
+        errorNumber = error.ErrorNumber();
+      }
+    }
+    EXPECT_EQ(bool(loan), c.lends) << failure;
+    if (loan) {
+      EXPECT_GE(loan.Capacity(), c.asked);
+      std::memset(loan.Data(), 0x11, loan.Capacity());
+      EXPECT_EQ(loan.Id() == ownIdle, c.fromOwnIdle);
+    } else {
+      EXPECT_EQ(errorNumber, EMFILE);
+      EXPECT_NE(failure.find("memfd_create"), std::string::npos) << failure;
+      EXPECT_NE(failure.find(std::strerror(EMFILE)), std::string::npos) << failure;
+      EXPECT_EQ(shared.pools[0]->BlockCount(), 0u) << "a failed lend makes no block";
+    }
+    EXPECT_EQ(shared.retired[1].size(), c.otherRetired ? 1u : 0u);
+  }
+}
+
+// Lending, returning, dropping and giving back from many threads over pools of one
+// budget: the budget's count always agrees with the pools' idle blocks and stays
+// within its limits.
+TEST(SharedMemoryTest, ManyThreadsKeepTheSharedBudgetTrue) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 400;
+  SharedBudgetPools shared(4, {5, 12 * Page()});
+  std::atomic<int> failures{0};
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        std::mt19937 random(static_cast<unsigned>(t + 1));
+        for (int round = 0; round < kRounds; ++round) {
+          const std::size_t pool = random() % 4;
+          const std::size_t bytes = (1 + random() % 4) * Page();
+          try {
+            switch (random() % 4) {
+              case 0:  // a loan dropped before it was sent
+                shared.pools[pool]->Lend(bytes);
+                break;
+              case 1:
+                shared.pools[pool]->RetireIdle();
+                break;
+              default:  // delivered, then returned by the client
+                shared.pools[pool]->Return(shared.Deliver(pool, bytes));
+            }
+          } catch (const std::exception&) {
+            ++failures;
+          }
+          if (shared.budget->IdleBlocks() > 5 || shared.budget->IdleBytes() > 12 * Page()) ++failures;
+        }
+      });
+    }
+  }
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(shared.budget->IdleBlocks(), shared.IdleInPools());
+  EXPECT_EQ(shared.budget->IdleBytes(), shared.IdleBytesInPools());
+  std::size_t blocks = 0;
+  for (const auto& pool : shared.pools) blocks += pool->BlockCount();
+  EXPECT_EQ(blocks, shared.IdleInPools()) << "nothing is lent any more";
 }
 
 }  // namespace

@@ -15,13 +15,17 @@ namespace mediatest {
 
 class HeapBlock : public xlane::BinaryReference {
  public:
-  explicit HeapBlock(std::vector<std::uint8_t> bytes) : mBytes(std::move(bytes)) {}
+  // `blockBytes`: what the block keeps beyond its bytes, as a pooled block of whole pages
+  // does (0: just its bytes).
+  explicit HeapBlock(std::vector<std::uint8_t> bytes, std::size_t blockBytes = 0)
+      : mBytes(std::move(bytes)), mBlockBytes(blockBytes) {}
 
   const std::uint8_t* GetData() override {
     ++mAccesses;
     return mBytes.empty() ? nullptr : mBytes.data();
   }
   std::size_t GetSize() const override { return mBytes.size(); }
+  std::size_t GetBlockBytes() const override { return mBlockBytes == 0 ? mBytes.size() : mBlockBytes; }
   void ReleaseData(const std::uint8_t* data) override {
     if (data == mBytes.data()) ++mReleases;
     else ++mBadReleases;
@@ -34,6 +38,7 @@ class HeapBlock : public xlane::BinaryReference {
 
  private:
   std::vector<std::uint8_t> mBytes;
+  std::size_t mBlockBytes;
   std::atomic<int> mAccesses{0};
   std::atomic<int> mReleases{0};
   std::atomic<int> mBadReleases{0};
@@ -57,13 +62,14 @@ inline xlane::VideoBlockHeader MakeHeader(std::uint32_t width, std::uint32_t hei
 }
 
 // A block holding the header, then `pixelBytes` bytes (rowBytes * height when -1), the
-// pixels numbered 0, 1, 2, ... modulo 256.
-inline boost::shared_ptr<HeapBlock> MakeVideoBlock(const xlane::VideoBlockHeader& header, long pixelBytes = -1) {
+// pixels numbered 0, 1, 2, ... modulo 256; it keeps `blockBytes` (0: just those).
+inline boost::shared_ptr<HeapBlock> MakeVideoBlock(const xlane::VideoBlockHeader& header, long pixelBytes = -1,
+                                                   std::size_t blockBytes = 0) {
   const std::size_t pixels = pixelBytes < 0 ? std::size_t(header.rowBytes) * header.height : std::size_t(pixelBytes);
   std::vector<std::uint8_t> bytes(sizeof header + pixels);
   std::memcpy(bytes.data(), &header, sizeof header);
   for (std::size_t i = 0; i < pixels; ++i) bytes[sizeof header + i] = static_cast<std::uint8_t>(i);
-  return boost::make_shared<HeapBlock>(std::move(bytes));
+  return boost::make_shared<HeapBlock>(std::move(bytes), blockBytes);
 }
 
 }  // namespace mediatest

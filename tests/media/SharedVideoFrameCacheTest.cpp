@@ -2,6 +2,7 @@
 // duplicates, and use from many threads at once.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <latch>
 #include <random>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "HeapBlock.h"
 #include "Pixa/SharedVideoFrameCache.h"
 #include "Pixa/WrapVideoFrameAroundBinaryReference.h"
+#include "xlane/IdleBlockRelease.h"
 
 using mediatest::HeapBlock;
 using mediatest::MakeHeader;
@@ -18,7 +20,8 @@ using nuvcore::utility::Guid;
 
 namespace {
 
-constexpr std::size_t kFrameBytes = 16 * 4 * 16;  // 16 x 16 BGRA
+// What a 16 x 16 BGRA frame keeps: its whole block, the header and the pixels.
+constexpr std::size_t kFrameBytes = sizeof(xlane::VideoBlockHeader) + 16 * 4 * 16;
 
 Guid IdOf(std::uint32_t n) { return Guid{n, 0x7, 0x9, {0, 0, 0, 0, 0, 0, 0, 1}}; }
 
@@ -165,6 +168,90 @@ TEST(SharedVideoFrameCache, StaysWithinItsBudgetUnderManyThreads) {
   EXPECT_EQ(stats.bytes, stats.entries * kFrameBytes);
   EXPECT_EQ(stats.hits + stats.misses, std::uint64_t(kThreads) * kOperations);
   EXPECT_EQ(stats.insertions - stats.evictions, stats.entries);
+}
+
+// The budget bounds the memory cached frames keep: a frame in a shared-memory block
+// keeps the whole block (whole pages, perhaps made for a larger frame), not only its
+// pixels.
+TEST(SharedVideoFrameCache, CountsTheWholeBlockEachFrameKeeps) {
+  constexpr std::size_t kHeader = sizeof(xlane::VideoBlockHeader);
+  const struct {
+    const char* name;
+    std::uint32_t width, height;
+    std::size_t blockBytes;  // 0: the block is just the header and the pixels
+    std::size_t counted;
+  } cases[] = {
+      {"a block of just its header and pixels", 16, 16, 0, kHeader + 1024},
+      {"a 64 x 36 thumbnail in whole pages", 64, 36, 12288, 12288},
+      {"one pixel in a page", 1, 1, 4096, 4096},
+      {"a small frame in a block made for a larger one", 16, 16, std::size_t(8) << 20, std::size_t(8) << 20},
+      {"an odd width in pages", 33, 17, 8192, 8192},
+  };
+  Pixa::SharedVideoFrameCache cache(std::size_t(64) << 20);
+  std::size_t total = 0;
+  std::uint32_t n = 100;
+  std::vector<Zyl::InterfaceRef<Quor::IVideoFrame>> kept;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto block = MakeVideoBlock(MakeHeader(c.width, c.height), -1, c.blockBytes);
+    Zyl::InterfaceRef<Quor::IVideoFrame> frame;
+    ASSERT_EQ(Pixa::WrapVideoFrameAroundBinaryReference(block, IdOf(++n), frame), Zyl::kResult_Success);
+    EXPECT_EQ(frame->GetDataSize(), std::size_t(c.width) * 4 * c.height) << "the pixels alone";
+    EXPECT_EQ(Pixa::SharedVideoFrameCache::FootprintOf(frame), c.counted);
+    ASSERT_TRUE(cache.Insert(frame, IdOf(n), 10));
+    total += c.counted;
+    EXPECT_EQ(cache.GetStats().bytes, total);
+    kept.push_back(frame);
+  }
+  // A budget of one thumbnail's block holds one thumbnail, however few its pixels.
+  Pixa::SharedVideoFrameCache small(12288);
+  ASSERT_TRUE(small.Insert(kept[1], IdOf(1), 10));
+  EXPECT_FALSE(small.Insert(kept[3], IdOf(3), 10)) << "a 1 KiB frame in an 8 MiB block is larger than the budget";
+  ASSERT_TRUE(small.Insert(kept[2], IdOf(2), 10));
+  EXPECT_EQ(small.GetStats().entries, 1u) << "a page more than the budget: the thumbnail went";
+  EXPECT_EQ(small.GetStats().bytes, 4096u);
+}
+
+// Emptying the cache, or lowering its bounds so that frames go, tells the keepers of
+// idle shared-memory blocks to give them back, after the frames' blocks went back (so
+// that those are idle by then); keeping or dropping one frame does not.
+TEST(SharedVideoFrameCache, EmptyingItReleasesIdleBlocksAfterItsFramesWent) {
+  Pixa::SharedVideoFrameCache cache(8 * kFrameBytes);
+  int announced = 0;
+  std::vector<Made> frames;
+  int releasedWhenAnnounced = -1;
+  const auto subscription = xlane::IdleBlockRelease::Subscribe([&] {
+    ++announced;
+    releasedWhenAnnounced = 0;
+    for (const Made& made : frames) releasedWhenAnnounced += made.block->Releases();
+  });
+  const auto fill = [&](std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      frames.push_back(MakeFrame(IdOf(1000 + std::uint32_t(frames.size()))));
+      ASSERT_TRUE(cache.Insert(frames.back().frame, IdOf(1000 + std::uint32_t(frames.size()) - 1), 10));
+      frames.back().frame.Reset();  // the cache holds the only reference
+    }
+  };
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    int announcements;
+  } steps[] = {
+      {"inserting", [&] { fill(4); }, 0},
+      {"removing one frame", [&] { cache.Remove(IdOf(1000)); }, 0},
+      {"a budget that drops nothing", [&] { cache.SetBudget(8 * kFrameBytes); }, 0},
+      {"a budget that drops a frame", [&] { cache.SetBudget(2 * kFrameBytes); }, 1},
+      {"an entry bound that drops a frame", [&] { cache.SetMaxEntries(1); }, 1},
+      {"clearing", [&] { cache.Clear(); }, 1},
+      {"clearing an empty cache", [&] { cache.Clear(); }, 1},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const int before = announced;
+    step.act();
+    EXPECT_EQ(announced - before, step.announcements);
+  }
+  EXPECT_EQ(releasedWhenAnnounced, 4) << "every frame's block was let go before the last announcement";
 }
 
 TEST(SharedVideoFrameCache, TheProcessWideCacheServesTheStaticCalls) {

@@ -1,11 +1,18 @@
 #pragma once
 // What this process holds of the kernel's per-process resources, read from /proc/self:
-// open descriptors, memory mappings and threads. For the tests and benchmarks that
+// open descriptors, memory mappings and threads, and the link's shared-memory blocks
+// this process (and a render server process) maps. For the tests and benchmarks that
 // check resource bounds. Any thread; each call reads /proc afresh.
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <map>
+#include <sstream>
 #include <string>
+#include <utility>
 
 namespace processresources {
 
@@ -35,5 +42,57 @@ inline std::size_t Threads() { return EntriesOf("/proc/self/task"); }
 
 // Threads of another process of this user (0 when it is gone).
 inline std::size_t ThreadsOf(int pid) { return EntriesOf(("/proc/" + std::to_string(pid) + "/task").c_str()); }
+
+// One line of /proc/PID/maps.
+struct Mapping {
+  std::uintptr_t start = 0, end = 0;
+  std::string device;
+  std::uint64_t inode = 0;
+  std::string path;
+};
+
+inline bool ReadMapping(const std::string& line, Mapping& mapping) {
+  std::istringstream fields(line);
+  std::string range, permissions, offset;
+  if (!(fields >> range >> permissions >> offset >> mapping.device >> mapping.inode)) return false;
+  const auto dash = range.find('-');
+  if (dash == std::string::npos) return false;
+  mapping.start = std::stoull(range.substr(0, dash), nullptr, 16);
+  mapping.end = std::stoull(range.substr(dash + 1), nullptr, 16);
+  std::getline(fields >> std::ws, mapping.path);
+  return true;
+}
+
+// The name the render server gives its pooled blocks, as a mapping of one shows it.
+inline constexpr const char* kLinkBlockMapping = "/memfd:veyra-link-block";
+
+// Bytes of the link's shared-memory blocks mapped by the processes (0 is this one),
+// each block counted once however many processes or mappings show it.
+inline std::size_t LinkBlockBytes(std::initializer_list<int> pids) {
+  std::map<std::pair<std::string, std::uint64_t>, std::size_t> blocks;
+  for (const int pid : pids) {
+    std::ifstream maps(pid == 0 ? std::string("/proc/self/maps") : "/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+      Mapping mapping;
+      if (!ReadMapping(line, mapping) || mapping.path.rfind(kLinkBlockMapping, 0) != 0) continue;
+      std::size_t& bytes = blocks[{mapping.device, mapping.inode}];
+      bytes = std::max<std::size_t>(bytes, mapping.end - mapping.start);
+    }
+  }
+  std::size_t total = 0;
+  for (const auto& [block, bytes] : blocks) total += bytes;
+  return total;
+}
+
+// The mapping of this process that holds `address`: its size and path (empty when none).
+inline Mapping MappingAt(const void* address) {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    Mapping mapping;
+    if (ReadMapping(line, mapping) && mapping.start <= at && at < mapping.end) return mapping;
+  }
+  return {};
+}
 
 }  // namespace processresources

@@ -23,6 +23,7 @@ class SharedBlock : public BinaryReference {
   const std::uint8_t* GetData() override { return mRegion.Data(); }
   std::size_t GetSize() const override { return mSize; }
   void ReleaseData(const std::uint8_t*) override {}
+  std::size_t GetBlockBytes() const override { return mRegion.Size(); }
 
   // Writable bytes, for whoever fills the block before handing it out.
   std::uint8_t* MutableData() { return mRegion.Data(); }

@@ -1,5 +1,7 @@
 #include "xlane/BlockPool.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "BlockPoolState.h"
@@ -8,82 +10,124 @@
 namespace xlane {
 namespace {
 
-constexpr std::size_t kGranule = std::size_t(1) << 16;
-
-std::size_t RoundUp(std::size_t bytes) { return (bytes + kGranule - 1) / kGranule * kGranule; }
+std::size_t PageBytes() {
+  static const std::size_t page = [] {
+    const long size = ::sysconf(_SC_PAGESIZE);
+    return size > 0 ? static_cast<std::size_t>(size) : std::size_t(4096);
+  }();
+  return page;
+}
 
 }  // namespace
 
 void BlockPoolState::TakeBack(std::uint64_t id, bool undelivered, bool firstLoan) {
-  std::vector<std::unique_ptr<Block>> retired;
+  std::vector<IdleBlockBudget::Victim> victims;
   {
     std::lock_guard lock(mutex);
     const auto it = blocks.find(id);
     if (it == blocks.end() || !it->second->lent) return;
-    it->second->lent = false;
-    if (undelivered && firstLoan) it->second->sent = false;
-    retired = TrimLocked();
+    Block& block = *it->second;
+    block.lent = false;
+    if (undelivered && firstLoan) block.sent = false;
+    block.idleStamp = budget->NoteIdle(shared_from_this(), id, block.file.Size(), victims);
   }
-  if (retired.empty()) return;
-  // Unmapped and closed here, after the lock, like every other system call of the pool.
+  IdleBlockBudget::Retire(victims);
+}
+
+bool BlockPoolState::RetireIfIdle(std::uint64_t id, std::uint64_t stamp) {
+  std::vector<std::unique_ptr<Block>> retired;
+  {
+    std::lock_guard lock(mutex);
+    const auto it = blocks.find(id);
+    if (it == blocks.end() || it->second->lent || (stamp != 0 && it->second->idleStamp != stamp)) return false;
+    retired.push_back(std::move(it->second));
+    blocks.erase(it);
+    budget->NoteGone(this, id);
+  }
+  Announce(std::move(retired), {id});
+  return true;
+}
+
+std::size_t BlockPoolState::RetireAllIdle() {
+  std::vector<std::unique_ptr<Block>> retired;
   std::vector<std::uint64_t> ids;
-  for (const auto& block : retired) ids.push_back(block->id);
+  {
+    std::lock_guard lock(mutex);
+    for (auto it = blocks.begin(); it != blocks.end();) {
+      if (it->second->lent) {
+        ++it;
+        continue;
+      }
+      budget->NoteGone(this, it->first);
+      ids.push_back(it->first);
+      retired.push_back(std::move(it->second));
+      it = blocks.erase(it);
+    }
+  }
+  if (!ids.empty()) Announce(std::move(retired), ids);
+  return ids.size();
+}
+
+void BlockPoolState::Announce(std::vector<std::unique_ptr<Block>> retired, const std::vector<std::uint64_t>& ids) {
   retired.clear();
   if (onRetire) onRetire(ids);
 }
 
-std::vector<std::unique_ptr<BlockPoolState::Block>> BlockPoolState::TrimLocked() {
-  std::size_t idleBlocks = 0, idleBytes = 0;
-  for (const auto& [id, block] : blocks) {
-    if (block->lent) continue;
-    ++idleBlocks;
-    idleBytes += block->file.Size();
-  }
-  std::vector<std::unique_ptr<Block>> retired;
-  for (auto it = blocks.begin(); it != blocks.end() && (idleBlocks > limits.maxIdleBlocks || idleBytes > limits.maxIdleBytes);) {
-    if (it->second->lent) {
-      ++it;
-      continue;
-    }
-    --idleBlocks;
-    idleBytes -= it->second->file.Size();
-    it->second->id = it->first;
-    retired.push_back(std::move(it->second));
-    it = blocks.erase(it);
-  }
-  return retired;
-}
-
 BlockPool::BlockPool(std::string name, Limits limits, RetireHook onRetire)
-    : mState(std::make_shared<BlockPoolState>(std::move(name), limits, std::move(onRetire))) {}
+    : BlockPool(std::move(name), std::make_shared<IdleBlockBudget>(IdleBlockBudget::Limits{limits.maxIdleBlocks, limits.maxIdleBytes}),
+                std::move(onRetire), limits.maxBlockBytes) {}
+
+BlockPool::BlockPool(std::string name, std::shared_ptr<IdleBlockBudget> budget, RetireHook onRetire, std::size_t maxBlockBytes)
+    : mState(std::make_shared<BlockPoolState>(std::move(name), maxBlockBytes, std::move(budget), std::move(onRetire))) {}
+
+std::size_t BlockPool::BlockBytesFor(std::size_t bytes) {
+  const std::size_t page = PageBytes();
+  if (bytes == 0) return page;
+  return (bytes + page - 1) / page * page;
+}
 
 BlockLoan BlockPool::Lend(std::size_t bytes) {
   if (bytes == 0) bytes = 1;
   BlockPoolState& state = *mState;
-  if (bytes > state.limits.maxBlockBytes) throw SharedMemoryError("Lend (over the block size limit)", state.name, bytes, EFBIG);
-  {
-    std::lock_guard lock(state.mutex);
-    BlockPoolState::Block* best = nullptr;
-    std::uint64_t bestID = 0;
-    // "Twice" is measured against the size a new block for `bytes` would have, so a
-    // small request fits the rounded-up block made for the same size.
-    const std::size_t fresh = RoundUp(bytes);
-    for (auto& [id, block] : state.blocks) {
-      const std::size_t capacity = block->file.Size();
-      if (block->lent || capacity < bytes || capacity / 2 > fresh) continue;
-      if (!best || capacity < best->file.Size()) best = block.get(), bestID = id;
-    }
-    if (best) {
-      best->lent = true;
-      const bool firstLoan = !best->sent;
-      best->sent = true;
-      return BlockLoan({mState, bestID, best->region.Data(), best->file.Size(), best->file.Descriptor(), firstLoan});
-    }
+  if (bytes > state.maxBlockBytes) throw SharedMemoryError("Lend (over the block size limit)", state.name, bytes, EFBIG);
+  if (BlockLoan idle = LendIdle(bytes, false)) return idle;
+  try {
+    return LendNew(bytes);
+  } catch (const SharedMemoryError&) {
+    // What idle blocks hold (descriptors, mappings, memory) may be just what is short.
+    if (BlockLoan idle = LendIdle(bytes, true)) return idle;
+    if (state.budget->RetireAll() == 0) throw;
   }
-  // No idle block fits: make one without holding the lock (memfd_create, ftruncate
-  // and fresh mappings take milliseconds), then publish it already lent.
+  return LendNew(bytes);
+}
+
+BlockLoan BlockPool::LendIdle(std::size_t bytes, bool anyLarger) {
+  BlockPoolState& state = *mState;
+  std::lock_guard lock(state.mutex);
+  BlockPoolState::Block* best = nullptr;
+  std::uint64_t bestID = 0;
+  // "Twice" is measured against the size a new block for `bytes` would have, so a
+  // small request fits the rounded-up block made for the same size.
+  const std::size_t fresh = BlockBytesFor(bytes);
+  for (auto& [id, block] : state.blocks) {
+    const std::size_t capacity = block->file.Size();
+    if (block->lent || capacity < bytes || (!anyLarger && capacity / 2 > fresh)) continue;
+    if (!best || capacity < best->file.Size()) best = block.get(), bestID = id;
+  }
+  if (!best) return {};
+  best->lent = true;
+  state.budget->NoteGone(&state, bestID);
+  const bool firstLoan = !best->sent;
+  best->sent = true;
+  return BlockLoan({mState, bestID, best->region.Data(), best->file.Size(), best->file.Descriptor(), firstLoan});
+}
+
+BlockLoan BlockPool::LendNew(std::size_t bytes) {
+  BlockPoolState& state = *mState;
+  // Made without holding the lock (memfd_create, ftruncate and fresh mappings take
+  // milliseconds), then published already lent.
   auto block = std::make_unique<BlockPoolState::Block>();
-  block->file = SharedMemoryFile::Create(state.name, RoundUp(bytes));
+  block->file = SharedMemoryFile::Create(state.name, BlockBytesFor(bytes));
   block->region = MappedRegion::Map(block->file, true);
   block->lent = true;
   block->sent = true;
@@ -97,6 +141,8 @@ BlockLoan BlockPool::Lend(std::size_t bytes) {
 
 void BlockPool::Return(std::uint64_t id) { mState->TakeBack(id, false, false); }
 
+std::size_t BlockPool::RetireIdle() { return mState->RetireAllIdle(); }
+
 std::size_t BlockPool::BlockCount() const {
   std::lock_guard lock(mState->mutex);
   return mState->blocks.size();
@@ -106,6 +152,13 @@ std::size_t BlockPool::IdleCount() const {
   std::lock_guard lock(mState->mutex);
   std::size_t idle = 0;
   for (const auto& [id, block] : mState->blocks) idle += block->lent ? 0 : 1;
+  return idle;
+}
+
+std::size_t BlockPool::IdleBytes() const {
+  std::lock_guard lock(mState->mutex);
+  std::size_t idle = 0;
+  for (const auto& [id, block] : mState->blocks) idle += block->lent ? 0 : block->file.Size();
   return idle;
 }
 

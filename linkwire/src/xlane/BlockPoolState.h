@@ -1,6 +1,7 @@
 #pragma once
 // What a BlockPool and its loans share: the blocks and their lending state. Loans hold
-// it, so a loan dropped after its pool still finds its block. Thread-safe.
+// it, so a loan dropped after its pool still finds its block. Thread-safe; the pool's
+// lock is taken before the idle budget's, never after.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -10,40 +11,50 @@
 #include <vector>
 
 #include "xlane/BlockPool.h"
+#include "xlane/IdleBlockBudget.h"
 #include "xlane/MappedRegion.h"
 #include "xlane/SharedMemoryFile.h"
 
 namespace xlane {
 
-class BlockPoolState {
+class BlockPoolState : public std::enable_shared_from_this<BlockPoolState> {
  public:
   struct Block {
     SharedMemoryFile file;
     MappedRegion region;
     bool lent = false;
-    bool sent = false;  // the client was sent its descriptor
-    std::uint64_t id = 0;  // filled in when retired
+    bool sent = false;           // the client was sent its descriptor
+    std::uint64_t idleStamp = 0;  // the budget's stamp of the time it last went idle
   };
 
-  BlockPoolState(std::string name, BlockPool::Limits limits, BlockPool::RetireHook onRetire)
-      : name(std::move(name)), limits(limits), onRetire(std::move(onRetire)) {}
+  BlockPoolState(std::string name, std::size_t maxBlockBytes, std::shared_ptr<IdleBlockBudget> budget,
+                 BlockPool::RetireHook onRetire)
+      : name(std::move(name)), maxBlockBytes(maxBlockBytes), budget(std::move(budget)), onRetire(std::move(onRetire)) {}
+  ~BlockPoolState() { budget->ForgetPool(this); }
 
   // Marks a lent block idle; `undelivered` also forgets that its descriptor was sent
-  // when this was its first loan. Announces what had to be retired.
+  // when this was its first loan. Retires what the budget let go of.
   void TakeBack(std::uint64_t id, bool undelivered, bool firstLoan);
+  // Retires the block if it is idle and, for a stamp other than 0, has been since that
+  // stamp; announces it. Answers whether it went.
+  bool RetireIfIdle(std::uint64_t id, std::uint64_t stamp);
+  // Retires every idle block of this pool and announces them; answers how many went.
+  std::size_t RetireAllIdle();
 
   const std::string name;
-  const BlockPool::Limits limits;
+  const std::size_t maxBlockBytes;
+  const std::shared_ptr<IdleBlockBudget> budget;
   const BlockPool::RetireHook onRetire;
   mutable std::mutex mutex;
-  // Lives until retired (idle above the limits) or until the pool and its last loan go.
+  // Lives until retired (idle when the budget lets it go, or when the pool is told to
+  // give its idle blocks back) or until the pool and its last loan go.
   std::map<std::uint64_t, std::unique_ptr<Block>> blocks;
   std::uint64_t nextID = 1;
   std::uint64_t created = 0;
 
  private:
-  // Takes the idle blocks above the limits out of the map; the caller closes them.
-  std::vector<std::unique_ptr<Block>> TrimLocked();
+  // Closes the blocks (unmapping is a system call: never under the lock) and announces them.
+  void Announce(std::vector<std::unique_ptr<Block>> retired, const std::vector<std::uint64_t>& ids);
 };
 
 }  // namespace xlane

@@ -45,6 +45,8 @@ inline constexpr std::string_view kOpRenderAudio = "RenderAudio";      // handle
 inline constexpr std::string_view kOpCancelVideoRender = "CancelVideoRender";  // handle, requestID
 inline constexpr std::string_view kOpRelease = "Release";              // handle
 inline constexpr std::string_view kOpReturnBlock = "ReturnBlock";      // block
+// The host let go of the frames it cached: the connection's idle blocks are retired.
+inline constexpr std::string_view kOpReleaseIdleBlocks = "ReleaseIdleBlocks";  // (empty)
 // Server to client.
 inline constexpr std::string_view kOpReply = "Reply";
 inline constexpr std::string_view kOpProgress = "Progress";            // handle (session), text, fraction, args

@@ -13,6 +13,10 @@ class BinaryReference {
   virtual const std::uint8_t* GetData() = 0;
   virtual std::size_t GetSize() const = 0;
   virtual void ReleaseData(const std::uint8_t* data) = 0;
+  // The bytes of shared memory that the reference keeps: its whole block, which may be
+  // larger than GetSize() (a block is whole pages, and may have been made for a larger
+  // frame). Stand-in extension: a host that accounts memory counts this.
+  virtual std::size_t GetBlockBytes() const { return GetSize(); }
 };
 
 }  // namespace xlane

@@ -2,8 +2,12 @@
 // The process-wide cache of rendered video frames, keyed by frame identifier.
 // Thread-safe: every method may be called from any thread at the same time. It holds
 // counted references to the frames (never copies of their pixels) and keeps the sum of
-// their GetDataSize() within a byte budget and their number within an entry bound,
-// dropping the least recently used first.
+// what they keep of memory within a byte budget and their number within an entry bound,
+// dropping the least recently used first. A frame keeps its IFrameFootprint (for a frame
+// in a shared-memory block, the whole block), or else its GetDataSize().
+// Emptying the cache (Clear), or lowering its budget or entry bound so that frames go,
+// announces xlane::IdleBlockRelease once the frames are let go, so that the idle
+// shared-memory blocks kept for later frames are given back too.
 // A frame larger than the whole budget is not kept. Inserting under an identifier that
 // is already cached keeps the cached frame (it only becomes the most recently used).
 //
@@ -32,7 +36,7 @@ class SharedVideoFrameCache {
 
   struct Stats {
     std::size_t entries = 0;
-    std::size_t bytes = 0;        // sum of the cached frames' data sizes
+    std::size_t bytes = 0;        // sum of what the cached frames keep (see above)
     std::size_t budgetBytes = 0;
     std::size_t maxEntries = 0;
     std::uint64_t hits = 0;
@@ -62,12 +66,15 @@ class SharedVideoFrameCache {
   // the host's statistics; eviction goes by recency alone. An empty frame is refused.
   bool Insert(const Zyl::InterfaceRef<Quor::IVideoFrame>& frame, const nuvcore::utility::Guid& identifier,
               std::uint32_t priority);
+  // What a frame keeps of memory: its IFrameFootprint, or else its GetDataSize().
+  static std::size_t FootprintOf(const Zyl::InterfaceRef<Quor::IVideoFrame>& frame);
   // Drops the identifier's frame; answers whether one was cached.
   bool Remove(const nuvcore::utility::Guid& identifier);
   // Sets the budget and evicts down to it at once.
   void SetBudget(std::size_t budgetBytes);
   // Sets the entry bound (at least 1) and evicts down to it at once.
   void SetMaxEntries(std::size_t maxEntries);
+  // Drops every frame, then announces xlane::IdleBlockRelease (also when it was empty).
   void Clear();
   Stats GetStats() const;
 
@@ -80,6 +87,9 @@ class SharedVideoFrameCache {
   };
   using EntryList = std::list<Entry>;  // most recently used first
 
+  // Drops frames taken out of the cache, outside its lock, and announces that idle
+  // shared-memory blocks may go (when there were frames, or `always`).
+  static void LetGo(EntryList& frames, bool always);
   // Evicts until the bytes are at most `budget` and the entries at most `entries`.
   void EvictToBudgetLocked(std::size_t budget, std::size_t entries, EntryList& evicted);
 

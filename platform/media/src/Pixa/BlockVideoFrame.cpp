@@ -1,5 +1,6 @@
 #include "BlockVideoFrame.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Pixa {
@@ -35,6 +36,10 @@ Zyl::ResultCode BlockVideoFrame::QueryInterfaceNoAddRef(const Zyl::InterfaceID& 
     *out = static_cast<Quor::IVideoFrame*>(this);
     return Zyl::kResult_Success;
   }
+  if (iid == IFrameFootprint::kIID) {
+    *out = static_cast<IFrameFootprint*>(this);
+    return Zyl::kResult_Success;
+  }
   *out = nullptr;
   return Zyl::kResult_NoInterface;
 }
@@ -46,5 +51,7 @@ Zyl::ResultCode BlockVideoFrame::QueryInterface(const Zyl::InterfaceID& iid, voi
 }
 
 std::size_t BlockVideoFrame::GetDataSize() { return std::size_t(mLayout.rowBytes) * std::size_t(mLayout.height); }
+
+std::size_t BlockVideoFrame::GetFootprintBytes() { return std::max(mBlock->GetBlockBytes(), GetDataSize()); }
 
 }  // namespace Pixa

@@ -1,20 +1,21 @@
 #pragma once
 // A video frame whose pixels stay in the shared-memory block they were rendered into.
 // It holds the block and the access GetData began; the last Release ends the access
-// (ReleaseData) and drops the block. Counted with a plain atomic count: frames hand
+// (ReleaseData) and drops the block. Its footprint is the whole block. Counted with a plain atomic count: frames hand
 // out no weak references.
 #include <atomic>
 #include <boost/shared_ptr.hpp>
 #include <cstddef>
 #include <cstdint>
 
+#include "Pixa/IFrameFootprint.h"
 #include "Quor/IVideoFrame.h"
 #include "Zyl/InterfaceRef.h"
 #include "xlane/BinaryReference.h"
 
 namespace Pixa {
 
-class BlockVideoFrame final : public Quor::IVideoFrame {
+class BlockVideoFrame final : public Quor::IVideoFrame, public IFrameFootprint {
  public:
   struct Layout {
     std::int32_t width = 0;
@@ -45,6 +46,7 @@ class BlockVideoFrame final : public Quor::IVideoFrame {
   nuvmediatypes::PixelAspectRatio GetPixelAspectRatio() override { return mLayout.pixelAspectRatio; }
   nuvmediatypes::FieldType GetFieldType() override { return mLayout.fieldType; }
   nuvcore::utility::Guid GetIdentifier() override { return mIdentifier; }
+  std::size_t GetFootprintBytes() override;
 
  private:
   BlockVideoFrame(boost::shared_ptr<xlane::BinaryReference> block, const std::uint8_t* data,

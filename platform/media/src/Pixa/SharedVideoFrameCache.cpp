@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "Pixa/IFrameFootprint.h"
+#include "xlane/IdleBlockRelease.h"
+
 namespace Pixa {
 
 SharedVideoFrameCache::SharedVideoFrameCache(std::size_t budgetBytes, std::size_t maxEntries)
@@ -43,7 +46,7 @@ Zyl::InterfaceRef<Quor::IVideoFrame> SharedVideoFrameCache::Retrieve(const nuvco
 bool SharedVideoFrameCache::Insert(const Zyl::InterfaceRef<Quor::IVideoFrame>& frame,
                                    const nuvcore::utility::Guid& identifier, std::uint32_t priority) {
   if (!frame) return false;
-  const std::size_t bytes = frame->GetDataSize();
+  const std::size_t bytes = FootprintOf(frame);
   // Frames leave the cache only after the lock is released: a frame's last release
   // ends its shared-memory access, which must not run under the cache's lock.
   EntryList evicted;
@@ -74,26 +77,52 @@ bool SharedVideoFrameCache::Remove(const nuvcore::utility::Guid& identifier) {
   return true;
 }
 
+std::size_t SharedVideoFrameCache::FootprintOf(const Zyl::InterfaceRef<Quor::IVideoFrame>& frame) {
+  void* footprint = nullptr;
+  // No reference is added: the frame's own keeps the interface alive while it is used.
+  if (Zyl::Succeeded(frame->QueryInterfaceNoAddRef(IFrameFootprint::kIID, &footprint)) && footprint)
+    return static_cast<IFrameFootprint*>(footprint)->GetFootprintBytes();
+  return frame->GetDataSize();
+}
+
 void SharedVideoFrameCache::SetBudget(std::size_t budgetBytes) {
   EntryList evicted;
-  std::lock_guard lock(mMutex);
-  mBudget = budgetBytes;
-  EvictToBudgetLocked(mBudget, mMaxEntries, evicted);
+  {
+    std::lock_guard lock(mMutex);
+    mBudget = budgetBytes;
+    EvictToBudgetLocked(mBudget, mMaxEntries, evicted);
+  }
+  LetGo(evicted, false);
 }
 
 void SharedVideoFrameCache::SetMaxEntries(std::size_t maxEntries) {
   EntryList evicted;
-  std::lock_guard lock(mMutex);
-  mMaxEntries = std::max<std::size_t>(maxEntries, 1);
-  EvictToBudgetLocked(mBudget, mMaxEntries, evicted);
+  {
+    std::lock_guard lock(mMutex);
+    mMaxEntries = std::max<std::size_t>(maxEntries, 1);
+    EvictToBudgetLocked(mBudget, mMaxEntries, evicted);
+  }
+  LetGo(evicted, false);
 }
 
 void SharedVideoFrameCache::Clear() {
   EntryList removed;
-  std::lock_guard lock(mMutex);
-  removed.swap(mEntries);
-  mIndex.clear();
-  mBytes = 0;
+  {
+    std::lock_guard lock(mMutex);
+    removed.swap(mEntries);
+    mIndex.clear();
+    mBytes = 0;
+  }
+  // An emptied cache releases idle blocks even when it held nothing: the host let go
+  // of the frames it had.
+  LetGo(removed, true);
+}
+
+void SharedVideoFrameCache::LetGo(EntryList& frames, bool always) {
+  if (frames.empty() && !always) return;
+  // The frames' blocks go back to their pools first, then the idle ones are released.
+  frames.clear();
+  xlane::IdleBlockRelease::Announce();
 }
 
 SharedVideoFrameCache::Stats SharedVideoFrameCache::GetStats() const {
