@@ -27,22 +27,32 @@ CallbackPool& CallbackPool::Instance() {
 bool CallbackPool::IsPoolThread() { return tIsPoolThread; }
 
 void CallbackPool::Post(std::function<void()> task) {
+  std::shared_ptr<Worker> worker;
   {
     std::lock_guard lock(mMutex);
     QueueLocked(std::move(task));
+    worker = TakeIdleLocked();
   }
   // Woken after the lock is released, so the thread does not wake only to wait for it.
-  mWork.notify_one();
+  if (worker) worker->wake.notify_one();
 }
 
 void CallbackPool::PostLocked(std::function<void()> task) {
   QueueLocked(std::move(task));
-  mWork.notify_one();
+  if (const auto worker = TakeIdleLocked()) worker->wake.notify_one();
 }
 
 void CallbackPool::QueueLocked(std::function<void()> task) {
   mTasks.push_back(std::move(task));
-  if (mIdleThreads == 0 && mLive < kMaxThreads) StartWorkerLocked();
+  if (mIdleWorkers.empty() && mLive < kMaxThreads) StartWorkerLocked();
+}
+
+std::shared_ptr<CallbackPool::Worker> CallbackPool::TakeIdleLocked() {
+  if (mIdleWorkers.empty()) return nullptr;
+  auto worker = std::move(mIdleWorkers.back());
+  mIdleWorkers.pop_back();
+  worker->woken = true;
+  return worker;
 }
 
 void CallbackPool::PostAfter(std::chrono::milliseconds delay, std::function<void()> task) {
@@ -63,18 +73,22 @@ void CallbackPool::StartWorkerLocked() {
   }
   mFinished.clear();
   ++mLive;
-  mThreads.emplace_back([this] { WorkerLoop(); });
+  mThreads.emplace_back([this, worker = std::make_shared<Worker>()] { WorkerLoop(worker); });
 }
 
-void CallbackPool::WorkerLoop() {
+void CallbackPool::WorkerLoop(const std::shared_ptr<Worker>& me) {
   tIsPoolThread = true;
   std::unique_lock lock(mMutex);
   for (;;) {
-    ++mIdleThreads;
-    const bool woke = mWork.wait_for(lock, kIdleExit, [this] { return mStopping || !mTasks.empty(); });
-    --mIdleThreads;
     if (mTasks.empty()) {
-      if (mStopping || (!woke && mLive > kKeptThreads)) break;
+      if (mStopping) break;
+      me->woken = false;
+      mIdleWorkers.push_back(me);
+      if (!me->wake.wait_for(lock, kIdleExit, [&me] { return me->woken; })) {
+        // Nobody woke it for a while: it is still listed as idle.
+        std::erase(mIdleWorkers, me);
+        if (mLive > kKeptThreads) break;
+      }
       continue;
     }
     auto task = std::move(mTasks.front());
@@ -133,7 +147,7 @@ CallbackPool::~CallbackPool() {
   for (;;) {
     lock.lock();
     if (!mTasks.empty() && mLive == 0) StartWorkerLocked();
-    mWork.notify_all();
+    while (const auto worker = TakeIdleLocked()) worker->wake.notify_one();
     std::vector<std::thread> threads = std::move(mThreads);
     mThreads.clear();
     lock.unlock();

@@ -2,13 +2,16 @@
 // The link-client threads on which every callback runs. Grows by a thread whenever a
 // task is queued and no thread is idle (callbacks may block on gates that later
 // callbacks open), up to kMaxThreads; idle threads above kKeptThreads leave after a
-// while. Tasks that throw are caught and traced. Thread-safe.
+// while. A task goes to the thread that went idle last: its core is the likeliest to be
+// awake, so the wake-up costs least, and the threads idle longest are the ones that
+// leave. Tasks that throw are caught and traced. Thread-safe.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -38,8 +41,16 @@ class CallbackPool {
   ~CallbackPool();
 
  private:
+  // One thread's wake-up, shared by the thread and whoever wakes it.
+  struct Worker {
+    std::condition_variable wake;
+    bool woken = false;
+  };
+
   CallbackPool() = default;
-  void WorkerLoop();
+  void WorkerLoop(const std::shared_ptr<Worker>& me);
+  // The thread that went idle last, marked woken, or null when none is idle.
+  std::shared_ptr<Worker> TakeIdleLocked();
   void TimerLoop();
   void StartWorkerLocked();
   void PostLocked(std::function<void()> task);
@@ -47,7 +58,6 @@ class CallbackPool {
   void QueueLocked(std::function<void()> task);
 
   std::mutex mMutex;
-  std::condition_variable mWork;
   std::condition_variable mIdle;
   std::condition_variable mTimerWake;
   std::deque<std::function<void()>> mTasks;
@@ -55,8 +65,8 @@ class CallbackPool {
   std::vector<std::thread> mThreads;
   std::vector<std::thread::id> mFinished;
   std::thread mTimer;
+  std::vector<std::shared_ptr<Worker>> mIdleWorkers;  // the last one went idle last
   std::size_t mLive = 0;
-  std::size_t mIdleThreads = 0;
   std::size_t mRunning = 0;
   bool mStopping = false;
 };

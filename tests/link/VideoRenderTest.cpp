@@ -2,8 +2,14 @@
 // header, the asked bounds and formats, a recognisable picture, and pooled blocks.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
 #include "CarriedRates.h"
 #include "LinkTestSupport.h"
+#include "WaitLimit.h"
 #include "veyra/renderserver/FramePainter.h"
 #include "xlane/VideoBlock.h"
 
@@ -201,6 +207,46 @@ TEST_F(VideoRenderTest, ConcurrentRendersEachGetTheirFrame) {
     const auto view = xlane::ReadVideoBlock(block->GetData(), block->GetSize());
     ASSERT_TRUE(view);
     EXPECT_EQ(CodedIndex(*view), i);
+  }
+}
+
+// Callbacks may wait for one another (a callback blocking on a gate that a later
+// callback opens): every callback of a wave waits until all of them have started, so the
+// wave completes only if each got a link-client thread of its own. The second wave runs
+// on the threads the first one left idle.
+TEST_F(VideoRenderTest, CallbacksThatWaitForLaterCallbacksAllComplete) {
+  const auto renderer = Renderer(veyra::VideoRenderOptions());
+  ASSERT_TRUE(renderer);
+  constexpr int kCallbacks = 12;
+  // Shared with the callbacks, which may outlive a wave that failed by its time limit.
+  struct Wave {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0, finished = 0, ok = 0;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const auto wave = std::make_shared<Wave>();
+    for (int i = 0; i < kCallbacks; ++i) {
+      renderer->RenderVideo(
+          [wave](nuvcore::utility::Guid, boost::shared_ptr<xlane::BinaryReference> block, std::int32_t status) {
+            std::unique_lock lock(wave->mutex);
+            ++wave->started;
+            wave->changed.notify_all();
+            const bool all = testwait::WaitFor(wave->changed, lock, [&] { return wave->started == kCallbacks; }, [&] {
+              return std::to_string(wave->started) + " of " + std::to_string(kCallbacks) + " callbacks to start";
+            });
+            if (all && status == 0 && block) ++wave->ok;
+            ++wave->finished;
+            wave->changed.notify_all();
+          },
+          nuvcore::utility::Guid::CreateUnique(), RatioTime(i, 24));
+    }
+    std::unique_lock lock(wave->mutex);
+    testwait::WaitFor(wave->changed, lock, [&] { return wave->finished == kCallbacks; },
+                      [&] { return std::to_string(wave->finished) + " of " + std::to_string(kCallbacks) + " callbacks to finish"; });
+    const int ok = wave->ok;
+    EXPECT_EQ(ok, kCallbacks);
   }
 }
 
