@@ -61,12 +61,22 @@ std::shared_ptr<Connection> Connection::Open() {
     ns::AddToObject(body, u8"block", ns::MakeUInt(id));
     self->SendOneWay(wire::kOpReturnBlock, body);
   });
+  std::unique_ptr<Transport> transport;
   try {
-    connection->mTransport = OpenTransport(std::make_shared<ClientSink>(weak));
+    transport = OpenTransport(std::make_shared<ClientSink>(weak));
   } catch (const std::exception& error) {
     RecordConnectionFailure(error.what());
     throw;
   }
+  // The transport may report its end (on its own thread) before it is stored here;
+  // such a Close finds no transport, so it is closed now.
+  bool closed = false;
+  {
+    std::lock_guard lock(connection->mMutex);
+    connection->mTransport = std::move(transport);
+    closed = connection->mClosedStatus != kConnectionStatus_Success;
+  }
+  if (closed) connection->mTransport->Close();
   // Subscribed once the transport is there, which the listener uses. Sent after the
   // returns of the frames the host let go (same connection, in order), so the server
   // finds their blocks idle.
@@ -195,14 +205,16 @@ void Connection::FailOwner(std::uint64_t owner, ConnectionStatus status) {
 
 void Connection::Close(ConnectionStatus status) {
   std::map<std::uint64_t, Pending> pending;
+  Transport* transport = nullptr;
   {
     std::lock_guard lock(mMutex);
     if (mClosedStatus != kConnectionStatus_Success) return;
     mClosedStatus = status;
     pending.swap(mPending);
     mProgress.clear();
+    transport = mTransport.get();
   }
-  if (mTransport) mTransport->Close();
+  if (transport) transport->Close();
   for (auto& [id, call] : pending) Post(std::move(call.done), Answer::Failure(status));
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "CallbackPool.h"
 #include "SocketTransport.h"
 #include "nuvcore/debug/Trace.h"
 #include "nuvcore/serialization/Readers.h"
@@ -34,6 +35,10 @@ void TraceServerFailure(const wire::Message& message) {
   } catch (const std::exception&) {
     // A malformed reply is the connection's to refuse.
   }
+}
+
+void TraceSendFailure(const std::string& text) {
+  if (nuvcore::debug::TraceEnabled("VeyraLink", 0, true)) nuvcore::debug::Trace("<VeyraLink> <0> " + text + "\r\n");
 }
 
 wire::Message ChannelMessage(std::string_view op) { return wire::Message{0, std::string(op), ns::MakeObject(), {}}; }
@@ -105,6 +110,19 @@ std::unique_ptr<Transport> SocketLink::OpenChannel(std::shared_ptr<wire::Message
 }
 
 void SocketLink::Send(std::uint64_t channel, const wire::Message& message) {
+  if (std::this_thread::get_id() == mReaderID.load(std::memory_order_acquire)) {
+    // What the reader sends (a release or a block given back for an answer nobody
+    // uses) goes from a link-client thread: the reader never waits on the socket, so
+    // a server that waits for its own sends to drain is always drained.
+    CallbackPool::Instance().Post([self = shared_from_this(), channel, message] {
+      try {
+        self->mChannel.Send(message, channel);
+      } catch (const std::exception& error) {
+        TraceSendFailure("sending " + message.op + " failed: " + error.what());
+      }
+    });
+    return;
+  }
   try {
     mChannel.Send(message, channel);
   } catch (const wire::ChannelError& error) {
@@ -177,6 +195,7 @@ bool SocketLink::Route(wire::SocketChannel::Received received, std::string& reas
 }
 
 void SocketLink::Run() {
+  mReaderID.store(std::this_thread::get_id(), std::memory_order_release);
   // Every end of the socket reaches every channel still open.
   std::string reason = "the render server closed the connection";
   bool byPeer = true;

@@ -66,6 +66,7 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
   bool mEnding = false;
   std::mutex mJoinMutex;
   std::thread mReader;
+  std::atomic<std::thread::id> mReaderID{};
   std::atomic<bool> mFinished{false};
 };
 

@@ -540,7 +540,13 @@ class BadServer {
       ns::AddToObject(body, u8"version", ns::MakeInt(veyra::wire::kProtocolVersion));
       ns::AddToObject(body, u8"status", ns::MakeInt(0));
       channel.Send(veyra::wire::Message{0, std::string(veyra::wire::kOpLinkHello), body, {}});
-      if (!channel.WaitReadable(5s) || !channel.Receive()) return;
+      // Messages without an answer (the channel's opening) pass; the first call waits.
+      for (;;) {
+        if (!channel.WaitReadable(5s)) return;
+        const auto received = channel.Receive();
+        if (!received) return;
+        if (received->message.callID != 0) break;
+      }
       ::send(channel.Descriptor(), mBytes.data(), mBytes.size(), MSG_NOSIGNAL);
       channel.Shutdown();
     } catch (const std::exception&) {
@@ -553,6 +559,18 @@ class BadServer {
   std::jthread mThread;
 };
 
+// A well-formed frame that answers the client's first call, on `channel`.
+std::string AnswerFrame(std::uint64_t channel) {
+  const ns::Variant body = ns::MakeObject();
+  ns::AddToObject(body, u8"status", ns::MakeInt(0));
+  ns::AddToObject(body, u8"handle", ns::MakeUInt(1));
+  const std::string text = veyra::wire::EncodeMessage(veyra::wire::Message{1, std::string(veyra::wire::kOpReply), body, {}});
+  veyra::wire::FrameHeader header;
+  header.textBytes = static_cast<std::uint32_t>(text.size());
+  header.channel = channel;
+  return std::string(reinterpret_cast<const char*>(&header), sizeof header) + text;
+}
+
 TEST_F(SocketLinkTest, BrokenFramesFromAServerFailTheWaitingCall) {
   veyra::wire::FrameHeader oversized;
   oversized.textBytes = veyra::wire::kMaxFrameTextBytes + 1;
@@ -564,21 +582,30 @@ TEST_F(SocketLinkTest, BrokenFramesFromAServerFailTheWaitingCall) {
   const struct {
     const char* name;
     std::string bytes;
+    // What the link's trace line says, where the case has its own reason.
+    std::string reason;
   } cases[] = {
-      {"garbage", "\x01\x02garbage that is no frame at all......"},
-      {"an oversized frame", std::string(reinterpret_cast<const char*>(&oversized), sizeof oversized)},
-      {"a frame cut short", std::string(reinterpret_cast<const char*>(&truncated), sizeof truncated) + "{\"id\""},
-      {"another frame version", std::string(reinterpret_cast<const char*>(&badVersion), sizeof badVersion) + "{}"},
-      {"nothing at all", ""},
+      {"garbage", "\x01\x02garbage that is no frame at all......", "bad magic"},
+      {"an oversized frame", std::string(reinterpret_cast<const char*>(&oversized), sizeof oversized), "the limit is"},
+      {"a frame cut short", std::string(reinterpret_cast<const char*>(&truncated), sizeof truncated) + "{\"id\"", {}},
+      {"another frame version", std::string(reinterpret_cast<const char*>(&badVersion), sizeof badVersion) + "{}", "link frame version"},
+      {"nothing at all", "", {}},
+      {"an answer on a channel the client never opened", AnswerFrame(99), "on channel 99, which this side never opened"},
+      {"an answer on the socket's own channel", AnswerFrame(0), "on channel 0, which this side never opened"},
+      {"an answer on the channel of the highest bit", AnswerFrame(std::uint64_t(1) << 63), "which this side never opened"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = UniqueSocketPath("bad");
     const BadServer server(path, c.bytes);
     const LinkSetting link("socket:" + path);
+    TraceLines trace;
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(CreateStatus(), veyra::kConnectionStatus_TransportFailed);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    if (!c.reason.empty()) {
+      EXPECT_NE(trace.Text().find(c.reason), std::string::npos) << trace.Text();
+    }
   }
 }
 
