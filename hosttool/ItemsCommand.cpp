@@ -1,7 +1,6 @@
 // veyra-host items PROJECT [--item GUID]... [--json]: imports the items of a Splica
 // project into a host project through the plug-in's GetProjectItemsFromProject, the
 // given items marked for import, and prints the items with the tags written.
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
@@ -13,8 +12,8 @@
 #include "Hulm/Backend.h"
 #include "Hulm/OverrideReadOnlyPropertyWarningMessage.h"
 #include "ItemsReport.h"
+#include "TraceReasons.h"
 #include "Zyl/StationRegistry.h"
-#include "nuvcore/debug/Trace.h"
 #include "nuvcore/utility/Guid.h"
 
 namespace veyrahost {
@@ -64,44 +63,6 @@ class WarningCollector {
   const Zyl::SubscriptionID mSubscription;
 };
 
-// Keeps the level-0 lines of the back-end and the render server while it lives, to
-// say why an import failed. When the user asked for no trace output, those lines are
-// kept off standard error; otherwise the user's settings stay as they are.
-class ReasonCollector {
- public:
-  ReasonCollector() {
-    if (std::getenv("VEYRA_TRACE") == nullptr) {
-      nuvcore::debug::SetTraceToStandardError(false);
-      nuvcore::debug::SetTraceLevel("Hulm", 0);
-      nuvcore::debug::SetTraceLevel("VeyraRenderServer", 0);
-    }
-    mSink = nuvcore::debug::AddTraceSink([this](std::string_view line) { Hear(line); });
-  }
-  ~ReasonCollector() { nuvcore::debug::RemoveTraceSink(mSink); }
-  ReasonCollector(const ReasonCollector&) = delete;
-  ReasonCollector& operator=(const ReasonCollector&) = delete;
-
-  std::string Last() {
-    const std::lock_guard lock(mMutex);
-    return mLast;
-  }
-
- private:
-  void Hear(std::string_view line) {
-    for (std::string_view prefix : {"<Hulm> <0> ", "<VeyraRenderServer> <0> "}) {
-      if (!line.starts_with(prefix)) continue;
-      line.remove_prefix(prefix.size());
-      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-      const std::lock_guard lock(mMutex);
-      mLast = std::string(line);
-    }
-  }
-
-  std::mutex mMutex;
-  std::string mLast;
-  int mSink = 0;
-};
-
 std::string FailureSentence(const std::string& project, const std::string& reason) {
   std::string sentence = "The items of " + project + " could not be imported: ";
   if (!reason.empty()) return sentence + reason + (reason.ends_with(".") ? "" : ".");
@@ -118,7 +79,8 @@ int RunItems(const std::vector<std::string>& words) {
   const std::vector<nuvcore::utility::Guid> ids = ItemIDs(arguments);
   HostSession session(std::nullopt);
   WarningCollector warnings;
-  ReasonCollector reasons;
+  // The back-end and the render server say why an import failed.
+  TraceReasons reasons({"Hulm", "VeyraRenderServer"});
   Hulm::ProjectItemVector items;
   const Zyl::ResultCode code =
       session.Exports().GetProjectItemsFromProject(nuvcore::utility::ToUTF16(project), ids, items);

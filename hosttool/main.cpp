@@ -9,6 +9,7 @@
 
 #include "Command.h"
 #include "HostError.h"
+#include "TraceReasons.h"
 #include "PluginLibrary.h"
 #include "PluginVersion.h"
 
@@ -102,6 +103,10 @@ int main(int argc, char** argv) {
     PrintCommandUsage(*command, std::cout);
     return 0;
   }
+  // A command that fails after the link to the render server broke says so: the
+  // plug-in's result codes name no reason, the link client's trace line does (its
+  // reader saw the server close the connection, or a call found the socket broken).
+  const veyrahost::TraceReasons linkBreaks({"VeyraLink"}, {"the connection to the render server", "sending "});
   try {
     return command->run(std::vector<std::string>(args.begin() + 1, args.end()));
   } catch (const veyrahost::UsageError& e) {
@@ -109,10 +114,10 @@ int main(int argc, char** argv) {
               << command->usage << "\n";
     return 2;
   } catch (const veyrahost::HostError& e) {
-    PrintFailure(command->name, e.Code(), e.what());
+    PrintFailure(command->name, e.Code(), veyrahost::WithReason(e.what(), linkBreaks.Last()).c_str());
     return 1;
   } catch (const std::exception& e) {
-    PrintFailure(command->name, Zyl::kResult_Failure, e.what());
+    PrintFailure(command->name, Zyl::kResult_Failure, veyrahost::WithReason(e.what(), linkBreaks.Last()).c_str());
     return 1;
   }
 }

@@ -1,0 +1,48 @@
+#include "TraceReasons.h"
+
+#include <cstdlib>
+
+#include "nuvcore/debug/Trace.h"
+
+namespace veyrahost {
+
+TraceReasons::TraceReasons(std::initializer_list<std::string_view> categories,
+                           std::initializer_list<std::string_view> starts)
+    : mStarts(starts.begin(), starts.end()) {
+  const bool userSettings = std::getenv("VEYRA_TRACE") != nullptr;
+  if (!userSettings) nuvcore::debug::SetTraceToStandardError(false);
+  for (const std::string_view category : categories) {
+    mPrefixes.push_back("<" + std::string(category) + "> <0> ");
+    if (!userSettings) nuvcore::debug::SetTraceLevel(std::string(category), 0);
+  }
+  mSink = nuvcore::debug::AddTraceSink([this](std::string_view line) { Hear(line); });
+}
+
+TraceReasons::~TraceReasons() { nuvcore::debug::RemoveTraceSink(mSink); }
+
+std::string TraceReasons::Last() const {
+  const std::lock_guard lock(mMutex);
+  return mLast;
+}
+
+void TraceReasons::Hear(std::string_view line) {
+  for (const std::string& prefix : mPrefixes) {
+    if (!line.starts_with(prefix)) continue;
+    line.remove_prefix(prefix.size());
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    bool wanted = mStarts.empty();
+    for (const std::string& start : mStarts) wanted = wanted || line.starts_with(start);
+    if (!wanted) return;
+    const std::lock_guard lock(mMutex);
+    mLast = std::string(line);
+    return;
+  }
+}
+
+std::string WithReason(const std::string& sentence, const std::string& reason) {
+  if (reason.empty() || sentence.find(reason) != std::string::npos) return sentence;
+  const std::string stem = sentence.ends_with(".") ? sentence.substr(0, sentence.size() - 1) : sentence;
+  return stem + ": " + reason + (reason.ends_with(".") ? "" : ".");
+}
+
+}  // namespace veyrahost
