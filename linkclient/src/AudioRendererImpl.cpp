@@ -1,5 +1,8 @@
 #include "AudioRendererImpl.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "Completions.h"
 #include "veyra/wire/Protocol.h"
 #include "veyra/wire/Values.h"
@@ -8,16 +11,44 @@ namespace veyra {
 
 namespace ns = nuvcore::serialization;
 
+namespace {
+
+// Where the block of a failed answer began, when the server rendered one.
+std::optional<std::int64_t> LostBlockStart(const Answer& answer) {
+  if (!answer.body) return std::nullopt;
+  try {
+    if (const ns::Variant* first = ns::FindInObject(answer.body, u8"firstFrame")) return ns::GetInteger<std::int64_t>(*first);
+  } catch (const std::exception&) {
+    // A reply without a readable position moved nothing that can be told.
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 void AudioRendererImpl::RenderAudio(RenderCallback callback, nuvcore::utility::Guid requestID) {
   const ns::Variant body = mRemote.Body();
   ns::AddToObject(body, u8"requestID", wire::GuidToVariant(requestID));
+  std::optional<std::int64_t> from;
+  {
+    std::lock_guard lock(mResume->mutex);
+    from = std::exchange(mResume->from, std::nullopt);
+  }
+  if (from) ns::AddToObject(body, wire::kMemberFrom, ns::MakeInt(*from));
   mRemote.Call(Operation::RenderAudio, wire::kOpRenderAudio, body,
-               [callback = std::move(callback), requestID](Answer answer) {
+               [callback = std::move(callback), requestID, resume = mResume, from](Answer answer) {
                  std::int32_t status = FailureStatus(answer);
                  boost::shared_ptr<xlane::BinaryReference> block;
                  if (answer.Succeeded()) {
                    block = answer.block;
                    if (!block) status = kConnectionStatus_TransportFailed;
+                 } else if (const auto lost = answer.status != kConnectionStatus_Success ? LostBlockStart(answer) : std::nullopt;
+                            lost || from) {
+                   // A block the server rendered and this side did not take, or a
+                   // block asked for again that failed: the next one starts there.
+                   const std::int64_t frame = lost ? *lost : *from;
+                   std::lock_guard lock(resume->mutex);
+                   resume->from = resume->from ? std::min(*resume->from, frame) : frame;
                  }
                  if (callback) callback(requestID, block, status);
                });

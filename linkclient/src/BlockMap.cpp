@@ -1,8 +1,12 @@
 #include "BlockMap.h"
 
+#include <cerrno>
 #include <stdexcept>
 
+#include "FaultRegistry.h"
 #include "nuvcore/serialization/Readers.h"
+#include "xlane/SharedMemoryError.h"
+#include "xlane/SharedMemoryFile.h"
 
 namespace veyra {
 namespace {
@@ -16,7 +20,7 @@ class PooledBlock : public xlane::BinaryReference {
               std::uint64_t id, BlockMap::ReturnBlock returnBlock)
       : mMapping(std::move(mapping)), mData(data), mSize(size), mBlockBytes(blockBytes), mID(id), mReturn(std::move(returnBlock)) {}
   ~PooledBlock() override {
-    if (mReturn) mReturn(mID);
+    if (mReturn) mReturn(mID, true);
   }
   const std::uint8_t* GetData() override { return mData; }
   std::size_t GetSize() const override { return mSize; }
@@ -34,7 +38,7 @@ class PooledBlock : public xlane::BinaryReference {
 
 }  // namespace
 
-boost::shared_ptr<xlane::BinaryReference> BlockMap::Take(const ns::Variant& block, const std::vector<int>& descriptors) {
+boost::shared_ptr<xlane::BinaryReference> BlockMap::Take(const ns::Variant& block, const std::vector<int>& descriptors, int lostError) {
   const auto id = ns::GetIntegerInObject<std::uint64_t>(block, u8"id");
   const auto size = ns::GetIntegerInObject<std::uint64_t>(block, u8"size");
   const auto fd = ns::GetIntegerInObject<std::int64_t>(block, u8"fd", -1);
@@ -45,25 +49,22 @@ boost::shared_ptr<xlane::BinaryReference> BlockMap::Take(const ns::Variant& bloc
     return boost::shared_ptr<xlane::BinaryReference>(new PooledBlock(nullptr, kNoBytes, 0, 0, 0, nullptr));
   }
   try {
-    return TakeMapped(id, size, fd, capacity, descriptors);
+    return TakeMapped(id, size, fd, capacity, descriptors, lostError);
   } catch (...) {
-    // The server lent the block all the same; give it back.
-    if (mReturn) mReturn(id);
+    // The server lent the block all the same; give it back, saying whether it was
+    // mapped here, so that a block this side cannot see is not lent to it again.
+    if (mReturn) mReturn(id, IsMapped(id));
     throw;
   }
 }
 
 boost::shared_ptr<xlane::BinaryReference> BlockMap::TakeMapped(std::uint64_t id, std::uint64_t size, std::int64_t fd,
-                                                               std::uint64_t capacity, const std::vector<int>& descriptors) {
-  std::shared_ptr<const Mapping> mapping;
+                                                               std::uint64_t capacity, const std::vector<int>& descriptors,
+                                                               int lostError) {
+  std::shared_ptr<const xlane::MappedRegion> mapping;
   if (fd >= 0) {
     if (static_cast<std::uint64_t>(fd) >= descriptors.size()) throw std::invalid_argument("link reply names a missing descriptor");
-    auto fresh = std::make_shared<Mapping>();
-    // A descriptor from the server is checked before it is mapped: a memfd, sealed
-    // against shrinking, of the size the reply announces.
-    fresh->file = xlane::SharedMemoryFile::AdoptReceived(descriptors[static_cast<std::size_t>(fd)], static_cast<std::size_t>(capacity));
-    fresh->region = xlane::MappedRegion::Map(fresh->file, false);
-    mapping = fresh;
+    mapping = MapReceived(descriptors[static_cast<std::size_t>(fd)], capacity, lostError);
     std::lock_guard lock(mMutex);
     mMappings[id] = mapping;
   } else {
@@ -72,9 +73,25 @@ boost::shared_ptr<xlane::BinaryReference> BlockMap::TakeMapped(std::uint64_t id,
     if (it == mMappings.end()) throw std::invalid_argument("link reply names an unknown block");
     mapping = it->second;
   }
-  if (size > mapping->region.Size()) throw std::invalid_argument("link reply block is larger than its mapping");
+  if (size > mapping->Size()) throw std::invalid_argument("link reply block is larger than its mapping");
   return boost::shared_ptr<xlane::BinaryReference>(
-      new PooledBlock(mapping, mapping->region.Data(), static_cast<std::size_t>(size), mapping->region.Size(), id, mReturn));
+      new PooledBlock(mapping, mapping->Data(), static_cast<std::size_t>(size), mapping->Size(), id, mReturn));
+}
+
+std::shared_ptr<const xlane::MappedRegion> BlockMap::MapReceived(int descriptor, std::uint64_t capacity, int lostError) const {
+  const auto bytes = static_cast<std::size_t>(capacity);
+  if (descriptor < 0) throw xlane::SharedMemoryError("receiving its descriptor", "received block", bytes, lostError != 0 ? lostError : EBADF);
+  if (const int injected = TakeBlockMappingFault()) throw xlane::SharedMemoryError("mmap", "received block", bytes, injected);
+  // A descriptor from the server is checked before it is mapped: a memfd, sealed
+  // against shrinking, of the size the reply announces. The descriptor is not kept:
+  // the mapping alone keeps the block.
+  xlane::SharedMemoryFile::CheckReceived(descriptor, bytes);
+  return std::make_shared<const xlane::MappedRegion>(xlane::MappedRegion::Map(descriptor, bytes, false));
+}
+
+bool BlockMap::IsMapped(std::uint64_t id) const {
+  std::lock_guard lock(mMutex);
+  return mMappings.count(id) != 0;
 }
 
 void BlockMap::Retire(std::uint64_t id) {

@@ -1,8 +1,11 @@
 #pragma once
 // The client's view of one connection's pooled blocks: each block is mapped once,
 // when its descriptor first arrives, and stays mapped until the server retires it.
-// A delivered block is a BinaryReference that returns the block to the server's pool
-// when its last holder lets go. Thread-safe.
+// The descriptor is not kept: the mapping holds the memory, so blocks cost no
+// descriptors however many the host holds. A delivered block is a BinaryReference
+// that returns the block to the server's pool when its last holder lets go; a block
+// that could not be mapped is returned at once as unmapped, so that the server makes
+// a new one rather than lend it again without its descriptor. Thread-safe.
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
 #include <functional>
@@ -14,34 +17,38 @@
 #include "nuvcore/serialization/Variant.h"
 #include "xlane/BinaryReference.h"
 #include "xlane/MappedRegion.h"
-#include "xlane/SharedMemoryFile.h"
 
 namespace veyra {
 
 class BlockMap {
  public:
-  // Called with a block's identifier when its last reference is gone. Any thread.
-  using ReturnBlock = std::function<void(std::uint64_t)>;
+  // Called with a block's identifier when its last reference is gone, or when it
+  // could not be taken; `mapped` tells whether this side holds a mapping of it. Any
+  // thread.
+  using ReturnBlock = std::function<void(std::uint64_t id, bool mapped)>;
   // Installs the return hook; call once, before the first Take.
   void SetReturnBlock(ReturnBlock returnBlock) { mReturn = std::move(returnBlock); }
 
   // The block a reply names ({"id", "size", "fd", "capacity"}), mapping it first when
-  // its descriptor came with the message (checked: a sealed memfd of "capacity" bytes). Throws std::invalid_argument for a block that is
-  // unknown, or whose size exceeds its mapping; xlane::SharedMemoryError when mapping fails.
-  boost::shared_ptr<xlane::BinaryReference> Take(const nuvcore::serialization::Variant& block, const std::vector<int>& descriptors);
+  // its descriptor came with the message (checked: a sealed memfd of "capacity"
+  // bytes). A descriptor of -1 is one that did not arrive, for `lostError` (an errno).
+  // Throws std::invalid_argument for a block that is unknown, or whose size exceeds
+  // its mapping; xlane::SharedMemoryError when its descriptor is missing or mapping
+  // fails.
+  boost::shared_ptr<xlane::BinaryReference> Take(const nuvcore::serialization::Variant& block, const std::vector<int>& descriptors,
+                                                 int lostError);
   // Forgets a block the server no longer pools.
   void Retire(std::uint64_t id);
   std::size_t MappedCount() const;
 
  private:
   boost::shared_ptr<xlane::BinaryReference> TakeMapped(std::uint64_t id, std::uint64_t size, std::int64_t fd, std::uint64_t capacity,
-                                                       const std::vector<int>& descriptors);
-  struct Mapping {
-    xlane::SharedMemoryFile file;
-    xlane::MappedRegion region;
-  };
+                                                       const std::vector<int>& descriptors, int lostError);
+  std::shared_ptr<const xlane::MappedRegion> MapReceived(int descriptor, std::uint64_t capacity, int lostError) const;
+  bool IsMapped(std::uint64_t id) const;
+
   mutable std::mutex mMutex;
-  std::map<std::uint64_t, std::shared_ptr<const Mapping>> mMappings;
+  std::map<std::uint64_t, std::shared_ptr<const xlane::MappedRegion>> mMappings;
   ReturnBlock mReturn;
 };
 

@@ -15,6 +15,7 @@
 #include "nuvcore/serialization/Readers.h"
 #include "veyra/wire/Protocol.h"
 #include "veyra/wire/ValidUTF8.h"
+#include "xlane/SharedMemoryError.h"
 
 namespace veyra {
 namespace {
@@ -54,11 +55,12 @@ Connection::Connection() = default;
 std::shared_ptr<Connection> Connection::Open() {
   auto connection = std::make_shared<Connection>();
   const std::weak_ptr<Connection> weak = connection;
-  connection->mBlocks.SetReturnBlock([weak](std::uint64_t id) {
+  connection->mBlocks.SetReturnBlock([weak](std::uint64_t id, bool mapped) {
     const auto self = weak.lock();
     if (!self) return;
     const ns::Variant body = ns::MakeObject();
     ns::AddToObject(body, u8"block", ns::MakeUInt(id));
+    if (!mapped) ns::AddToObject(body, wire::kMemberUnmapped, ns::MakeBool(true));
     self->SendOneWay(wire::kOpReturnBlock, body);
   });
   std::unique_ptr<Transport> transport;
@@ -249,7 +251,15 @@ Answer Connection::AnswerFrom(const wire::Message& message) {
     answer.body = message.body;
     answer.empty = answer.status == kConnectionStatus_Success && ns::GetBoolInObject(message.body, u8"empty");
     if (const ns::Variant* block = ns::FindInObject(message.body, wire::kMemberBlock))
-      answer.block = mBlocks.Take(*block, message.descriptors);
+      answer.block = mBlocks.Take(*block, message.descriptors, message.lostDescriptorsError);
+  } catch (const xlane::SharedMemoryError& error) {
+    // This side could not map the block (its descriptor or mapping limit): the call
+    // fails, the connection goes on, and the block went back to be made anew.
+    TraceFailure(std::string("a block from the render server could not be mapped: ") + error.what());
+    const ns::Variant body = answer.body;
+    answer = Answer::Failure(kConnectionStatus_Failed);
+    answer.message = nuvcore::utility::ToUTF16(error.what());
+    answer.body = body;
   } catch (const std::exception& error) {
     TraceFailure(std::string("a malformed reply from the render server: ") + error.what());
     const ns::Variant body = answer.body;

@@ -16,6 +16,8 @@ struct Registry {
   std::condition_variable heldChanged;
   std::vector<Fault> faults[kOperationCount];
   std::vector<std::pair<std::weak_ptr<Connection>, std::uint64_t>> held;
+  std::uint32_t failedMappings = 0;
+  int mappingError = 0;
 };
 
 Registry& GetRegistry() {
@@ -49,6 +51,22 @@ void FaultInjection::ClearAll() {
   auto& r = GetRegistry();
   std::lock_guard lock(r.mutex);
   for (auto& faults : r.faults) faults.clear();
+  r.failedMappings = 0;
+}
+
+void FaultInjection::FailBlockMappings(std::uint32_t count, int errorNumber) {
+  auto& r = GetRegistry();
+  std::lock_guard lock(r.mutex);
+  r.failedMappings = errorNumber != 0 ? count : 0;
+  r.mappingError = errorNumber;
+}
+
+int TakeBlockMappingFault() {
+  auto& r = GetRegistry();
+  std::lock_guard lock(r.mutex);
+  if (r.failedMappings == 0) return 0;
+  --r.failedMappings;
+  return r.mappingError;
 }
 
 std::size_t FaultInjection::ReleaseHeld() {

@@ -19,6 +19,8 @@ struct FaultDecision {
 
 // Consumes one matching call of the first fault that matches.
 FaultDecision DecideFault(Operation operation, std::string_view requestName);
+// The errno of an injected block mapping failure for the next mapping (consumed), or 0.
+int TakeBlockMappingFault();
 // Records an answer held without delay, to be delivered by FaultInjection::ReleaseHeld.
 void HoldAnswer(std::weak_ptr<Connection> connection, std::uint64_t callID);
 

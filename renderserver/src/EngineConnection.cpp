@@ -95,7 +95,12 @@ bool EngineConnection::ReceiveOneWay(const wire::Message& message) {
     return true;
   }
   if (message.op == wire::kOpReturnBlock) {
-    mPool->Return(ns::GetIntegerInObject<std::uint64_t>(body, u8"block"));
+    const auto block = ns::GetIntegerInObject<std::uint64_t>(body, u8"block");
+    if (ns::GetBoolInObject(body, wire::kMemberUnmapped)) {
+      mPool->Discard(block);
+    } else {
+      mPool->Return(block);
+    }
     return true;
   }
   if (message.op == wire::kOpReleaseIdleBlocks) {
@@ -147,7 +152,11 @@ Call EngineConnection::Prepare(const wire::Message& message) {
   }
   if (const auto* audio = std::get_if<std::shared_ptr<AudioRendererObject>>(&call.target); audio && message.op == wire::kOpRenderAudio) {
     AudioRendererObject& renderer = **audio;
+    const ns::Variant* from = ns::FindInObject(message.body, wire::kMemberFrom);
+    const std::int64_t start = from ? ns::GetInteger<std::int64_t>(*from) : 0;
     std::lock_guard lock(renderer.mutex);
+    // A client that lost a block asks for it again from where it stands.
+    if (from) renderer.nextFrame = std::clamp<std::int64_t>(start, 0, renderer.totalFrames);
     call.audioFirstFrame = renderer.nextFrame;
     const std::int64_t left = std::max<std::int64_t>(0, renderer.totalFrames - renderer.nextFrame);
     call.audioFrames = static_cast<std::uint32_t>(std::min<std::int64_t>(left, renderer.framesPerBlock));
@@ -221,11 +230,13 @@ void EngineConnection::Dispatch(const std::string& op, const Call& call) {
     SendReply(call.callID, std::move(reply));
     return;
   }
-  Finish(call.callID, std::move(reply), entry->operation, requestName, *engine);
+  Finish(call, std::move(reply), entry->operation, requestName, *engine);
 }
 
-void EngineConnection::Finish(std::uint64_t callID, CallReply reply, Operation operation, const std::string& requestName, Engine& engine) {
+void EngineConnection::Finish(const Call& call, CallReply reply, Operation operation, const std::string& requestName, Engine& engine) {
+  const std::uint64_t callID = call.callID;
   const auto fault = reply.faultPath.empty() ? std::nullopt : engine.Store().ConsumeFault(reply.faultPath, operation, requestName);
+  if (reply.status != kConnectionStatus_Success || (fault && fault->action != Fault::Action::kLate)) GiveBackAudioFrames(call);
   if (!fault) {
     SendReply(callID, std::move(reply));
     return;
@@ -246,6 +257,15 @@ void EngineConnection::Finish(std::uint64_t callID, CallReply reply, Operation o
     return;
   }
   SendReply(callID, CallReply::Failure(fault->status, "injected fault from " + faultPath));
+}
+
+void EngineConnection::GiveBackAudioFrames(const Call& call) {
+  const auto* audio = std::get_if<std::shared_ptr<AudioRendererObject>>(&call.target);
+  if (!audio || call.audioFrames == 0) return;
+  AudioRendererObject& renderer = **audio;
+  std::lock_guard lock(renderer.mutex);
+  // Only while no later block was reserved: the stream then stands where it stood.
+  if (renderer.nextFrame == call.audioFirstFrame + call.audioFrames) renderer.nextFrame = call.audioFirstFrame;
 }
 
 void EngineConnection::Undo(CallReply& reply) {

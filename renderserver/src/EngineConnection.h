@@ -57,7 +57,10 @@ class EngineConnection : public CallContext, public std::enable_shared_from_this
   Call Prepare(const wire::Message& message);
   void Dispatch(const std::string& op, const Call& call);
   CallReply Handle(const OperationEntry* entry, const std::string& op, const Call& call);
-  void Finish(std::uint64_t callID, CallReply reply, Operation operation, const std::string& requestName, Engine& engine);
+  void Finish(const Call& call, CallReply reply, Operation operation, const std::string& requestName, Engine& engine);
+  // A RenderAudio answered with a failure gives its frames back to the stream, so the
+  // next block is the one that failed.
+  void GiveBackAudioFrames(const Call& call);
   // Answers the call: with the reply, or, when the reply cannot be encoded, with a
   // failure; when not even that can be sent, the connection fails. Never throws.
   void SendReply(std::uint64_t callID, CallReply reply);

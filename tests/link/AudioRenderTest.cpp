@@ -2,10 +2,12 @@
 // blocks and streams, and an end at the clip's length.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
 #include "LinkTestSupport.h"
+#include "veyra/FaultInjection.h"
 #include "veyra/renderserver/ToneGenerator.h"
 
 namespace {
@@ -190,6 +192,53 @@ TEST_F(AudioRenderTest, TheOptionsLayoutDecidesTheChannels) {
   const auto samples = Next(*mono);
   ASSERT_EQ(samples.size(), 256u);
   ExpectTones(samples, 1, 0, {440});
+}
+
+// A block the server answered with a failure, or rendered without the client taking
+// it (its mapping failed), is the next call's block: the stream does not move past a
+// block nobody received.
+TEST_F(AudioRenderTest, AFailedBlockIsTheNextCallsBlock) {
+  const struct {
+    const char* name;
+    const char* serverFault;  // "faults" member of the project, or null
+    bool mappingFails;        // the client's mapping of the first block fails
+  } cases[] = {
+      {"the server answers a failure", R"("RenderAudio": {"status": -1, "skip": 1, "times": 1})", false},
+      {"the server answers an empty result", R"("RenderAudio": {"empty": true, "skip": 1, "times": 1})", false},
+      {"the client cannot map the block", nullptr, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string faulty = folder.Write("faulty-" + std::to_string(&c - cases) + ".splx",
+                                            SplicaProject({}, c.serverFault ? std::string(R"("faults": {)") + c.serverFault + "}" : ""));
+    const OpenedSource source = OpenSequence(faulty);
+    ASSERT_TRUE(source.source);
+    veyra::AudioRenderOptions options;
+    options.SetAudioChannelLayout({{100}, {101}});
+    options.SetSampleRate(nuvmediatypes::FrameRate::FromRate(48000));
+    Probe<ConnectionStatus, boost::shared_ptr<veyra::AudioRenderer>> opening;
+    source.source->GetAudioRenderer(opening.Callback(), options, RatioTime(1, 3), 2 * 1000);
+    const auto [opened, stream] = opening.Wait();
+    ASSERT_EQ(opened, 0);
+    ASSERT_TRUE(stream);
+    std::int64_t expected = 16000;  // 1/3 s
+    if (!c.mappingFails) {
+      const auto first = Next(*stream);
+      ASSERT_EQ(first.size(), 2000u);
+      ExpectTones(first, 2, expected, {440, 660});
+      expected += 1000;
+    }
+    veyra::FaultInjection::FailBlockMappings(c.mappingFails ? 1 : 0, ENOMEM);
+    Probe<nuvcore::utility::Guid, boost::shared_ptr<xlane::BinaryReference>, std::int32_t> failed;
+    stream->RenderAudio(failed.Callback(), nuvcore::utility::Guid::CreateUnique());
+    const auto [id, lost, status] = failed.Wait();
+    EXPECT_FALSE(lost && status == 0) << "the failing block was delivered";
+    for (int block = 0; block < 2; ++block, expected += 1000) {
+      const auto samples = Next(*stream);
+      ASSERT_EQ(samples.size(), 2000u);
+      ExpectTones(samples, 2, expected, {440, 660});
+    }
+  }
 }
 
 TEST_F(AudioRenderTest, BadStreamsFail) {

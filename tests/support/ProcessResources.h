@@ -93,6 +93,17 @@ inline Mapping MappingAt(const void* address) {
     if (ReadMapping(line, mapping) && mapping.start <= at && at < mapping.end) return mapping;
   }
   return {};
+
+// Open descriptors of shared-memory files (memfd), such as link blocks.
+inline std::size_t SharedMemoryDescriptors() {
+  std::error_code error;
+  std::size_t count = 0;
+  for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end; it.increment(error)) {
+    std::error_code unreadable;
+    const std::string target = std::filesystem::read_symlink(it->path(), unreadable).string();
+    if (!unreadable && target.rfind("/memfd:", 0) == 0) ++count;
+  }
+  return count;
 }
 
 }  // namespace processresources

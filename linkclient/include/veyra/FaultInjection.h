@@ -4,6 +4,7 @@
 // file's "faults" object sets the same faults on the server side for that project
 // (docs/link-project-format.md). All members are thread-safe.
 #include <cstddef>
+#include <cstdint>
 
 #include "veyra/Fault.h"
 #include "veyra/Operation.h"
@@ -18,7 +19,12 @@ class FaultInjection {
   // Replaces every fault of the operation with this one.
   static void Set(Operation operation, Fault fault);
   static void Clear(Operation operation);
-  // Removes every fault; answers held by kLate faults stay held until released.
+  // Makes the next `count` blocks that arrive with their descriptor fail to map in
+  // this process, as if mmap had failed with `errorNumber` (ENOMEM: the mapping limit
+  // reached), whatever the transport. Replaces an earlier setting.
+  static void FailBlockMappings(std::uint32_t count, int errorNumber);
+  // Removes every fault, block mapping faults too; answers held by kLate faults stay
+  // held until released.
   static void ClearAll();
   // Delivers every answer held by a kLate fault without delay; answers how many.
   static std::size_t ReleaseHeld();

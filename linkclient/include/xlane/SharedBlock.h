@@ -1,6 +1,6 @@
 #pragma once
-// A BinaryReference over its own memfd and mapping: a block that stands alone (not
-// from a pool). For tests and tools that need a real shared-memory block; the link
+// A BinaryReference over its own memfd mapping: a block that stands alone (not from a
+// pool). Its descriptor is closed once it is mapped. For tests and tools that need a real shared-memory block; the link
 // client delivers pooled blocks instead. GetData, GetSize, ReleaseData: any thread.
 #include <boost/shared_ptr.hpp>
 #include <cstddef>
@@ -10,7 +10,6 @@
 
 #include "xlane/BinaryReference.h"
 #include "xlane/MappedRegion.h"
-#include "xlane/SharedMemoryFile.h"
 
 namespace xlane {
 
@@ -29,9 +28,7 @@ class SharedBlock : public BinaryReference {
   std::uint8_t* MutableData() { return mRegion.Data(); }
 
  private:
-  SharedBlock(SharedMemoryFile file, MappedRegion region, std::size_t size)
-      : mFile(std::move(file)), mRegion(std::move(region)), mSize(size) {}
-  SharedMemoryFile mFile;
+  SharedBlock(MappedRegion region, std::size_t size) : mRegion(std::move(region)), mSize(size) {}
   MappedRegion mRegion;
   std::size_t mSize;
 };

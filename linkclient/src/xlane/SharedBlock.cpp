@@ -1,11 +1,12 @@
 #include "xlane/SharedBlock.h"
 
+#include "xlane/SharedMemoryFile.h"
+
 namespace xlane {
 
 boost::shared_ptr<SharedBlock> SharedBlock::Create(std::string_view name, std::size_t size) {
-  SharedMemoryFile file = SharedMemoryFile::Create(name, size);
-  MappedRegion region = MappedRegion::Map(file, true);
-  return boost::shared_ptr<SharedBlock>(new SharedBlock(std::move(file), std::move(region), size));
+  MappedRegion region = MappedRegion::Map(SharedMemoryFile::Create(name, size), true);
+  return boost::shared_ptr<SharedBlock>(new SharedBlock(std::move(region), size));
 }
 
 }  // namespace xlane

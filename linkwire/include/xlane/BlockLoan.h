@@ -3,8 +3,9 @@
 // was not committed gives the block back to the pool as undelivered (a first loan's
 // descriptor then goes with the next loan again), so an exception anywhere between
 // lending and answering leaks no block. Commit once the reply that names the block
-// was sent: the block then comes back only when the client returns it. Not
-// thread-safe itself; any thread may hold and drop it.
+// was handed to the transport (sent on the socket, or taken by an in-process client):
+// a first loan's descriptor is closed then, and the block comes back only when the
+// client returns it. Not thread-safe itself; any thread may hold and drop it.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,7 +27,8 @@ class BlockLoan {
   std::uint64_t Id() const { return mID; }
   std::uint8_t* Data() const { return mData; }
   std::size_t Capacity() const { return mCapacity; }
-  // The block's memfd, to send with a first loan; owned by the pool.
+  // The block's memfd, to send with a first loan (-1 for a later loan); owned by the
+  // pool, open until the loan is committed or given back.
   int Descriptor() const { return mDescriptor; }
   // Whether the client has not been sent this block's descriptor yet.
   bool FirstLoan() const { return mFirstLoan; }

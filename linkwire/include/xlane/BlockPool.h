@@ -1,10 +1,13 @@
 #pragma once
 // A pool of memfd blocks that a render server fills and lends to one client
-// connection. Blocks stay mapped while pooled; a block comes back when the client
-// releases it (Return) or, when its loan never reached the client, when the loan is
-// dropped; it is lent again for a later frame of a fitting size. Idle blocks count
-// against an IdleBlockBudget, which may be shared by the pools of every connection of
-// a process; idle blocks the budget lets go of, or that the pool is told to give back
+// connection. Blocks stay mapped while pooled; a block's descriptor is closed once it
+// has gone to the client with the block's first delivered loan, so delivered blocks
+// hold no descriptor. A block comes back when the client releases it (Return) or,
+// when its loan never reached the client, when the loan is dropped; it is lent again
+// for a later frame of a fitting size. A block the client could not map (Discard) is
+// closed instead: its descriptor cannot be sent again, so a later loan makes a new
+// one. Idle blocks count against an IdleBlockBudget, which may be shared by the pools
+// of every connection of a process; idle blocks the budget lets go of, or that the pool is told to give back
 // (RetireIdle), are retired (unmapped and closed) and announced through the retire
 // hook, so the client may unmap them too. Blocks are whole pages, at least one, so a
 // small frame takes a small block. Thread-safe; a new block's memfd and mapping are
@@ -58,6 +61,10 @@ class BlockPool {
   BlockLoan Lend(std::size_t bytes);
   // Takes back a block the client released. An unknown or idle identifier is ignored.
   void Return(std::uint64_t id);
+  // Takes back a block the client released without holding a mapping of it (its
+  // descriptor did not arrive, or mapping it failed) and closes it. An unknown
+  // identifier is ignored.
+  void Discard(std::uint64_t id);
   // Retires every idle block of this pool (the client let go of what it had cached);
   // answers how many went.
   std::size_t RetireIdle();

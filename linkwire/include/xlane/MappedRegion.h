@@ -1,6 +1,7 @@
 #pragma once
-// A shared mapping of a whole SharedMemoryFile. Move-only; unmaps when destroyed.
-// The bytes may be read from any thread; writing is the owner's business.
+// A shared mapping of a whole SharedMemoryFile. Move-only; unmaps when destroyed. It
+// needs no descriptor once made: the file's descriptor may be closed. The bytes may
+// be read from any thread; writing is the owner's business.
 #include <cstddef>
 #include <cstdint>
 
@@ -12,6 +13,8 @@ class MappedRegion {
  public:
   // Maps the file, read-write or read-only. Throws SharedMemoryError with context.
   static MappedRegion Map(const SharedMemoryFile& file, bool writable);
+  // Maps `size` bytes of the file that `descriptor` names (which stays the caller's).
+  static MappedRegion Map(int descriptor, std::size_t size, bool writable);
 
   MappedRegion() = default;
   MappedRegion(MappedRegion&& other) noexcept;

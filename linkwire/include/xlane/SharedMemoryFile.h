@@ -1,6 +1,8 @@
 #pragma once
 // An anonymous shared-memory file (memfd) of a fixed size. Move-only; closes its
-// descriptor when destroyed. Not thread-safe for moving; Descriptor and Size are.
+// descriptor when destroyed. A mapping of the file keeps its memory after the
+// descriptor is closed, so a block that is mapped needs no descriptor kept open.
+// Not thread-safe for moving; Descriptor and Size are.
 #include <cstddef>
 #include <string_view>
 
@@ -11,10 +13,10 @@ class SharedMemoryFile {
   // A new memfd of `size` bytes (zero-filled), sealed against shrinking and growing.
   // Throws SharedMemoryError with context.
   static SharedMemoryFile Create(std::string_view name, std::size_t size);
-  // Takes a duplicate of a descriptor that came from another process, after checking
-  // that it is a memfd sealed against shrinking, of exactly `announcedSize` bytes.
-  // Throws SharedMemoryError naming the check that failed.
-  static SharedMemoryFile AdoptReceived(int descriptor, std::size_t announcedSize);
+  // Checks a descriptor that came from another process before it is mapped: a memfd
+  // sealed against shrinking, of exactly `announcedSize` bytes. Throws
+  // SharedMemoryError naming the check that failed.
+  static void CheckReceived(int descriptor, std::size_t announcedSize);
   // Takes a duplicate of a descriptor received from elsewhere (the caller keeps its
   // own). Its size is read from the file. Throws SharedMemoryError.
   static SharedMemoryFile DuplicateOf(int descriptor);

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include "veyra/wire/Framing.h"
 
@@ -12,6 +14,16 @@ namespace veyra::wire {
 namespace {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
+
+// Why the kernel could not hand over a frame's descriptors: a probe for a new
+// descriptor meets the same limit. The probe is closed at once.
+int WhyDescriptorsWereLost(int socket) {
+  const int probe = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+  if (probe < 0) return errno;
+  ::close(probe);
+  // A descriptor came free meanwhile; the limit is still what cut them.
+  return EMFILE;
+}
 
 }  // namespace
 
@@ -68,7 +80,7 @@ void SocketChannel::Send(const Message& message, std::uint64_t channel) {
   }
 }
 
-bool SocketChannel::ReadFully(void* data, std::size_t size, std::vector<UniqueFd>& descriptors) {
+bool SocketChannel::ReadFully(void* data, std::size_t size, std::vector<UniqueFd>& descriptors, bool& cut) {
   auto* bytes = static_cast<char*>(data);
   std::size_t got = 0;
   while (got < size) {
@@ -94,7 +106,7 @@ bool SocketChannel::ReadFully(void* data, std::size_t size, std::vector<UniqueFd
         descriptors.emplace_back(descriptor);
       }
     }
-    if (msg.msg_flags & MSG_CTRUNC) throw ChannelError("a link frame came with more descriptors than a frame may carry");
+    if (msg.msg_flags & MSG_CTRUNC) cut = true;
     if (read == 0) {
       if (got == 0) return false;
       throw ChannelError("the link connection ended inside a frame");
@@ -107,21 +119,28 @@ bool SocketChannel::ReadFully(void* data, std::size_t size, std::vector<UniqueFd
 std::optional<SocketChannel::Received> SocketChannel::Receive() {
   Received received;
   FrameHeader header;
-  if (!ReadFully(&header, sizeof header, received.owned)) {
+  bool cut = false;
+  if (!ReadFully(&header, sizeof header, received.owned, cut)) {
     if (!received.owned.empty()) throw ChannelError("descriptors came without a frame");
     return std::nullopt;
   }
   if (const auto refused = CheckFrameHeader(header)) throw ChannelError(*refused);
   received.channel = header.channel;
   std::string text(header.textBytes, '\0');
-  if (!ReadFully(text.data(), text.size(), received.owned)) throw ChannelError("the link connection ended inside a frame");
-  if (received.owned.size() != header.descriptorCount)
+  if (!ReadFully(text.data(), text.size(), received.owned, cut)) throw ChannelError("the link connection ended inside a frame");
+  // The kernel cuts the descriptors short when this process cannot take them (its
+  // open-file limit): the frame is whole, and the missing ones are -1 with the reason.
+  const bool lost = cut && received.owned.size() < header.descriptorCount;
+  if (cut && !lost) throw ChannelError("a link frame came with more descriptors than a frame may carry");
+  if (!lost && received.owned.size() != header.descriptorCount)
     throw ChannelError("a link frame announced " + std::to_string(header.descriptorCount) + " descriptors and came with " +
                        std::to_string(received.owned.size()));
   std::vector<int> borrowed;
   for (const UniqueFd& descriptor : received.owned) borrowed.push_back(descriptor.Get());
+  borrowed.resize(header.descriptorCount, -1);
   try {
     received.message = DecodeMessage(text, std::move(borrowed));
+    if (lost) received.message.lostDescriptorsError = WhyDescriptorsWereLost(mSocket.Get());
   } catch (const std::exception& error) {
     throw ChannelError(std::string("a link frame that is not a message: ") + error.what());
   }

@@ -39,7 +39,11 @@ BlockLoan& BlockLoan::operator=(BlockLoan&& other) noexcept {
 
 BlockLoan::~BlockLoan() { GiveBack(); }
 
-void BlockLoan::Commit() { mPool.reset(); }
+void BlockLoan::Commit() {
+  const auto pool = std::move(mPool);
+  mPool.reset();
+  if (pool) pool->Delivered(mID, mFirstLoan);
+}
 
 void BlockLoan::GiveBack() noexcept {
   const auto pool = std::move(mPool);

@@ -29,9 +29,28 @@ void BlockPoolState::TakeBack(std::uint64_t id, bool undelivered, bool firstLoan
     Block& block = *it->second;
     block.lent = false;
     if (undelivered && firstLoan) block.sent = false;
-    block.idleStamp = budget->NoteIdle(shared_from_this(), id, block.file.Size(), victims);
+    block.idleStamp = budget->NoteIdle(shared_from_this(), id, block.Capacity(), victims);
   }
   IdleBlockBudget::Retire(victims);
+}
+
+void BlockPoolState::Delivered(std::uint64_t id, bool firstLoan) {
+  if (!firstLoan) return;
+  SharedMemoryFile sentFile;
+  std::lock_guard lock(mutex);
+  const auto it = blocks.find(id);
+  if (it == blocks.end()) return;
+  sentFile = std::move(it->second->file);
+}
+
+void BlockPoolState::Drop(std::uint64_t id) {
+  std::unique_ptr<Block> dropped;
+  std::lock_guard lock(mutex);
+  const auto it = blocks.find(id);
+  if (it == blocks.end()) return;
+  dropped = std::move(it->second);
+  blocks.erase(it);
+  budget->NoteGone(this, id);
 }
 
 bool BlockPoolState::RetireIfIdle(std::uint64_t id, std::uint64_t stamp) {
@@ -110,16 +129,17 @@ BlockLoan BlockPool::LendIdle(std::size_t bytes, bool anyLarger) {
   // small request fits the rounded-up block made for the same size.
   const std::size_t fresh = BlockBytesFor(bytes);
   for (auto& [id, block] : state.blocks) {
-    const std::size_t capacity = block->file.Size();
+    const std::size_t capacity = block->Capacity();
     if (block->lent || capacity < bytes || (!anyLarger && capacity / 2 > fresh)) continue;
-    if (!best || capacity < best->file.Size()) best = block.get(), bestID = id;
+    if (!best || capacity < best->Capacity()) best = block.get(), bestID = id;
   }
   if (!best) return {};
   best->lent = true;
   state.budget->NoteGone(&state, bestID);
   const bool firstLoan = !best->sent;
   best->sent = true;
-  return BlockLoan({mState, bestID, best->region.Data(), best->file.Size(), best->file.Descriptor(), firstLoan});
+  // A block whose descriptor never reached the client still holds it.
+  return BlockLoan({mState, bestID, best->region.Data(), best->Capacity(), firstLoan ? best->file.Descriptor() : -1, firstLoan});
 }
 
 BlockLoan BlockPool::LendNew(std::size_t bytes) {
@@ -131,7 +151,7 @@ BlockLoan BlockPool::LendNew(std::size_t bytes) {
   block->region = MappedRegion::Map(block->file, true);
   block->lent = true;
   block->sent = true;
-  BlockLoan::Parts parts{mState, 0, block->region.Data(), block->file.Size(), block->file.Descriptor(), true};
+  BlockLoan::Parts parts{mState, 0, block->region.Data(), block->Capacity(), block->file.Descriptor(), true};
   std::lock_guard lock(state.mutex);
   parts.id = state.nextID++;
   ++state.created;
@@ -140,6 +160,8 @@ BlockLoan BlockPool::LendNew(std::size_t bytes) {
 }
 
 void BlockPool::Return(std::uint64_t id) { mState->TakeBack(id, false, false); }
+
+void BlockPool::Discard(std::uint64_t id) { mState->Drop(id); }
 
 std::size_t BlockPool::RetireIdle() { return mState->RetireAllIdle(); }
 
@@ -158,7 +180,7 @@ std::size_t BlockPool::IdleCount() const {
 std::size_t BlockPool::IdleBytes() const {
   std::lock_guard lock(mState->mutex);
   std::size_t idle = 0;
-  for (const auto& [id, block] : mState->blocks) idle += block->lent ? 0 : block->file.Size();
+  for (const auto& [id, block] : mState->blocks) idle += block->lent ? 0 : block->Capacity();
   return idle;
 }
 

@@ -20,11 +20,14 @@ namespace xlane {
 class BlockPoolState : public std::enable_shared_from_this<BlockPoolState> {
  public:
   struct Block {
+    // Open until the block's descriptor has gone to the client; the mapping keeps the
+    // memory, so a delivered block holds no descriptor.
     SharedMemoryFile file;
     MappedRegion region;
     bool lent = false;
     bool sent = false;           // the client was sent its descriptor
     std::uint64_t idleStamp = 0;  // the budget's stamp of the time it last went idle
+    std::size_t Capacity() const { return region.Size(); }
   };
 
   BlockPoolState(std::string name, std::size_t maxBlockBytes, std::shared_ptr<IdleBlockBudget> budget,
@@ -35,6 +38,12 @@ class BlockPoolState : public std::enable_shared_from_this<BlockPoolState> {
   // Marks a lent block idle; `undelivered` also forgets that its descriptor was sent
   // when this was its first loan. Retires what the budget let go of.
   void TakeBack(std::uint64_t id, bool undelivered, bool firstLoan);
+  // The reply that names a lent block reached the client; a first loan's descriptor
+  // is closed now.
+  void Delivered(std::uint64_t id, bool firstLoan);
+  // Forgets a block (lent or idle) and closes it, unannounced; unknown identifiers are
+  // ignored.
+  void Drop(std::uint64_t id);
   // Retires the block if it is idle and, for a stamp other than 0, has been since that
   // stamp; announces it. Answers whether it went.
   bool RetireIfIdle(std::uint64_t id, std::uint64_t stamp);

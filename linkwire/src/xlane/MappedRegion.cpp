@@ -8,13 +8,15 @@
 
 namespace xlane {
 
-MappedRegion MappedRegion::Map(const SharedMemoryFile& file, bool writable) {
-  if (!file.IsValid()) throw SharedMemoryError("mmap of a closed file", "block", file.Size(), EBADF);
-  if (file.Size() == 0) return MappedRegion();
+MappedRegion MappedRegion::Map(const SharedMemoryFile& file, bool writable) { return Map(file.Descriptor(), file.Size(), writable); }
+
+MappedRegion MappedRegion::Map(int descriptor, std::size_t size, bool writable) {
+  if (descriptor < 0) throw SharedMemoryError("mmap of a closed file", "block", size, EBADF);
+  if (size == 0) return MappedRegion();
   const int protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
-  void* data = ::mmap(nullptr, file.Size(), protection, MAP_SHARED, file.Descriptor(), 0);
-  if (data == MAP_FAILED) throw SharedMemoryError("mmap", "block", file.Size(), errno);
-  return MappedRegion(static_cast<std::uint8_t*>(data), file.Size());
+  void* data = ::mmap(nullptr, size, protection, MAP_SHARED, descriptor, 0);
+  if (data == MAP_FAILED) throw SharedMemoryError("mmap", "block", size, errno);
+  return MappedRegion(static_cast<std::uint8_t*>(data), size);
 }
 
 MappedRegion::MappedRegion(MappedRegion&& other) noexcept

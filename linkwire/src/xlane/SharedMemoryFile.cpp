@@ -26,7 +26,7 @@ SharedMemoryFile SharedMemoryFile::Create(std::string_view name, std::size_t siz
   return file;
 }
 
-SharedMemoryFile SharedMemoryFile::AdoptReceived(int descriptor, std::size_t announcedSize) {
+void SharedMemoryFile::CheckReceived(int descriptor, std::size_t announcedSize) {
   const int seals = ::fcntl(descriptor, F_GET_SEALS);
   if (seals < 0) throw SharedMemoryError("checking a received block (not a memfd)", "received block", announcedSize, errno);
   if (!(seals & F_SEAL_SHRINK)) throw SharedMemoryError("checking a received block (not sealed against shrinking)", "received block", announcedSize, EPERM);
@@ -35,7 +35,6 @@ SharedMemoryFile SharedMemoryFile::AdoptReceived(int descriptor, std::size_t ann
   if (static_cast<std::uint64_t>(info.st_size) != announcedSize)
     throw SharedMemoryError("checking a received block (its size is " + std::to_string(info.st_size) + " bytes, not the announced)",
                             "received block", announcedSize, EINVAL);
-  return DuplicateOf(descriptor);
 }
 
 SharedMemoryFile SharedMemoryFile::DuplicateOf(int descriptor) {

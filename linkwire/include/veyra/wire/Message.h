@@ -5,7 +5,9 @@
 // JSON text, so an in-process and a socket transport carry exactly the same thing.
 //
 // Descriptors are borrowed: they are valid while the receiver handles the message;
-// a receiver that keeps a block duplicates its descriptor.
+// a receiver that keeps a block maps it (or duplicates its descriptor). A descriptor
+// the receiving process could not take (its open-file limit reached) is -1, and
+// `lostDescriptorsError` says why.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -23,6 +25,7 @@ struct Message {
   std::string op;
   nuvcore::serialization::Variant body;
   std::vector<int> descriptors;
+  int lostDescriptorsError = 0;  // errno; set by the receiving side only, never encoded
 };
 
 // A message that cannot be encoded: a text in it is not UTF-8, or a value is of a kind

@@ -40,11 +40,11 @@ inline constexpr std::string_view kOpGetAudioRenderer = "GetAudioRenderer";  // 
 inline constexpr std::string_view kOpRenderXMP = "RenderXMP";          // handle, start, length -> value
 inline constexpr std::string_view kOpSendRequest = "SendRequest";      // handle, request -> reply
 inline constexpr std::string_view kOpRenderVideo = "RenderVideo";      // handle, requestID, time -> block
-inline constexpr std::string_view kOpRenderAudio = "RenderAudio";      // handle, requestID -> block
+inline constexpr std::string_view kOpRenderAudio = "RenderAudio";      // handle, requestID, from -> block, firstFrame
 // Client to server, one-way (call number 0).
 inline constexpr std::string_view kOpCancelVideoRender = "CancelVideoRender";  // handle, requestID
 inline constexpr std::string_view kOpRelease = "Release";              // handle
-inline constexpr std::string_view kOpReturnBlock = "ReturnBlock";      // block
+inline constexpr std::string_view kOpReturnBlock = "ReturnBlock";      // block, unmapped
 // The host let go of the frames it cached: the connection's idle blocks are retired.
 inline constexpr std::string_view kOpReleaseIdleBlocks = "ReleaseIdleBlocks";  // (empty)
 // Server to client.
@@ -55,5 +55,13 @@ inline constexpr std::string_view kOpRetireBlock = "RetireBlock";      // block
 // A block in a reply: {"id", "size" (bytes used), "fd" (index into the message's
 // descriptors, or -1 when the client has the block mapped already)}.
 inline constexpr std::u8string_view kMemberBlock = u8"block";
+// In RenderAudio: the stream frame the block is to start at, sent after a block the
+// client could not take (so the stream goes on where the client stands); without it
+// the block follows the last one reserved.
+inline constexpr std::u8string_view kMemberFrom = u8"from";
+// In ReturnBlock: true when the client holds no mapping of the block (its descriptor
+// did not arrive, or mapping it failed); the server then closes the block instead of
+// lending it again, since it keeps no descriptor to send a second time.
+inline constexpr std::u8string_view kMemberUnmapped = u8"unmapped";
 
 }  // namespace veyra::wire

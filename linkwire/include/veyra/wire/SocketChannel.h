@@ -41,7 +41,9 @@ class SocketChannel {
   // Thread-safe.
   void Send(const Message& message, std::uint64_t channel = 0);
   // The next message; nothing when the peer closed the connection between frames.
-  // Throws ChannelError for everything else that ends the connection.
+  // Descriptors this process could not take (its open-file limit) are -1 in the
+  // message, with the reason in lostDescriptorsError. Throws ChannelError for
+  // everything else that ends the connection.
   std::optional<Received> Receive();
   // Waits at most `limit` until a frame can be read or the peer closed; false when
   // the time ran out.
@@ -51,9 +53,9 @@ class SocketChannel {
   int Descriptor() const { return mSocket.Get(); }
 
  private:
-  // Reads exactly `size` bytes, collecting descriptors; false at a clean end before
-  // the first byte.
-  bool ReadFully(void* data, std::size_t size, std::vector<UniqueFd>& descriptors);
+  // Reads exactly `size` bytes, collecting descriptors and setting `cut` when the
+  // kernel cut them short; false at a clean end before the first byte.
+  bool ReadFully(void* data, std::size_t size, std::vector<UniqueFd>& descriptors, bool& cut);
 
   UniqueFd mSocket;
   std::mutex mSendMutex;

@@ -1,0 +1,172 @@
+// Frames over the real link (either transport) against the limits a host lives with:
+// frames the host holds cost no descriptors, and a frame that cannot be delivered for
+// want of a descriptor or a mapping fails with a reason naming the limit, while the
+// clip's next frames come as soon as there is room again.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DescriptorLimit.h"
+#include "LinkedClip.h"
+#include "Pixa/SharedVideoFrameCache.h"
+#include "ProcessResources.h"
+#include "TraceCapture.h"
+#include "WaitLimit.h"
+#include "VeyraMedia/PreferencesExports.h"
+#include "source/VeyraSource.h"
+#include "veyra/FaultInjection.h"
+#include "veyra/LinkClient.h"
+
+namespace framestest {
+namespace {
+
+using Frame = Zyl::InterfaceRef<Quor::IVideoFrame>;
+using processresources::DescriptorLimit;
+using testtrace::TraceCapture;
+
+std::int64_t IndexOf(const Frame& frame) {
+  const std::uint8_t* p = frame->GetPixels();
+  return std::int64_t(p[0]) | (std::int64_t(p[1]) << 8) | (std::int64_t(p[2]) << 16);
+}
+
+bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text) {
+  for (const auto& line : lines)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// A block's descriptor is closed just after its reply was handed over, on the thread
+// that sent it, which may come after the frame: the tests that count descriptors or
+// hold the process at its limit start once none is left.
+void WaitForBlockDescriptorsClosed() {
+  testwait::Until([] { return processresources::SharedMemoryDescriptors() == 0; }, "the delivered blocks' descriptors to be closed");
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line;
+  return text;
+}
+
+class BlockShortageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    veyra::FaultInjection::ClearAll();
+    const boost::shared_ptr<veyra::Source> link = OpenLinkedSequence(mProject.Path());
+    ASSERT_TRUE(link);
+    ASSERT_EQ(VeyraMedia::VeyraSource::CreateSource(mSource, link, 0), Zyl::kResult_Success);
+    Pixa::SharedVideoFrameCache::Instance().Clear();
+    mPrefs = VeyraMedia::SourceIDToPrefs(kSequenceID);
+    // A size whose block is lent again for the next frame (a block fits frames of
+    // more than half its size), so a block that failed would be lent again.
+    mRecord = Adjusted(320, 180);
+  }
+  void TearDown() override {
+    veyra::FaultInjection::ClearAll();
+    mHeld.clear();
+    Pixa::SharedVideoFrameCache::Instance().Clear();
+    mSource.Reset();
+    veyra::LinkClient::WaitForIdle();
+  }
+
+  Hulm::RenderParameters Adjusted(std::int32_t width, std::int32_t height) const {
+    Hulm::RenderParameters record;
+    record.pixelFormat = nuvmediatypes::kPixelFormat_BGRA_8u;
+    record.right = width;
+    record.bottom = height;
+    record.pixelAspectRatio = nuvmediatypes::kPixelAspectRatio_Any;
+    EXPECT_EQ(mSource->AdjustRenderParameters(nuvmediatypes::kTime_Zero, &record), Zyl::kResult_Success);
+    return record;
+  }
+  Zyl::ResultCode Get(std::int64_t index, Frame& frame, Hulm::RenderParameters* record = nullptr) {
+    const auto time = nuvmediatypes::FrameToTime(index, nuvmediatypes::FrameRate::FromRate(24));
+    return mSource->GetFrame(time, record ? record : &mRecord, mPrefs, false, frame);
+  }
+  // Renders the frame and keeps it, as a host's frame cache or timeline does.
+  void Hold(std::int64_t index, Hulm::RenderParameters* record = nullptr) {
+    Frame frame;
+    ASSERT_EQ(Get(index, frame, record), Zyl::kResult_Success) << "frame " << index;
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(IndexOf(frame), index);
+    mHeld.push_back(frame);
+  }
+
+  ProjectFile mProject{"block-shortage.splx", SequenceProject(320, 180)};
+  Zyl::InterfaceRef<VeyraMedia::VeyraSource> mSource;
+  Quor::BinaryData mPrefs;
+  Hulm::RenderParameters mRecord;
+  std::vector<Frame> mHeld;
+};
+
+// Every held frame keeps its block mapped; no block keeps a descriptor, on the client
+// nor, over the in-process link, on the server's side in this process.
+TEST_F(BlockShortageTest, HeldFramesCostNoDescriptors) {
+  constexpr std::int64_t kFrames = 3000;
+  mRecord = Adjusted(64, 36);
+  ASSERT_NO_FATAL_FAILURE(Hold(0));
+  WaitForBlockDescriptorsClosed();
+  const std::size_t before = processresources::OpenDescriptors();
+  for (std::int64_t index = 1; index < kFrames; ++index) ASSERT_NO_FATAL_FAILURE(Hold(index));
+  WaitForBlockDescriptorsClosed();
+  const std::size_t after = processresources::OpenDescriptors();
+  EXPECT_LE(after, before) << kFrames << " held frames: descriptors before " << before << ", after " << after;
+  for (std::int64_t index = 0; index < kFrames; index += 97)
+    ASSERT_EQ(IndexOf(mHeld[static_cast<std::size_t>(index)]), index) << "a held frame reads its own block";
+}
+
+struct Shortage {
+  const char* name;
+  bool descriptors;    // else mappings fail (as at vm.max_map_count)
+  const char* reason;  // what the trace says
+};
+
+class FrameShortageTest : public BlockShortageTest, public ::testing::WithParamInterface<Shortage> {};
+
+// Over the socket link a block's descriptor is lost on the way in at the descriptor
+// limit; over the in-process link the block cannot be made. Either way the frame
+// fails, and the block that failed is never lent again without its descriptor.
+TEST_P(FrameShortageTest, TheFrameFailsNamingTheLimitAndTheClipsNextFramesCome) {
+  const Shortage& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Hold(0));
+  WaitForBlockDescriptorsClosed();
+  const TraceCapture trace({{"VeyraLink", 0}, {"VeyraRenderServer", 0}}, TraceCapture::StandardError::Silence);
+  Frame failed;
+  {
+    std::optional<DescriptorLimit> limit;
+    if (c.descriptors) {
+      limit.emplace();
+      ASSERT_TRUE(limit->Held());
+    } else {
+      veyra::FaultInjection::FailBlockMappings(1000, ENOMEM);
+    }
+    EXPECT_NE(Get(100, failed), Zyl::kResult_Success);
+    veyra::FaultInjection::FailBlockMappings(0, 0);
+  }
+  EXPECT_FALSE(failed);
+  const auto lines = trace.Lines();
+  EXPECT_TRUE(AnyLineHas(lines, c.reason)) << Joined(lines);
+  // The frame that failed, the frames after it and another size all come now.
+  for (std::int64_t index = 100; index < 110; ++index) ASSERT_NO_FATAL_FAILURE(Hold(index));
+  Hulm::RenderParameters larger = Adjusted(640, 360);
+  ASSERT_NO_FATAL_FAILURE(Hold(200, &larger));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, FrameShortageTest,
+                         ::testing::Values(Shortage{"DescriptorLimit", true, "Too many open files (the process's open-file limit, ulimit -n"},
+                                           Shortage{"MappingLimit", false, "Cannot allocate memory (the process is out of memory"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One failed mapping costs one attempt: the frame's next attempt gets a new block
+// with its descriptor, instead of the unmapped one without.
+TEST_F(BlockShortageTest, OneFailedMappingIsMadeGoodByTheFramesNextAttempt) {
+  ASSERT_NO_FATAL_FAILURE(Hold(0));
+  veyra::FaultInjection::FailBlockMappings(1, ENOMEM);
+  ASSERT_NO_FATAL_FAILURE(Hold(1));
+  for (std::int64_t index = 2; index < 6; ++index) ASSERT_NO_FATAL_FAILURE(Hold(index));
+}
+
+}  // namespace
+}  // namespace framestest
