@@ -198,17 +198,14 @@ TEST_F(SharedMemoryBoundsTest, TheCacheCountsTheBlockEachFrameKeeps) {
   EXPECT_EQ(BlockBytesOf(1, 1), std::size_t(::sysconf(_SC_PAGESIZE)));
 }
 
-// The soft open-file limit of the process that makes the blocks lowered, and restored
-// when this goes: to none at all (no descriptor can be had, whatever is closed), or to
-// the lowest descriptor free now (one can be had only where one is closed meanwhile).
+// The soft open-file limit of the process that makes the blocks lowered to none at all
+// (no descriptor can be had, whatever is closed), and restored when this goes.
 class DescriptorsExhausted {
  public:
-  enum class Room { kNone, kWhereClosed };
-
-  DescriptorsExhausted(int pid, Room room) : mPid(pid) {
+  explicit DescriptorsExhausted(int pid) : mPid(pid) {
     if (::prlimit(mPid, RLIMIT_NOFILE, nullptr, &mSaved) != 0) return;
     rlimit lowered = mSaved;
-    lowered.rlim_cur = room == Room::kNone ? 0 : LowestFree();
+    lowered.rlim_cur = 0;
     mSet = ::prlimit(mPid, RLIMIT_NOFILE, &lowered, nullptr) == 0;
   }
   ~DescriptorsExhausted() {
@@ -219,36 +216,17 @@ class DescriptorsExhausted {
   bool Set() const { return mSet; }
 
  private:
-  // The lowest descriptor number not in use: the next one the process would get.
-  rlim_t LowestFree() const {
-    if (mPid == 0) {
-      const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-      if (probe < 0) return 0;
-      ::close(probe);
-      return rlim_t(probe);
-    }
-    std::vector<int> open;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(mPid) + "/fd"))
-      open.push_back(std::stoi(entry.path().filename().string()));
-    std::sort(open.begin(), open.end());
-    rlim_t lowest = 0;
-    for (const int fd : open) {
-      if (rlim_t(fd) != lowest) break;
-      ++lowest;
-    }
-    return lowest;
-  }
-
   int mPid;
   rlimit mSaved{};
   bool mSet = false;
 };
 
 // A render that needs a new block while the server has no descriptor left: idle blocks
-// too small for it, of another clip's connection, are given back to make room and the
-// frame renders; an idle block larger than usual is taken rather than failing; with
-// nothing idle the frame fails (its reason, in process, in the server's trace line) and
-// renders once the limit is lifted.
+// too small for it, of another clip's connection, are given back, but a delivered block
+// holds no descriptor, so that makes no room and the frame fails; an idle block larger
+// than usual is taken rather than failing; with nothing idle the frame fails (its
+// reason, in process, in the server's trace line); either way it renders once the
+// limit is lifted.
 TEST_F(SharedMemoryBoundsTest, ARenderShortOfDescriptorsFirstTakesBackIdleBlocks) {
   ProjectFile project("descriptors.splx", SequenceProject(320, 180));
   auto small = Clip::Open(project.Path(), 64, 36);
@@ -275,11 +253,16 @@ TEST_F(SharedMemoryBoundsTest, ARenderShortOfDescriptorsFirstTakesBackIdleBlocks
   };
   testtrace::TraceCapture trace({{"VeyraRenderServer", 0}}, testtrace::TraceCapture::StandardError::Silence);
   {
-    SCOPED_TRACE("idle blocks too small for the frame are given back");
+    SCOPED_TRACE("idle blocks too small for the frame hold no descriptor to give back");
     emptyCache();
     leaveIdle(*small, 200, 3);
-    const DescriptorsExhausted exhausted(ServerProcess(), DescriptorsExhausted::Room::kWhereClosed);
-    ASSERT_TRUE(exhausted.Set()) << "the open-file limit could not be lowered";
+    {
+      const DescriptorsExhausted exhausted(ServerProcess());
+      ASSERT_TRUE(exhausted.Set()) << "the open-file limit could not be lowered";
+      Frame frame;
+      EXPECT_EQ(large->Get(210, frame), Zyl::kResult_Failure);
+      EXPECT_FALSE(frame);
+    }
     Frame frame;
     EXPECT_EQ(large->Get(210, frame), Zyl::kResult_Success);
     ASSERT_TRUE(frame);
@@ -291,7 +274,7 @@ TEST_F(SharedMemoryBoundsTest, ARenderShortOfDescriptorsFirstTakesBackIdleBlocks
     emptyCache();
     leaveIdle(*large, 300, 1);
     ASSERT_TRUE(large->Ask(64, 36));
-    const DescriptorsExhausted exhausted(ServerProcess(), DescriptorsExhausted::Room::kNone);
+    const DescriptorsExhausted exhausted(ServerProcess());
     ASSERT_TRUE(exhausted.Set());
     Frame frame;
     EXPECT_EQ(large->Get(310, frame), Zyl::kResult_Success);
@@ -305,7 +288,7 @@ TEST_F(SharedMemoryBoundsTest, ARenderShortOfDescriptorsFirstTakesBackIdleBlocks
     SCOPED_TRACE("nothing idle: the frame fails with the reason, and renders once the limit is lifted");
     emptyCache();
     {
-      const DescriptorsExhausted exhausted(ServerProcess(), DescriptorsExhausted::Room::kNone);
+      const DescriptorsExhausted exhausted(ServerProcess());
       ASSERT_TRUE(exhausted.Set());
       Frame frame;
       EXPECT_EQ(large->Get(410, frame), Zyl::kResult_Failure);

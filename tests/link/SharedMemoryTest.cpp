@@ -351,28 +351,41 @@ class NoDescriptorLeft {
 
 // A lend that cannot make a new block takes an idle block larger than usual, or gives
 // back the idle blocks of every pool of the budget and tries again; with nothing idle
-// it fails naming the system call and the limit.
+// that holds a descriptor (a delivered block keeps none, only one whose reply was never
+// sent does) it fails naming the system call and the limit.
 TEST(SharedMemoryTest, ALendThatCannotMakeABlockGivesBackIdleBlocksFirst) {
   const std::size_t page = Page();
   const struct {
     const char* name;
     std::size_t idleInOther, idleInOwn;  // bytes of an idle block left in each pool (0: none)
+    bool undelivered;      // the idle blocks' replies were never sent: they hold their descriptors
     std::size_t asked;
     bool lends;
     bool fromOwnIdle;      // the loan is the own pool's idle block
     bool otherRetired;     // the other pool's idle block was given back
   } cases[] = {
-      {"idle blocks of another pool too small", page, 0, 16 * page, true, false, true},
-      {"an idle block of its own too small", 0, page, 16 * page, true, false, false},
-      {"an idle block of its own over twice the size", page, 64 * page, page, true, true, false},
-      {"nothing idle", 0, 0, 16 * page, false, false, false},
+      {"undelivered idle blocks of another pool too small", page, 0, true, 16 * page, true, false, true},
+      {"delivered idle blocks of another pool too small", page, 0, false, 16 * page, false, false, true},
+      {"an undelivered idle block of its own too small", 0, page, true, 16 * page, true, false, false},
+      {"a delivered idle block of its own too small", 0, page, false, 16 * page, false, false, false},
+      {"an idle block of its own over twice the size", page, 64 * page, false, page, true, true, false},
+      {"nothing idle", 0, 0, false, 16 * page, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SharedBudgetPools shared(2, {32, std::size_t(64) << 20});
+    const auto idle = [&](std::size_t pool, std::size_t bytes) {
+      if (!c.undelivered) {
+        const std::uint64_t id = shared.Deliver(pool, bytes);
+        shared.pools[pool]->Return(id);
+        return id;
+      }
+      const xlane::BlockLoan dropped = shared.pools[pool]->Lend(bytes);
+      return dropped.Id();
+    };
     std::uint64_t ownIdle = 0;
-    if (c.idleInOther) shared.pools[1]->Return(shared.Deliver(1, c.idleInOther));
-    if (c.idleInOwn) shared.pools[0]->Return(ownIdle = shared.Deliver(0, c.idleInOwn));
+    if (c.idleInOther) idle(1, c.idleInOther);
+    if (c.idleInOwn) ownIdle = idle(0, c.idleInOwn);
     xlane::BlockLoan loan;
     std::string failure;
     int errorNumber = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // What this process holds of the kernel's per-process resources, read from /proc/self:
-// open descriptors, memory mappings and threads, and the link's shared-memory blocks
-// this process (and a render server process) maps. For the tests and benchmarks that
+// open descriptors (shared-memory ones too), memory mappings and threads, and the
+// link's shared-memory blocks this process (and a render server process) maps. For the tests and benchmarks that
 // check resource bounds. Any thread; each call reads /proc afresh.
 #include <algorithm>
 #include <cstddef>
@@ -93,6 +93,7 @@ inline Mapping MappingAt(const void* address) {
     if (ReadMapping(line, mapping) && mapping.start <= at && at < mapping.end) return mapping;
   }
   return {};
+}
 
 // Open descriptors of shared-memory files (memfd), such as link blocks.
 inline std::size_t SharedMemoryDescriptors() {
