@@ -16,6 +16,11 @@ function(veyra_add_test name)
   # third of the build. The code under test keeps the build type's flags.
   target_compile_options(${name} PRIVATE -O0)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest GTest::gtest_main Threads::Threads)
+  # Tests that leave a process without a free descriptor skip under AddressSanitizer and
+  # UndefinedBehaviorSanitizer: their runtime checks memory it reports on through a pipe.
+  if(VEYRA_SANITIZE)
+    target_compile_definitions(${name} PRIVATE VEYRA_SANITIZED=1)
+  endif()
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT VEYRA_LINK=inproc
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}

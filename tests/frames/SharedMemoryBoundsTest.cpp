@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +80,27 @@ struct Clip {
   }
   Zyl::ResultCode Get(std::int64_t index, Frame& frame) {
     return source->GetFrame(nuvmediatypes::FrameToTime(index, source->GetFrameRate()), &record, prefs, false, frame);
+  }
+  // The reason the server gives for a render of the link source at the clip's size
+  // (read in the render's callback); empty when the frame renders.
+  std::string RenderFailureReason(std::int64_t index) {
+    veyra::VideoRenderOptions options;
+    options.SetBounds(record.right, record.bottom);
+    boost::shared_ptr<veyra::VideoRenderer> renderer;
+    if (VeyraMedia::CallForPointer([&](auto holder) { link->GetVideoRenderer(holder, options); }, renderer) != 0)
+      return "no video renderer";
+    std::string reason;
+    const nuvmediatypes::RatioTime time(index, 24);
+    VeyraMedia::CallAndWait(
+        [&](VeyraMedia::CallCompletion<std::string> completion) {
+          renderer->RenderVideo(
+              [completion](const nuvcore::utility::Guid&, const boost::shared_ptr<xlane::BinaryReference>&, std::int32_t status) {
+                completion.Finish(true, status == 0 ? std::string() : veyra::LinkClient::CallFailureReason());
+              },
+              nuvcore::utility::Guid(std::string_view("5ca1ab1e-0000-4000-8000-000000000001")), time);
+        },
+        reason);
+    return reason;
   }
   // Answers once the server has handled every message this clip's connection sent
   // before (block returns, idle releases): it takes a connection's messages in order.
@@ -224,10 +247,14 @@ class DescriptorsExhausted {
 // A render that needs a new block while the server has no descriptor left: idle blocks
 // too small for it, of another clip's connection, are given back, but a delivered block
 // holds no descriptor, so that makes no room and the frame fails; an idle block larger
-// than usual is taken rather than failing; with nothing idle the frame fails (its
-// reason, in process, in the server's trace line); either way it renders once the
-// limit is lifted.
+// than usual is taken rather than failing; with nothing idle the frame fails, the link's
+// reason (and in process the server's trace line) naming the system call and the
+// limit; either way it renders once the limit is lifted.
 TEST_F(SharedMemoryBoundsTest, ARenderShortOfDescriptorsFirstTakesBackIdleBlocks) {
+#ifdef VEYRA_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtime checks the memory it reports on through a pipe, so it cannot run in a "
+                  "render server left without a free descriptor";
+#endif
   ProjectFile project("descriptors.splx", SequenceProject(320, 180));
   auto small = Clip::Open(project.Path(), 64, 36);
   auto large = Clip::Open(project.Path(), 320, 180);
@@ -293,11 +320,14 @@ TEST_F(SharedMemoryBoundsTest, ARenderShortOfDescriptorsFirstTakesBackIdleBlocks
       Frame frame;
       EXPECT_EQ(large->Get(410, frame), Zyl::kResult_Failure);
       EXPECT_FALSE(frame);
+      const std::string reason = large->RenderFailureReason(410);
+      EXPECT_NE(reason.find("memfd_create"), std::string::npos) << reason;
+      EXPECT_NE(reason.find(std::strerror(EMFILE)), std::string::npos) << reason;
     }
     if (InProcess()) {
       const auto lines = trace.Lines();
       EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.find("memfd_create") != std::string::npos && line.find("Too many open files") != std::string::npos;
+        return line.find("memfd_create") != std::string::npos && line.find(std::strerror(EMFILE)) != std::string::npos;
       })) << "no server trace line names the descriptor limit";
     }
     Frame frame;

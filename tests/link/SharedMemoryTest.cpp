@@ -354,6 +354,10 @@ class NoDescriptorLeft {
 // that holds a descriptor (a delivered block keeps none, only one whose reply was never
 // sent does) it fails naming the system call and the limit.
 TEST(SharedMemoryTest, ALendThatCannotMakeABlockGivesBackIdleBlocksFirst) {
+#ifdef VEYRA_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtime checks the memory it reports on through a pipe, so it cannot run in a "
+                  "process left without a free descriptor";
+#endif
   const std::size_t page = Page();
   const struct {
     const char* name;
