@@ -1,11 +1,12 @@
 // The socket link beside the in-process link and the engine painting directly, in one
-// run: uncached 1920 x 1080 BGRA frames per second. And the control cost of a frame
-// round trip whose pixels cost next to nothing (a 16 x 16 frame) beside a bare Unix
-// socket round trip of a small message.
+// run: uncached 1920 x 1080 BGRA frames per second, one at a time and four ahead. And
+// the control cost of a frame round trip whose pixels cost next to nothing (a 16 x 16
+// frame) beside a bare Unix socket round trip of a small message.
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -102,6 +103,36 @@ void RenderLoop(benchmark::State& state, const boost::shared_ptr<veyra::VideoRen
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Frames asked `depth` ahead, as a host that plays a clip renders ahead (the pending
+// renders of an asynchronous frame request): the link's latency is hidden and the
+// server paints up to `depth` frames at once on its workers.
+void RenderAheadLoop(benchmark::State& state, const boost::shared_ptr<veyra::VideoRenderer>& renderer, std::size_t depth) {
+  if (!renderer) {
+    state.SkipWithError("no renderer (is veyra-render-server built?)");
+    return;
+  }
+  using Delivery = Answer<boost::shared_ptr<xlane::BinaryReference>>;
+  std::deque<std::shared_ptr<Delivery>> inFlight;
+  std::int64_t frame = 0;
+  for (auto _ : state) {
+    while (inFlight.size() < depth) {
+      auto delivery = std::make_shared<Delivery>();
+      renderer->RenderVideo([delivery](nuvcore::utility::Guid, boost::shared_ptr<xlane::BinaryReference> b, std::int32_t) { delivery->Set(b); },
+                            nuvcore::utility::Guid::CreateUnique(), nuvmediatypes::RatioTime(frame++ % 90000, 25));
+      inFlight.push_back(std::move(delivery));
+    }
+    const auto delivered = inFlight.front()->Wait();
+    inFlight.pop_front();
+    if (!delivered) {
+      state.SkipWithError("render failed");
+      break;
+    }
+    benchmark::DoNotOptimize(delivered->GetData()[0]);
+  }
+  for (const auto& delivery : inFlight) delivery->Wait();
+  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 // Uncached 1080p frames.
 void BM_Frames1080p_Socket(benchmark::State& state) { RenderLoop(state, Renderer("spawn", 1920)); }
 void BM_Frames1080p_InProcess(benchmark::State& state) { RenderLoop(state, Renderer("inproc", 1920)); }
@@ -118,6 +149,11 @@ void BM_Frames1080p_Direct(benchmark::State& state) {
 BENCHMARK(BM_Frames1080p_Direct)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frames1080p_InProcess)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frames1080p_Socket)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Four frames in flight.
+void BM_Frames1080p_InProcessAhead4(benchmark::State& state) { RenderAheadLoop(state, Renderer("inproc", 1920), 4); }
+void BM_Frames1080p_SocketAhead4(benchmark::State& state) { RenderAheadLoop(state, Renderer("spawn", 1920), 4); }
+BENCHMARK(BM_Frames1080p_InProcessAhead4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frames1080p_SocketAhead4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The control cost of one frame round trip (a 16 x 16 frame: the block is reused and
 // its pixels cost almost nothing).

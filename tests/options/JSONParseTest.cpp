@@ -1,6 +1,8 @@
-// The JSON reader under hostile input: nesting limits and large documents.
+// The JSON reader under hostile input (nesting limits, large documents), and the JSON
+// writer against the JSON library's own text.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 
@@ -79,6 +81,42 @@ TEST(JSONParseTest, NumbersKeepTheirKind) {
   EXPECT_TRUE(ser::Holds<std::int64_t>(*ser::FindInObject(object, u8"i")));
   EXPECT_TRUE(ser::Holds<double>(*ser::FindInObject(object, u8"d")));
   EXPECT_THROW(ser::GetIntegerInObject<int>(object, u8"d"), boost::bad_any_cast);
+}
+
+TEST(JSONParseTest, ARepeatedKeyKeepsItsLastValue) {
+  const auto object = ser::JSONParse(std::string_view(R"({"a": [1, 2], "b": 1, "a": {"c": 3}, "b": "two"})"));
+  EXPECT_EQ(ser::GetObject(object).size(), 2u);
+  EXPECT_EQ(ser::GetIntegerInObject<int>(ser::GetObjectInObject(object, u8"a"), u8"c"), 3);
+  EXPECT_EQ(ser::GetUTF8TextInObject(object, u8"b"), u8"two");
+}
+
+// Every tree is written exactly as the JSON library writes the same document: compact,
+// members in key order, its escapes (control characters as \u00xx, quote, backslash),
+// other UTF-8 as it is, its number forms.
+TEST(JSONWriteTest, TextsAreThoseTheJSONLibraryWrites) {
+  const char* const documents[] = {
+      R"("plain text / with a slash")",
+      R"("quote \" backslash \\ newline \n tab \t bell \u0007 unit \u001f delete \u007f")",
+      R"("\u00e9 \u65e5\u672c \ud83d\ude00 \u2028")",
+      R"({"b": [1, -2, 3.5, true, false, null, {}, []], "a": {"z": [], "y": ""}, "A": 0})",
+      R"({"k\"e\\y\n": 1, "\u00fc": 2})",
+      R"([1e300, -0.0, 2.0, 0.1, 18446744073709551615, -9223372036854775808, 0])",
+      R"([[[["deep"]]], {"x": {"y": {"z": null}}}])",
+  };
+  for (const char* document : documents) {
+    SCOPED_TRACE(document);
+    EXPECT_EQ(ser::GetJSONStdString(ser::JSONParse(std::string_view(document))), nlohmann::json::parse(document).dump());
+  }
+}
+
+TEST(JSONWriteTest, ATextThatIsNotUTF8IsRefused) {
+  for (const std::string& bad : {std::string("\xff"), std::string("ok \xc3"), std::string("\xed\xa0\x80")}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(ser::GetJSONStdString(ser::MakeText(std::string_view(bad))), std::exception);
+    const auto object = ser::MakeObject();
+    ser::AddToObject(object, std::u8string_view(reinterpret_cast<const char8_t*>(bad.data()), bad.size()), ser::MakeInt(1));
+    EXPECT_THROW(ser::GetJSONStdString(object), std::exception);
+  }
 }
 
 }  // namespace

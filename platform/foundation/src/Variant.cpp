@@ -1,8 +1,11 @@
 #include "nuvcore/serialization/Variant.h"
 
+#include <algorithm>
 #include <boost/make_shared.hpp>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace nuvcore::serialization {
 namespace {
@@ -10,27 +13,69 @@ namespace {
 using nlohmann::json;
 
 VariantText ToText(const std::string& s) { return VariantText(reinterpret_cast<const char8_t*>(s.data()), s.size()); }
-std::string ToStd(const VariantText& s) { return std::string(reinterpret_cast<const char*>(s.data()), s.size()); }
 
-json ToJSON(const Variant& v) {
-  if (!v || v->empty()) return nullptr;
+// Writes the compact JSON text of a tree straight into `out`, without a JSON document
+// in between (the link encodes every message it sends), in the form the JSON library
+// writes: compact, members in key order, its escapes, UTF-8 check and number forms.
+void AppendJSONString(std::string_view text, std::string& out) {
+  // Printable ASCII without quote or backslash stands as it is; anything else (escapes,
+  // other bytes and their UTF-8 check) is the library's.
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+  if (!plain) {
+    out += json(text).dump();
+    return;
+  }
+  out += '"';
+  out += text;
+  out += '"';
+}
+
+void AppendJSON(const Variant& v, std::string& out) {
+  if (!v || v->empty()) {
+    out += "null";
+    return;
+  }
   const auto& t = v->type();
-  if (t == typeid(VariantText)) return ToStd(boost::any_cast<const VariantText&>(*v));
-  if (t == typeid(bool)) return boost::any_cast<bool>(*v);
-  if (t == typeid(std::int64_t)) return boost::any_cast<std::int64_t>(*v);
-  if (t == typeid(std::uint64_t)) return boost::any_cast<std::uint64_t>(*v);
-  if (t == typeid(double)) return boost::any_cast<double>(*v);
-  if (t == typeid(VariantArray)) {
-    json out = json::array();
-    for (const auto& item : boost::any_cast<const VariantArray&>(*v)) out.push_back(ToJSON(item));
-    return out;
+  if (t == typeid(VariantText)) {
+    const auto& text = boost::any_cast<const VariantText&>(*v);
+    AppendJSONString(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), out);
+  } else if (t == typeid(bool)) {
+    out += boost::any_cast<bool>(*v) ? "true" : "false";
+  } else if (t == typeid(std::int64_t)) {
+    out += std::to_string(boost::any_cast<std::int64_t>(*v));
+  } else if (t == typeid(std::uint64_t)) {
+    out += std::to_string(boost::any_cast<std::uint64_t>(*v));
+  } else if (t == typeid(double)) {
+    out += json(boost::any_cast<double>(*v)).dump();
+  } else if (t == typeid(VariantArray)) {
+    out += '[';
+    bool first = true;
+    for (const auto& item : boost::any_cast<const VariantArray&>(*v)) {
+      if (!first) out += ',';
+      first = false;
+      AppendJSON(item, out);
+    }
+    out += ']';
+  } else if (t == typeid(VariantObject)) {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, value] : boost::any_cast<const VariantObject&>(*v)) {
+      if (!first) out += ',';
+      first = false;
+      AppendJSONString(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()), out);
+      out += ':';
+      AppendJSON(value, out);
+    }
+    out += '}';
+  } else {
+    throw boost::bad_any_cast();
   }
-  if (t == typeid(VariantObject)) {
-    json out = json::object();
-    for (const auto& [key, value] : boost::any_cast<const VariantObject&>(*v)) out[ToStd(key)] = ToJSON(value);
-    return out;
-  }
-  throw boost::bad_any_cast();
+}
+
+std::string ToJSONText(const Variant& value) {
+  std::string out;
+  AppendJSON(value, out);
+  return out;
 }
 
 // Builds the tree straight from the parser's events, without a JSON document in
@@ -129,8 +174,8 @@ Variant JSONParse(std::u8string_view text) {
 }
 Variant JSONParse(std::string_view text) { return Parse(text); }
 
-VariantText GetJSONString(const Variant& value) { return ToText(ToJSON(value).dump()); }
-std::string GetJSONStdString(const Variant& value) { return ToJSON(value).dump(); }
+VariantText GetJSONString(const Variant& value) { return ToText(ToJSONText(value)); }
+std::string GetJSONStdString(const Variant& value) { return ToJSONText(value); }
 
 Variant BuildCall(std::u8string_view name, const Variant& arguments) {
   auto call = MakeObject();
