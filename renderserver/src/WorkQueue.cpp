@@ -1,11 +1,20 @@
 #include "WorkQueue.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
 #include "nuvcore/debug/Trace.h"
 
 namespace veyra::renderserver {
+namespace {
+
+// The queue whose worker this thread is, and whether that queue was stopped (and is
+// being destroyed) by a task running on this very thread.
+thread_local const WorkQueue* tQueue = nullptr;
+thread_local bool tStoppedByOwnTask = false;
+
+}  // namespace
 
 void WorkQueue::Post(std::function<void()> task) {
   Worker* worker = nullptr;
@@ -47,6 +56,7 @@ void WorkQueue::StartLocked() {
 }
 
 void WorkQueue::WorkerLoop(Worker& me) {
+  tQueue = this;
   std::unique_lock lock(mMutex);
   for (;;) {
     if (mTasks.empty()) {
@@ -66,6 +76,9 @@ void WorkQueue::WorkerLoop(Worker& me) {
         nuvcore::debug::Trace(std::string("<VeyraRenderServer> <0> a task threw: ") + error.what() + "\r\n");
     }
     task = nullptr;
+    // The task let go of the last owner of the queue (the engine): the queue is gone,
+    // and this thread, detached by Stop, ends without touching it.
+    if (tStoppedByOwnTask) return;
     lock.lock();
   }
 }
@@ -100,6 +113,16 @@ void WorkQueue::Stop() {
     threads.swap(mThreads);
     timer = std::move(mTimer);
     mTimerWake.notify_all();
+  }
+  // Stopped by a task on one of the workers (it dropped the engine's last share): that
+  // worker cannot be joined; it is detached and ends as soon as its task returns.
+  if (tQueue == this) {
+    const auto self = std::find_if(threads.begin(), threads.end(), [](const std::thread& t) { return t.get_id() == std::this_thread::get_id(); });
+    if (self != threads.end()) {
+      self->detach();
+      threads.erase(self);
+      tStoppedByOwnTask = true;
+    }
   }
   // The timer hands its delayed tasks over first, so the workers still run them.
   if (timer.joinable()) timer.join();

@@ -28,7 +28,9 @@ class WorkQueue {
   void Post(std::function<void()> task);
   void PostAfter(std::chrono::milliseconds delay, std::function<void()> task);
   // Runs every queued and delayed task, then joins the threads; a later Post starts
-  // them again. Not from a worker thread.
+  // them again. From a task on a worker (one that drops the last share of the queue's
+  // owner), that worker is detached instead and ends when its task returns; the queue
+  // may then be destroyed.
   void Stop();
 
  private:
