@@ -1,7 +1,7 @@
 // The frame cache's budget: a quarter of the memory the process may use (the least
 // cgroup limit on the way to the root, else physical memory), or VEYRA_FRAME_CACHE_MB,
-// which is not taken, with a note saying why, when it is not a whole number or more
-// than that memory.
+// which is not taken, with a note saying why and what it takes, when it is not a whole
+// number or more than that memory (however many digits it has).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -50,9 +50,19 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingCase{"Zero", "0", 0, true, ""}, SettingCase{"Some", "1024", 1024 * kMiB, true, ""},
                       SettingCase{"AllOfIt", "16384", kMemory, true, ""},
                       SettingCase{"MoreThanMemory", "16385", kMemory / 4, false,
-                                  "VEYRA_FRAME_CACHE_MB=\"16385\" is more than the 16384 MiB this process may use"},
-                      SettingCase{"Huge", "99999999999999999999999", kMemory / 4, false, "is not a whole number"},
-                      SettingCase{"Negative", "-5", kMemory / 4, false, "\"-5\" is not a whole number of MiB"},
+                                  "VEYRA_FRAME_CACHE_MB=\"16385\" is more than the 16384 MiB this process may use "
+                                  "(the cgroup limit); it takes a whole number of MiB from 0 to 16384"},
+                      SettingCase{"Huge", "99999999999999999999999", kMemory / 4, false,
+                                  "\"99999999999999999999999\" is more than the 16384 MiB this process may use "
+                                  "(the cgroup limit); it takes a whole number of MiB from 0 to 16384"},
+                      SettingCase{"JustPastTheWidest", "18446744073709551616", kMemory / 4, false,
+                                  "is more than the 16384 MiB"},
+                      SettingCase{"Widest", "18446744073709551615", kMemory / 4, false, "is more than the 16384 MiB"},
+                      SettingCase{"LeadingZeros", "0000000000000000000000001024", 1024 * kMiB, true, ""},
+                      SettingCase{"Negative", "-5", kMemory / 4, false,
+                                  "\"-5\" is not a whole number of MiB from 0 to 16384"},
+                      SettingCase{"DigitsThenSpace", "12 ", kMemory / 4, false, "is not a whole number"},
+                      SettingCase{"Plus", "+12", kMemory / 4, false, "is not a whole number"},
                       SettingCase{"Decimal", "1.5", kMemory / 4, false, "is not a whole number"},
                       SettingCase{"Empty", "", kMemory / 4, false, "is not a whole number"},
                       SettingCase{"Words", "lots", kMemory / 4, false, "is not a whole number"}),

@@ -25,6 +25,11 @@ std::optional<std::uint64_t> WholeNumber(const std::string& text) {
   return value;
 }
 
+// Digits only, however many: a whole number, perhaps too large for any budget.
+bool AllDigits(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string FileText(const std::filesystem::path& path) {
   std::ifstream file(path);
   std::string text{std::istreambuf_iterator<char>(file), {}};
@@ -83,14 +88,15 @@ FrameCacheBudget FrameCacheBudget::For(std::uint64_t memoryBytes, std::string me
   const std::string kept = "; the frame cache keeps its default budget of " + MiBText(budget.bytes) + " (1/" +
                            std::to_string(kDefaultShare) + " of " + MiBText(memoryBytes) + ", " +
                            budget.memorySource + ")";
+  const std::string range = "a whole number of MiB from 0 to " + std::to_string(memoryBytes / kMiB);
   const auto mib = WholeNumber(*setting);
-  if (!mib) {
-    budget.note = told + " is not a whole number of MiB" + kept;
+  if (!mib && !AllDigits(*setting)) {
+    budget.note = told + " is not " + range + kept;
     return budget;
   }
-  if (*mib > memoryBytes / kMiB) {
+  if (!mib || *mib > memoryBytes / kMiB) {
     budget.note = told + " is more than the " + MiBText(memoryBytes) + " this process may use (" +
-                  budget.memorySource + ")" + kept;
+                  budget.memorySource + "); it takes " + range + kept;
     return budget;
   }
   budget.bytes = *mib * kMiB;
