@@ -5,7 +5,7 @@
 namespace veyrahost {
 
 Arguments::Arguments(const std::vector<std::string>& words, const std::set<std::string>& valueOptions,
-                     const std::set<std::string>& flagOptions) {
+                     const std::set<std::string>& flagOptions, const std::set<std::string>& repeatedOptions) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
     if (!word.starts_with("--")) {
@@ -17,6 +17,11 @@ Arguments::Arguments(const std::vector<std::string>& words, const std::set<std::
       mFlags.insert(name);
     } else if (valueOptions.count(name)) {
       if (i + 1 >= words.size()) throw UsageError("option " + word + " needs a value");
+      const auto given = mValues.find(name);
+      if (given != mValues.end() && !repeatedOptions.count(name)) {
+        throw UsageError("option " + word + " is given twice (\"" + given->second + "\" and \"" + words[i + 1] +
+                         "\"); it takes one value");
+      }
       mValues[name] = words[++i];
       mAllValues[name].push_back(words[i]);
     } else {

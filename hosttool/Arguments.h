@@ -14,10 +14,12 @@ namespace veyrahost {
 
 class Arguments {
  public:
-  // `valueOptions` take a value; `flagOptions` do not. Anything else starting with
-  // "--" is a UsageError.
+  // `valueOptions` take a value; `flagOptions` do not; of the value options, only
+  // `repeatedOptions` may be given more than once (a second value of any other would
+  // silently replace the first). Anything else starting with "--", and a repeated
+  // single-valued option, is a UsageError.
   Arguments(const std::vector<std::string>& words, const std::set<std::string>& valueOptions,
-            const std::set<std::string>& flagOptions = {});
+            const std::set<std::string>& flagOptions = {}, const std::set<std::string>& repeatedOptions = {});
 
   const std::vector<std::string>& Positional() const { return mPositional; }
   // The one positional word, the project file; a UsageError naming `command` otherwise.
@@ -25,7 +27,7 @@ class Arguments {
   // A UsageError naming `command` when there is any positional word.
   void NoFileNames(std::string_view command) const;
 
-  // The option's value; the last one when it was given more than once.
+  // The option's value (the last one of an option that may repeat).
   std::optional<std::string> Value(const std::string& option) const;
   // Every value the option was given, in command-line order.
   std::vector<std::string> Values(const std::string& option) const;

@@ -74,7 +74,7 @@ std::string FailureSentence(const std::string& project, const std::string& reaso
 }  // namespace
 
 int RunItems(const std::vector<std::string>& words) {
-  const Arguments arguments(words, {"item"}, {"json"});
+  const Arguments arguments(words, {"item"}, {"json"}, {"item"});
   const std::string& project = arguments.Project("items");
   const std::vector<nuvcore::utility::Guid> ids = ItemIDs(arguments);
   HostSession session(std::nullopt);

@@ -121,6 +121,46 @@ TEST(HostToolTest, FailuresGiveTheResultCodeASentenceAndANonZeroStatus) {
   }
 }
 
+// A single-valued option given twice is refused before anything is read or written: the
+// second value silently replacing the first would write frames, sound or a size nobody
+// asked for. An option meant to repeat (items --item) still takes every value.
+TEST(HostToolTest, ASingleValuedOptionGivenTwiceIsAUsageError) {
+  const hostrun::TestFolder folder;
+  const std::string project = folder.Write("cut é.splx", R"({"application": "Splica", "sources": [
+    {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "name": "Main", "duration": 1, "frameRate": 24,
+     "frame": {"x": 0, "y": 0, "width": 64, "height": 36}, "audio": {}}]})");
+  const std::string a = folder.Quoted("a");
+  const std::string b = folder.Quoted("b");
+  const struct {
+    const char* name;
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {"frames --out", "frames " + project + " --frames 0:1 --out " + a + " --out " + b,
+       "option --out is given twice (\"" + (folder / "a").string() + "\" and \"" + (folder / "b").string() +
+           "\"); it takes one value"},
+      {"frames --size", "frames " + project + " --frames 0:1 --size 64x36 --size 128x72 --out " + a,
+       "option --size is given twice (\"64x36\" and \"128x72\")"},
+      {"frames --frames", "frames " + project + " --frames 0:2 --frames 5:6 --out " + a, "option --frames is given twice"},
+      {"the same value twice", "frames " + project + " --frames 0:1 --out " + a + " --out " + a,
+       "option --out is given twice"},
+      {"an empty value", "frames " + project + " --frames 0:1 --out '' --out " + a, "(\"\" and \""},
+      {"audio --from", "audio " + project + " --from 0 --from 0.5 --out " + a, "option --from is given twice"},
+      {"info --source", "info " + project + " --source Main --source Other", "option --source is given twice"},
+      {"types --host-kind", "types --host-kind 5 --host-kind 11", "option --host-kind is given twice"},
+      {"demo --out", "demo --out " + a + " --out " + b, "option --out is given twice"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = RunHost(c.arguments);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("usage: veyra-host "), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "a"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "b"));
+  }
+}
+
 // The plug-in exports the functions of namespace VeyraMedia and nothing else of its own.
 TEST(HostToolTest, PlugInExportsOnlyVeyraMediaFunctions) {
   const auto result =
