@@ -1,6 +1,7 @@
 #include "ClipSound.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -67,6 +68,20 @@ std::string Seconds(std::int64_t frames, nuvmediatypes::FrameRate rate) {
   return text;
 }
 
+// The refusal of a --from at or past the end: which of the two, and where the sound ends
+// (the seconds as typed, shortest form, so that a start just past the end is not shown
+// rounded onto it).
+std::string StartPastTheEnd(double fromSeconds, std::int64_t fromTicks, std::int64_t length,
+                            nuvmediatypes::FrameRate rate) {
+  char typed[32];
+  const auto written = std::to_chars(typed, typed + sizeof typed, fromSeconds);
+  const bool atTheEnd = fromTicks / rate.Get() == length && fromTicks % rate.Get() == 0;
+  const std::int64_t hertz = std::max(1L, std::lround(rate.ToDouble()));
+  return "--from " + std::string(typed, written.ptr) + " s is " + (atTheEnd ? "the end" : "past the end") +
+         " of the clip's sound, which ends at " + Seconds(length, rate) + " (" + std::to_string(length) +
+         " samples at " + std::to_string(hertz) + " Hz); --from must lie before it.";
+}
+
 std::string Gibibytes(std::uint64_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f GiB", double(bytes) / double(std::uint64_t(1) << 30));
@@ -98,9 +113,9 @@ SoundWritten WriteClipSound(const LinkedClip& clip, const SoundRequest& request,
                                               std::to_string(headerRate) + " Hz.");
 
   // The sample that holds the start, as the render server floors a stream's start.
-  const std::int64_t start = nuvmediatypes::TickTime(SecondsToTicks(request.fromSeconds)).ToFrame64(rate);
-  if (start >= length)
-    throw HostError(Zyl::kResult_Failure, "The clip's sound ends at " + Seconds(length, rate) + ", before --from.");
+  const std::int64_t fromTicks = SecondsToTicks(request.fromSeconds);
+  const std::int64_t start = nuvmediatypes::TickTime(fromTicks).ToFrame64(rate);
+  if (start >= length) throw HostError(Zyl::kResult_Failure, StartPastTheEnd(request.fromSeconds, fromTicks, length, rate));
   std::int64_t frames = length - start;
   if (request.seconds) {
     const std::int64_t ticks = SecondsToTicks(*request.seconds);
