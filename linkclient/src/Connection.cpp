@@ -205,6 +205,11 @@ void Connection::FailOwner(std::uint64_t owner, ConnectionStatus status) {
   }
 }
 
+bool Connection::IsClosed() const {
+  std::lock_guard lock(mMutex);
+  return mClosedStatus != kConnectionStatus_Success;
+}
+
 void Connection::Close(ConnectionStatus status) {
   std::map<std::uint64_t, Pending> pending;
   Transport* transport = nullptr;

@@ -48,6 +48,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Ends every waiting call with `status`, closes the transport; later calls answer
   // `status` at once.
   void Close(ConnectionStatus status);
+  // True once Close has run: every later call answers at once. Any thread.
+  bool IsClosed() const;
   // Gives back what a successful answer holds on the server (its object handle), for
   // an answer nobody will use. Any thread.
   void Discard(const Answer& answer);

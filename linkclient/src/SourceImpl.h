@@ -38,6 +38,7 @@ class SourceImpl : public Source {
   float GetAlphaMatteColorR() const override { return mDescription.alphaMatte[0]; }
   float GetAlphaMatteColorG() const override { return mDescription.alphaMatte[1]; }
   float GetAlphaMatteColorB() const override { return mDescription.alphaMatte[2]; }
+  bool IsConnected() const override { return !mRemote.GetConnection()->IsClosed(); }
   nuvcore::filesupport::File GetParentProjectFile() const override {
     return nuvcore::filesupport::File(mDescription.parentProjectPath);
   }

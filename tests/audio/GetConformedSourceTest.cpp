@@ -3,7 +3,9 @@
 // objects, imported audio in host kinds 8 and 11, the text form, video, other media
 // types, and the sound that comes out.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -15,6 +17,7 @@
 #include "Quor/MediaTypes.h"
 #include "Velm/IAudioSourceFile.h"
 #include "Zyl/Exceptions.h"
+#include "veyra/LinkClient.h"
 
 namespace {
 
@@ -265,5 +268,95 @@ TEST_F(ConformedSourceTest, AtAnotherRateTheTonesKeepTheirFrequencyAndPhase) {
   // or a rate slightly off goes well past this bound.
   EXPECT_LT(worst, 1e-6);
 }
+
+// ---- A pooled source whose link is gone ----
+
+// How the link under a first import's sound goes away before the same clip is imported
+// again: the client shut down (every transport), or the render server process killed
+// (spawned servers only).
+enum class LinkLoss { ClientShutDown, ServerKilled };
+
+struct LossCase {
+  const char* name;
+  LinkLoss loss;
+  std::int32_t hostKind;
+};
+
+void PrintTo(const LossCase& c, std::ostream* out) { *out << c.name; }
+
+class PooledSourceAfterLinkLossTest : public ConformedSourceTest, public ::testing::WithParamInterface<LossCase> {
+ protected:
+  // Ends the link the first import read through; false (with a failure) when it could not.
+  static bool EndTheLink(LinkLoss loss) {
+    if (loss == LinkLoss::ClientShutDown) {
+      veyra::LinkClient::Shutdown();
+      return true;
+    }
+    const int server = veyra::LinkClient::ServerProcessID();
+    if (server <= 0) {
+      ADD_FAILURE() << "no spawned render server to kill";
+      return false;
+    }
+    EXPECT_EQ(::kill(server, SIGKILL), 0);
+    // The next import starts a new server once the link has seen this one end.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (veyra::LinkClient::ServerProcessID() == server && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (veyra::LinkClient::ServerProcessID() == server) {
+      ADD_FAILURE() << "the link did not see the killed render server end within 10 s";
+      return false;
+    }
+    return true;
+  }
+
+  // Reads `frames` samples from `start` and compares them with the server's tones.
+  static void ExpectTones(const Zyl::InterfaceRef<Quor::ISource>& source, std::int64_t start, std::uint32_t frames) {
+    const auto file = source ? source.Query<Velm::IAudioSourceFile>() : Zyl::InterfaceRef<Velm::IAudioSourceFile>();
+    ASSERT_TRUE(file);
+    Velm::AudioBuffer buffer(2, frames);
+    ASSERT_EQ(file->ReadSamples(start, buffer), 0) << "reading " << frames << " samples from sample " << start;
+    const ToneAudio tones;
+    for (std::uint32_t c = 0; c < 2; ++c)
+      for (std::uint32_t i = 0; i < frames; ++i) ASSERT_EQ(buffer[c][i], tones.At(c, start + i)) << "channel " << c;
+  }
+};
+
+// A host keeps its pool of audio sources while the link under them ends (the client
+// shut down, the render server died); the clip imported again opens on a new link, and
+// its sound must come through that link, not through the pooled source of the first
+// import, whose every read would now fail.
+TEST_P(PooledSourceAfterLinkLossTest, TheSameClipImportedAgainReadsThroughTheNewLink) {
+  const LossCase& c = GetParam();
+  if (c.loss == LinkLoss::ServerKilled && veyra::LinkClient::TransportName() != "spawn")
+    GTEST_SKIP() << "only a spawned render server can be killed (link " << veyra::LinkClient::TransportName() << ")";
+  Tov::SetApplicationType(c.hostKind);
+  {
+    auto first = Open(path);
+    ASSERT_TRUE(first);
+    Zyl::InterfaceRef<Quor::ISource> out;
+    ASSERT_EQ(Conform(*first, out), 0);
+    ExpectTones(out, 0, 4800);
+  }
+  ASSERT_EQ(Pooled(), 1u);
+  ASSERT_TRUE(EndTheLink(c.loss));
+
+  auto again = Open(path);
+  ASSERT_TRUE(again);
+  Zyl::InterfaceRef<Quor::ISource> out;
+  ASSERT_EQ(Conform(*again, out), 0);
+  ExpectTones(out, 96000, 4800);
+  EXPECT_EQ(Pooled(), 1u) << "the stale source is replaced, not kept beside the new one";
+  // The new source is the pooled one now: a third import finds it.
+  Zyl::InterfaceRef<Quor::ISource> third;
+  ASSERT_EQ(Conform(*again, third), 0);
+  EXPECT_TRUE(third == out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, PooledSourceAfterLinkLossTest,
+                         ::testing::Values(LossCase{"ClientShutDown", LinkLoss::ClientShutDown, 5},
+                                           LossCase{"ServerKilled", LinkLoss::ServerKilled, 5},
+                                           LossCase{"ClientShutDownImportedSound", LinkLoss::ClientShutDown, 8},
+                                           LossCase{"ServerKilledImportedSound", LinkLoss::ServerKilled, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -195,8 +195,10 @@ TEST_F(LinkClientTest, ShutdownAnswersCallsInFlightAndLaterCalls) {
   opened.source->DoesSourceContainLink(inFlight.Callback());
   testwait::Until([] { return FaultInjection::HeldCount() >= 1; }, "one held answer of the link");
 
+  EXPECT_TRUE(opened.source->IsConnected());
   veyra::LinkClient::Shutdown();
   EXPECT_EQ(std::get<0>(inFlight.Wait()), veyra::kConnectionStatus_ClientShutDown);
+  EXPECT_FALSE(opened.source->IsConnected()) << "a source of the ended connection says so";
 
   Probe<ConnectionStatus, boost::shared_ptr<veyra::Source>> later;
   opened.project->GetSource(later.Callback(), nuvcore::utility::Guid(std::string_view(kSequenceID)));
@@ -205,7 +207,9 @@ TEST_F(LinkClientTest, ShutdownAnswersCallsInFlightAndLaterCalls) {
 
   FaultInjection::ClearAll();
   const auto fresh = OpenSequence(path);
-  EXPECT_TRUE(fresh.source);
+  ASSERT_TRUE(fresh.source);
+  EXPECT_TRUE(fresh.source->IsConnected());
+  EXPECT_FALSE(opened.source->IsConnected());
   veyra::LinkClient::WaitForIdle();
   EXPECT_EQ(inFlight.Count(), 1);
   EXPECT_EQ(later.Count(), 1);

@@ -753,6 +753,7 @@ TEST_F(SocketLinkTest, AKilledServerFailsEveryWaitingCallAndIsReplaced) {
     while (!SpawnedSockets().empty() && std::chrono::steady_clock::now() - seen < 10s) std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(SpawnedSockets().empty()) << "the dead server's socket stays until the next CreateVeyraServer";
     EXPECT_EQ(veyra::LinkClient::ServerProcessID(), 0);
+    EXPECT_FALSE(opened.source->IsConnected()) << "a source of the dead server's connection says so";
   }
   // The next CreateVeyraServer starts a new server; the dead one's socket is gone.
   {

@@ -93,6 +93,32 @@ TEST_F(AudioSourcePoolTest, KeepsTheFirstSourceOfAKeyAndOnePerRate) {
   EXPECT_EQ(pool.GetCount(), 2u);
 }
 
+// A maker replacing a stale source removes exactly the one it found: not a newer source
+// another thread put under the key meanwhile, nor one under another key.
+TEST_F(AudioSourcePoolTest, RemovesAKeysSourceOnlyWhenItIsTheOneNamed) {
+  Ketl::AudioSourcePool pool;
+  auto stale = MakeSource();
+  auto other = MakeSource();
+  Key another;
+  another.value = 8;
+  ASSERT_TRUE(Add(pool, Key{}, stale));
+  ASSERT_TRUE(Add(pool, another, other));
+  const Key k;
+  EXPECT_FALSE(pool.RemoveAudioSource(k.documentID, k.value, k.rate, k.duration, k.contentID, k.data, other));
+  EXPECT_FALSE(pool.RemoveAudioSource(k.documentID, k.value, k.rate, k.duration, k.contentID, k.data, {}));
+  EXPECT_EQ(Find(pool, k).Get(), stale.Get());
+  EXPECT_TRUE(pool.RemoveAudioSource(k.documentID, k.value, k.rate, k.duration, k.contentID,
+                                     Quor::BinaryData("prefs", 5), stale));
+  EXPECT_FALSE(Find(pool, k));
+  EXPECT_FALSE(pool.RemoveAudioSource(k.documentID, k.value, k.rate, k.duration, k.contentID, k.data, stale));
+  EXPECT_EQ(Find(pool, another).Get(), other.Get());
+  // The key is free again for the replacement.
+  auto replacement = MakeSource();
+  EXPECT_TRUE(Add(pool, k, replacement));
+  EXPECT_EQ(Find(pool, k).Get(), replacement.Get());
+  EXPECT_EQ(pool.GetCount(), 2u);
+}
+
 TEST_F(AudioSourcePoolTest, DropsTheLeastRecentlyUsedBeyondItsCapacity) {
   Ketl::AudioSourcePool pool(2);
   Key a, b, c;

@@ -198,8 +198,9 @@ TEST(ConformedAudioSourceFile, IsASourceThatKnowsWhatItWasMadeFrom) {
   EXPECT_EQ(source.Query<Velm::IAudioSourceFile>().Get(), file.Get());
   void* concrete = nullptr;
   ASSERT_EQ(source->QueryInterfaceNoAddRef(Ketl::ConformedAudioSourceFile::kClassID, &concrete), 0);
-  const auto& description = static_cast<Ketl::ConformedAudioSourceFile*>(static_cast<Quor::ISource*>(concrete))
-                                ->GetDescription();
+  const auto* object = static_cast<Ketl::ConformedAudioSourceFile*>(static_cast<Quor::ISource*>(concrete));
+  const auto& description = object->GetDescription();
+  EXPECT_EQ(object->GetClip().Get(), clip->AsAudio().Get()) << "the clip it reads";
   EXPECT_EQ(description.text, u"conform text");
   EXPECT_EQ(description.data.GetSize(), 2u);
   EXPECT_EQ(file->GetDisplayName(), u"Clip 01");

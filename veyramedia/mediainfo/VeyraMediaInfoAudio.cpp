@@ -38,6 +38,23 @@ Zyl::InterfaceRef<Quor::ISource> AsSource(const Zyl::InterfaceRef<Velm::IAudioSo
   return file ? file.Query<Quor::ISource>() : Zyl::InterfaceRef<Quor::ISource>();
 }
 
+// Whether a pooled source reads through a clip whose link has ended (the client shut
+// down, the render server died): every read of it would fail, while the clip opened
+// again reads through a new link. A source the host made otherwise is kept.
+bool ReadsThroughAnEndedLink(const Zyl::InterfaceRef<Velm::IAudioSourceFile>& pooled) {
+  void* object = nullptr;
+  const Zyl::InterfaceRef<Quor::ISource> source = AsSource(pooled);
+  if (!source || Zyl::Failed(source->QueryInterfaceNoAddRef(Ketl::ConformedAudioSourceFile::kClassID, &object)) ||
+      !object)
+    return false;
+  const auto* file = static_cast<const Ketl::ConformedAudioSourceFile*>(static_cast<Quor::ISource*>(object));
+  const Zyl::InterfaceRef<Velm::IAudioSource>& clip = file->GetClip();
+  const auto clipSource = clip ? clip.Query<Quor::ISource>() : Zyl::InterfaceRef<Quor::ISource>();
+  if (!clipSource || Zyl::Failed(clipSource->QueryInterfaceNoAddRef(kVeyraSourceClassID, &object)) || !object)
+    return false;
+  return !static_cast<VeyraSource*>(static_cast<Quor::ISource*>(object))->IsLinkConnected();
+}
+
 }  // namespace
 
 Zyl::ResultCode VeyraMediaInfo::GetConformedSource(const nuvcore::utility::Guid& inMediaType, std::uint64_t inKeyValue,
@@ -69,10 +86,14 @@ Zyl::ResultCode VeyraMediaInfo::GetConformedSource(const nuvcore::utility::Guid&
   const Zyl::InterfaceRef<Velm::IAudioSourceFile> pooled =
       pool->FindAudioSource(key.documentID, inKeyValue, inSampleRate, clip->GetDuration(), key.contentID, inData,
                             clip->GetChannelLayout());
-  if (pooled) {
+  if (pooled && !ReadsThroughAnEndedLink(pooled)) {
     outSource = AsSource(pooled);
     return Zyl::kResult_Success;
   }
+  // The stale source goes, so that the one made below takes its key.
+  if (pooled)
+    pool->RemoveAudioSource(key.documentID, inKeyValue, inSampleRate, clip->GetDuration(), key.contentID, inData,
+                            pooled);
 
   Zyl::ResultCode result = Zyl::kResult_Success;
   Zyl::InterfaceRef<Velm::IAudioSourceFile> created;

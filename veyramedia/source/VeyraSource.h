@@ -224,6 +224,9 @@ class VeyraSource final : public Quor::ISource,
   std::uint32_t GetClipID() const { return mClipID; }
   // The link source's name, asked every time (display names of conformed audio). Any thread.
   nuvcore::utility::UTF16String GetLinkSourceName();
+  // False once the connection of the link source has ended, so that nothing read through
+  // this source can succeed again (veyra::Source::IsConnected). Any thread.
+  bool IsLinkConnected();
   // The strong count as it is now (tests and diagnostics). Any thread.
   std::int32_t StrongCount() const { return mReferences.StrongCount(); }
 

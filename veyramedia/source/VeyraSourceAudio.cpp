@@ -141,6 +141,8 @@ std::int32_t VeyraSource::GetFixedTypeCode() { return 6; }
 
 nuvcore::utility::UTF16String VeyraSource::GetLinkSourceName() { return CopyLinkSource()->GetName(); }
 
+bool VeyraSource::IsLinkConnected() { return CopyLinkSource()->IsConnected(); }
+
 ZylUnknown* VeyraSource::GetOptionalInterface() { return nullptr; }
 
 bool VeyraSource::GetSequentialFlagA() { return false; }

@@ -68,6 +68,10 @@ class Source {
   virtual SourceInfo GetSourceInfo() const = 0;
   // Changes whenever the server's description of the source changes.
   virtual nuvcore::utility::Guid GetContentState() const = 0;
+  // False once the connection the source was found on has ended (the client shut down,
+  // the server's process died): every call on it then fails at once, and only the
+  // project opened again reaches a server. Never blocks. Any thread.
+  virtual bool IsConnected() const { return true; }
 
   // A renderer for the options. Any thread.
   virtual void GetVideoRenderer(VideoRendererCallback callback, const VideoRenderOptions& options) = 0;

@@ -49,6 +49,13 @@ class AudioSourcePool {
                       const nuvcore::utility::Guid& contentID, const Quor::BinaryData& data,
                       const Zyl::InterfaceRef<Velm::IAudioSourceFile>& source);
 
+  // Unregisters the key's source when it is `source` (stand-in extension: a maker that
+  // finds its pooled source can no longer read replaces it). Answers whether it did.
+  bool RemoveAudioSource(const nuvcore::utility::Guid& documentID, std::uint64_t keyValue,
+                         nuvmediatypes::FrameRate sampleRate, nuvmediatypes::TickTime duration,
+                         const nuvcore::utility::Guid& contentID, const Quor::BinaryData& data,
+                         const Zyl::InterfaceRef<Velm::IAudioSourceFile>& source);
+
   std::size_t GetCount() const;
   std::size_t GetCapacity() const;
   // Sets the capacity and drops the least recently used sources down to it.

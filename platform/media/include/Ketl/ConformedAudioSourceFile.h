@@ -72,6 +72,9 @@ class ConformedAudioSourceFile final : public Quor::ISource, public Velm::IAudio
   const Description& GetDescription() const { return mDescription; }
   // The clip's own rate.
   nuvmediatypes::FrameRate GetClipSampleRate() const { return mClipRate; }
+  // The clip the source reads (stand-in extension: lets its maker judge a pooled
+  // source by the clip under it). Fixed, safe from any thread.
+  const Zyl::InterfaceRef<Velm::IAudioSource>& GetClip() const { return mClip; }
 
   // ZylUnknown
   std::int32_t AddRef() override;
@@ -94,12 +97,13 @@ class ConformedAudioSourceFile final : public Quor::ISource, public Velm::IAudio
   nuvcore::utility::UTF16String GetMediaPath() override;
 
  private:
-  ConformedAudioSourceFile(Description description, nuvmediatypes::FrameRate clipRate,
-                           nuvmediatypes::TickTime duration, nuvmediatypes::AudioChannelLayout layout,
-                           std::unique_ptr<AudioConformer> conformer);
+  ConformedAudioSourceFile(Zyl::InterfaceRef<Velm::IAudioSource> clip, Description description,
+                           nuvmediatypes::FrameRate clipRate, nuvmediatypes::TickTime duration,
+                           nuvmediatypes::AudioChannelLayout layout, std::unique_ptr<AudioConformer> conformer);
   ~ConformedAudioSourceFile() override;
 
   std::atomic<std::int32_t> mRefCount{0};
+  const Zyl::InterfaceRef<Velm::IAudioSource> mClip;
   const Description mDescription;
   const nuvmediatypes::FrameRate mClipRate;
   const nuvmediatypes::TickTime mDuration;

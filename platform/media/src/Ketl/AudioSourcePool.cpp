@@ -63,6 +63,19 @@ bool AudioSourcePool::AddAudioSource(const nuvcore::utility::Guid& documentID, s
   return true;
 }
 
+bool AudioSourcePool::RemoveAudioSource(const nuvcore::utility::Guid& documentID, std::uint64_t keyValue,
+                                        nuvmediatypes::FrameRate sampleRate, nuvmediatypes::TickTime duration,
+                                        const nuvcore::utility::Guid& contentID, const Quor::BinaryData& data,
+                                        const Zyl::InterfaceRef<Velm::IAudioSourceFile>& source) {
+  // Released after the lock, as every dropped source.
+  EntryList dropped;
+  std::lock_guard lock(mMutex);
+  const auto found = FindLocked(documentID, keyValue, sampleRate, duration, contentID, data);
+  if (found == mEntries.end() || !(found->source == source)) return false;
+  dropped.splice(dropped.begin(), mEntries, found);
+  return true;
+}
+
 std::size_t AudioSourcePool::GetCount() const {
   std::lock_guard lock(mMutex);
   return mEntries.size();

@@ -39,16 +39,18 @@ Zyl::InterfaceRef<Velm::IAudioSourceFile> ConformedAudioSourceFile::Create(
   auto conformer = std::make_unique<AudioConformer>(clip, clipRate, description.sampleRate, channels,
                                                     duration.ToFrame64(clipRate),
                                                     duration.ToFrame64(description.sampleRate));
-  auto* file = new ConformedAudioSourceFile(std::move(description), clipRate, duration, std::move(layout),
+  auto* file = new ConformedAudioSourceFile(clip, std::move(description), clipRate, duration, std::move(layout),
                                             std::move(conformer));
   return Zyl::InterfaceRef<Velm::IAudioSourceFile>(static_cast<Velm::IAudioSourceFile*>(file));
 }
 
-ConformedAudioSourceFile::ConformedAudioSourceFile(Description description, nuvmediatypes::FrameRate clipRate,
+ConformedAudioSourceFile::ConformedAudioSourceFile(Zyl::InterfaceRef<Velm::IAudioSource> clip,
+                                                   Description description, nuvmediatypes::FrameRate clipRate,
                                                    nuvmediatypes::TickTime duration,
                                                    nuvmediatypes::AudioChannelLayout layout,
                                                    std::unique_ptr<AudioConformer> conformer)
-    : mDescription(std::move(description)),
+    : mClip(std::move(clip)),
+      mDescription(std::move(description)),
       mClipRate(clipRate),
       mDuration(duration),
       mLayout(std::move(layout)),
