@@ -110,11 +110,12 @@ std::unique_ptr<Transport> SocketLink::OpenChannel(std::shared_ptr<wire::Message
 }
 
 void SocketLink::Send(std::uint64_t channel, const wire::Message& message) {
-  if (std::this_thread::get_id() == mReaderID.load(std::memory_order_acquire)) {
+  const auto self = std::this_thread::get_id() == mReaderID.load(std::memory_order_acquire) ? weak_from_this().lock() : nullptr;
+  if (self) {
     // What the reader sends (a release or a block given back for an answer nobody
     // uses) goes from a link-client thread: the reader never waits on the socket, so
     // a server that waits for its own sends to drain is always drained.
-    CallbackPool::Instance().Post([self = shared_from_this(), channel, message] {
+    CallbackPool::Instance().Post([self, channel, message] {
       try {
         self->mChannel.Send(message, channel);
       } catch (const std::exception& error) {
@@ -157,6 +158,11 @@ void SocketLink::Shutdown() {
     mEnding = true;
   }
   mChannel.Shutdown();
+}
+
+bool SocketLink::Ending() const {
+  std::lock_guard lock(mMutex);
+  return mEnding;
 }
 
 void SocketLink::Join() {
@@ -216,7 +222,6 @@ void SocketLink::Run() {
   mChannel.Shutdown();
   for (const auto& [channel, sink] : open) sink->Fail(reason);
   if (byPeer) NoticeServerLost(mPath);
-  mFinished.store(true, std::memory_order_release);
 }
 
 }  // namespace veyra

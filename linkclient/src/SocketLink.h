@@ -44,8 +44,8 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
   void Shutdown();
   // Waits for the reader to end; nothing when called on the reader itself.
   void Join();
-  // Whether the reader has ended (Join then returns at once).
-  bool Finished() const { return mFinished.load(std::memory_order_acquire); }
+  // Whether the link takes no new channels (its reader ends or has ended).
+  bool Ending() const;
   const std::string& Path() const { return mPath; }
 
  private:
@@ -58,7 +58,7 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
 
   wire::SocketChannel mChannel;
   const std::string mPath;
-  std::mutex mMutex;
+  mutable std::mutex mMutex;
   std::map<std::uint64_t, std::shared_ptr<wire::MessageSink>> mSinks;
   std::uint64_t mLastChannel = 0;
   // Set once the link takes no new channels: its last channel closed, it was shut
@@ -67,7 +67,6 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
   std::mutex mJoinMutex;
   std::thread mReader;
   std::atomic<std::thread::id> mReaderID{};
-  std::atomic<bool> mFinished{false};
 };
 
 }  // namespace veyra

@@ -1,6 +1,6 @@
 #include "SocketLinks.h"
 
-#include <algorithm>
+#include <stdexcept>
 
 #include "SocketLink.h"
 
@@ -11,29 +11,34 @@ SocketLinks& SocketLinks::Instance() {
   return links;
 }
 
-std::vector<std::shared_ptr<SocketLink>> SocketLinks::TakeFinishedLocked() {
-  std::vector<std::shared_ptr<SocketLink>> finished;
+std::vector<std::shared_ptr<SocketLink>> SocketLinks::TakeEndingLocked() {
+  std::vector<std::shared_ptr<SocketLink>> ending;
   for (auto it = mLinks.begin(); it != mLinks.end();) {
-    if (!(*it)->Finished()) {
+    if (!(*it)->Ending()) {
       ++it;
       continue;
     }
-    finished.push_back(std::move(*it));
+    ending.push_back(std::move(*it));
     it = mLinks.erase(it);
   }
-  return finished;
+  return ending;
 }
 
 std::unique_ptr<Transport> SocketLinks::OpenChannel(const std::string& path, std::shared_ptr<wire::MessageSink> sink) {
-  std::vector<std::shared_ptr<SocketLink>> finished;
+  std::vector<std::shared_ptr<SocketLink>> ending;
   std::unique_ptr<Transport> channel;
   {
     // Held while a new link greets its server, so that clients opening at once share one.
     std::lock_guard lock(mMutex);
-    finished = TakeFinishedLocked();
+    ending = TakeEndingLocked();
     for (const auto& link : mLinks) {
       if (link->Path() != path) continue;
-      channel = link->OpenChannel(sink);
+      try {
+        channel = link->OpenChannel(sink);
+      } catch (const std::exception&) {
+        // Its socket broke before its reader saw it: it ends, and a new link is made.
+        link->Shutdown();
+      }
       if (channel) break;
     }
     if (!channel) {
@@ -42,7 +47,8 @@ std::unique_ptr<Transport> SocketLinks::OpenChannel(const std::string& path, std
       mLinks.push_back(std::move(link));
     }
   }
-  for (const auto& link : finished) link->Join();
+  // Their readers end promptly once the socket is shut down; their sockets close here.
+  for (const auto& link : ending) link->Join();
   if (!channel) throw std::runtime_error("the link to the render server at " + path + " ended while a channel was opened");
   return channel;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The socket links of this process, one per server socket path: every connection to a
 // server becomes a channel of the one link to it, so threads and sockets do not grow
-// with the client objects. Links that ended are joined here (on the next opening, on
-// CloseAll, and when the process's statics go). Thread-safe.
+// with the client objects. Links that end are joined here, their sockets closed (on the
+// next opening, on CloseAll, and when the process's statics go). Thread-safe.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,7 +30,7 @@ class SocketLinks {
  private:
   SocketLinks() = default;
   // Takes the links whose reader has ended out of the list, for joining.
-  std::vector<std::shared_ptr<SocketLink>> TakeFinishedLocked();
+  std::vector<std::shared_ptr<SocketLink>> TakeEndingLocked();
 
   std::mutex mMutex;
   std::vector<std::shared_ptr<SocketLink>> mLinks;
