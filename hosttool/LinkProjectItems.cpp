@@ -211,6 +211,7 @@ LinkProjectItems LinkProjectItems::List(const std::string& path) {
   if (!listed.mItems) {
     listed.mError = failure.reason;
     listed.mRefused = failure.refused;
+    listed.mUnreachable = !veyra::LinkClient::LastConnectionError().empty();
   }
   return listed;
 }

@@ -34,6 +34,10 @@ class LinkProjectItems {
   // damaged file, a project of another application): Error is then the server's reason,
   // and opening it again would only be refused again.
   bool Refused() const { return mRefused; }
+  // Whether no render server could be reached to ask (LinkClient::LastConnectionError
+  // names why): the plug-in, asked to open the project, would only try again and wait
+  // as long once more.
+  bool Unreachable() const { return mUnreachable; }
   // Whether a file at `path` is opened through a file server (a pure function of the path).
   static bool OpensThroughFileServer(const std::string& path);
 
@@ -41,6 +45,7 @@ class LinkProjectItems {
   std::optional<std::vector<Item>> mItems;
   std::string mError;
   bool mRefused = false;
+  bool mUnreachable = false;
 };
 
 }  // namespace veyrahost

@@ -81,6 +81,9 @@ Zyl::ResultCode ProjectSourceSelector::Select(State& state, const nuvcore::utili
   // The server said why it cannot open the project: the import ends here, with its
   // reason, instead of having the plug-in open (and the server refuse) it again.
   if (listed.Refused()) return Zyl::kResult_OpenFailed;
+  // No server could be reached: the import ends with the link's reason rather than
+  // have the plug-in try (and wait for a server that does not answer) a second time.
+  if (listed.Unreachable()) return Zyl::kResult_OpenFailed;
   const std::vector<LinkProjectItems::Item> none;
   const auto& items = listed.Listed() ? listed.Items() : none;
   outcome.projectEmpty = listed.Listed() && items.empty();

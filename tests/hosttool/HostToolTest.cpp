@@ -239,8 +239,15 @@ TEST(HostToolSettings, AnUnreachableRenderServerIsNamedAsTheCause) {
     // Also when the item is chosen by name, which needs the server's list of items.
     for (const std::string selector : {"", " --source Untitled"}) {
       SCOPED_TRACE(selector);
-      const auto result = RunHost("info " + project + selector, each.environment);
+      const auto result = RunHost("info " + project + selector, each.environment + " VEYRA_TRACE=VeyraLink:0");
       EXPECT_EQ(result.status, 1);
+      // One attempt: a server that never answers its hello is waited for once, not
+      // again by the plug-in after the tool's own look at the project.
+      std::size_t attempts = 0;
+      for (auto at = result.err.find("<VeyraLink> <0> cannot reach"); at != std::string::npos;
+           at = result.err.find("<VeyraLink> <0> cannot reach", at + 1))
+        ++attempts;
+      EXPECT_EQ(attempts, 1u) << result.err;
       EXPECT_NE(result.err.find("veyra-host info: error 0xa00703e9: No render server could be reached for "),
                 std::string::npos)
           << result.err;
