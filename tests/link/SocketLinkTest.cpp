@@ -9,6 +9,7 @@
 #include <map>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <sys/socket.h>
@@ -280,6 +281,15 @@ TEST_F(SocketLinkTest, APeerOfAnotherUserIsRefusedWithTheReason) {
 TEST_F(SocketLinkTest, BadSettingsFailWithAClearReason) {
   const std::string longPath = "socket:" + veyra::wire::PrivateSocketFolder() + "/" + std::string(120, 'x') + ".sock";
   const std::string regularFile = folder.Write("not-a-socket", "text");
+  // A socket bound and closed without listening, as a server that ended leaves it.
+  const std::string deadSocket = UniqueSocketPath("dead");
+  {
+    const veyra::wire::UniqueFd bound(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, deadSocket.data(), deadSocket.size());
+    ASSERT_EQ(::bind(bound.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  }
   const struct {
     const char* name;
     const char* variable;
@@ -288,7 +298,11 @@ TEST_F(SocketLinkTest, BadSettingsFailWithAClearReason) {
   } cases[] = {
       {"an unknown transport", "VEYRA_LINK", "carrier-pigeon", "VEYRA_LINK=carrier-pigeon is not a link transport"},
       {"a path too long for a socket", "VEYRA_LINK", longPath, "longer than 107 bytes"},
-      {"a regular file", "VEYRA_LINK", "socket:" + regularFile, "cannot connect to the render server at " + regularFile},
+      {"a regular file", "VEYRA_LINK", "socket:" + regularFile,
+       "cannot connect to the render server at " + regularFile + ": it is a file, not a socket"},
+      {"a folder", "VEYRA_LINK", "socket:" + std::filesystem::path(regularFile).parent_path().string(), "it is a folder, not a socket"},
+      {"a socket nobody listens on", "VEYRA_LINK", "socket:" + deadSocket,
+       "cannot connect to the render server at " + deadSocket + ": nothing listens on this socket"},
       {"nobody listening", "VEYRA_LINK", "socket:" + UniqueSocketPath("none"), "cannot connect"},
       {"a missing server program", "VEYRA_RENDER_SERVER", "/nonexistent/veyra-render-server", "cannot be run"},
       {"a server program that is not executable", "VEYRA_RENDER_SERVER", regularFile, "cannot be run"},
@@ -302,6 +316,7 @@ TEST_F(SocketLinkTest, BadSettingsFailWithAClearReason) {
     EXPECT_NE(trace.Text().find(c.reason), std::string::npos) << trace.Text();
     ::unsetenv("VEYRA_RENDER_SERVER");
   }
+  std::filesystem::remove(deadSocket);
 }
 
 TEST_F(SocketLinkTest, TheServerRefusesToListenWhereItMustNot) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -158,6 +159,21 @@ bool SocketChannel::WaitReadable(std::chrono::milliseconds limit) const {
 
 void SocketChannel::Shutdown() { ::shutdown(mSocket.Get(), SHUT_RDWR); }
 
+namespace {
+
+// Why connect() failed, with what lies at the path when that is the cause: connect()
+// answers "Connection refused" alike for a file, a folder and a socket nobody listens on.
+std::string ConnectFailure(const std::string& path, int error) {
+  const std::string failed = "cannot connect to the render server at " + path + ": ";
+  struct stat info {};
+  if (error != ECONNREFUSED || ::stat(path.c_str(), &info) != 0) return failed + ErrnoText(error);
+  if (S_ISDIR(info.st_mode)) return failed + "it is a folder, not a socket";
+  if (!S_ISSOCK(info.st_mode)) return failed + "it is a file, not a socket";
+  return failed + "nothing listens on this socket (left by a server that ended?)";
+}
+
+}  // namespace
+
 UniqueFd ConnectUnixSocket(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -170,7 +186,7 @@ UniqueFd ConnectUnixSocket(const std::string& path) {
     if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return socket;
     if (errno != EINTR) break;
   }
-  throw ChannelError("cannot connect to the render server at " + path + ": " + ErrnoText(errno));
+  throw ChannelError(ConnectFailure(path, errno));
 }
 
 std::optional<uid_t> PeerUid(int socket) {
