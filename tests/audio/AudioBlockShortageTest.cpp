@@ -86,6 +86,7 @@ class AudioBlockShortageTest : public AudioLinkTest, public ::testing::WithParam
 
 TEST_P(AudioBlockShortageTest, TheReadFailsNamingTheLimitAndTheStreamGoesOnSampleExactly) {
   const Shortage& c = GetParam();
+  if (const char* why = DescriptorLimit::Unavailable(); why && c.descriptors) GTEST_SKIP() << why;
   ASSERT_NO_FATAL_FAILURE(OpenTones());
   auto first = Filled(kSmall);
   ASSERT_EQ(checked->ReadAtPositionChecked(nullptr, first, At(0)), 0);

@@ -130,6 +130,7 @@ class FrameShortageTest : public BlockShortageTest, public ::testing::WithParamI
 // fails, and the block that failed is never lent again without its descriptor.
 TEST_P(FrameShortageTest, TheFrameFailsNamingTheLimitAndTheClipsNextFramesCome) {
   const Shortage& c = GetParam();
+  if (const char* why = DescriptorLimit::Unavailable(); why && c.descriptors) GTEST_SKIP() << why;
   ASSERT_NO_FATAL_FAILURE(Hold(0));
   WaitForBlockDescriptorsClosed();
   const TraceCapture trace({{"VeyraLink", 0}, {"VeyraRenderServer", 0}}, TraceCapture::StandardError::Silence);

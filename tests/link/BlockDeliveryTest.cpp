@@ -107,6 +107,7 @@ TEST(BlockDescriptors, ABlockTheClientCouldNotMapIsMadeAnewWithItsDescriptor) {
 }
 
 TEST(BlockDescriptors, ANewBlockAtTheDescriptorLimitFailsNamingTheLimitAndNothingIsLent) {
+  if (const char* why = DescriptorLimit::Unavailable()) GTEST_SKIP() << why;
   xlane::BlockPool pool("at-the-limit", {4, 64 * kMiB, 64 * kMiB});
   {
     DescriptorLimit limit;
@@ -176,6 +177,7 @@ class LostDescriptors : public testing::Test {
 };
 
 TEST_F(LostDescriptors, DescriptorsThisProcessCannotTakeArriveAsMinusOneAndTheConnectionGoesOn) {
+  if (const char* why = DescriptorLimit::Unavailable()) GTEST_SKIP() << why;
   const struct {
     const char* name;
     std::size_t sent;

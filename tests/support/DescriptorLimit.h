@@ -30,6 +30,18 @@ class DescriptorLimit {
   DescriptorLimit(const DescriptorLimit&) = delete;
   DescriptorLimit& operator=(const DescriptorLimit&) = delete;
 
+  // Why this build cannot hold a process at its limit, or null: the undefined-behaviour
+  // sanitizer checks an object's type by writing its memory into a pipe of its own, so
+  // at the limit it takes sound objects for bad ones and stops the process. Tests skip
+  // with this reason; the other builds run them.
+  static const char* Unavailable() {
+#if defined(VEYRA_SANITIZED)
+    return "UndefinedBehaviorSanitizer needs descriptors of its own to check types, so this build cannot hold a process at its "
+           "open-file limit";
+#else
+    return nullptr;
+#endif
+  }
   // Whether the limit was set (and not lifted yet).
   bool Held() const { return mHeld; }
   // Whether a new descriptor cannot be had now, for the reason the limit gives.
