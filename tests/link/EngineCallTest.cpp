@@ -207,4 +207,49 @@ TEST_F(EngineCallTest, AnOperationOutsideTheTableIsAnsweredWithAFailure) {
   EXPECT_NE(ns::FindInObject(reply, veyra::wire::kMemberBlock), nullptr);
 }
 
+// Holds the engine's worker in the middle of answering until the test lets it go.
+class HeldSink : public veyra::wire::MessageSink {
+ public:
+  void Deliver(veyra::wire::Message) override {
+    std::unique_lock lock(mMutex);
+    mEntered = true;
+    mChanged.notify_all();
+    testwait::WaitFor(mChanged, lock, [&] { return mReleased; }, [] { return std::string("the test to let the reply go"); });
+  }
+  void Fail(const std::string&) override {}
+  bool WaitEntered() {
+    std::unique_lock lock(mMutex);
+    return testwait::WaitFor(mChanged, lock, [&] { return mEntered; }, [] { return std::string("the engine to answer the call"); });
+  }
+  void Release() {
+    std::lock_guard lock(mMutex);
+    mReleased = true;
+    mChanged.notify_all();
+  }
+
+ private:
+  std::mutex mMutex;
+  std::condition_variable mChanged;
+  bool mEntered = false;
+  bool mReleased = false;
+};
+
+// The owner lets the engine go while a worker still answers a call: the worker's share
+// is the last, so the engine ends on its own worker, which cannot join itself. It must
+// end cleanly (the program ended with terminate before).
+TEST(EngineLifetimeTest, TheEngineMayEndOnItsOwnWorker) {
+  auto engine = veyra::renderserver::CreateEngine();
+  const std::weak_ptr<veyra::wire::InProcessServer> watched = engine;
+  const auto sink = std::make_shared<HeldSink>();
+  auto toEngine = engine->Open(sink);
+  toEngine->Deliver(veyra::wire::Message{1, "Reticulate", ns::MakeObject(), {}});
+  const bool entered = sink->WaitEntered();
+  toEngine.reset();
+  engine.reset();
+  EXPECT_TRUE(entered);
+  EXPECT_FALSE(watched.expired()) << "the worker answering the call holds the engine";
+  sink->Release();
+  testwait::Until([&] { return watched.expired(); }, "the engine to end after its last call");
+}
+
 }  // namespace
