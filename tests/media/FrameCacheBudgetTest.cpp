@@ -3,8 +3,10 @@
 // which is not taken, with a note saying why and what it takes, when it is not a whole
 // number or more than that memory (however many digits it has).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -107,14 +109,19 @@ TEST_F(CgroupTreeTest, UnreadableOrMissingFilesAreNoLimit) {
   EXPECT_EQ(Pixa::FrameCacheBudget::CgroupLimit("", mRoot), std::nullopt);
 }
 
-TEST(FrameCacheEntries, AQuarterOfTheOpenFileLimitWithinItsBounds) {
-  const struct {
-    std::optional<std::uint64_t> limit;
-    std::size_t entries;
-  } cases[] = {{std::nullopt, 8192}, {1024, 256}, {256, 64}, {20000, 5000}, {1u << 20, 8192}, {8, 16}, {0, 16}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.limit ? std::to_string(*c.limit) : "no limit");
-    EXPECT_EQ(Pixa::FrameCacheBudget::EntriesFor(c.limit), c.entries);
+TEST(FrameCacheEntries, TheEntryBoundDoesNotShrinkWithTheOpenFileLimit) {
+  // A cached frame keeps no descriptor: a host under a small ulimit -n keeps as many
+  // thumbnails as any other.
+  ::rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  for (const rlim_t limit : {rlim_t(1024), rlim_t(256), rlim_t(64)}) {
+    SCOPED_TRACE(limit);
+    ::rlimit lowered = saved;
+    lowered.rlim_cur = std::min(limit, saved.rlim_max);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const Pixa::FrameCacheBudget budget = Pixa::FrameCacheBudget::FromEnvironment();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(budget.maxEntries, Pixa::FrameCacheBudget::kMaxEntries);
   }
 }
 

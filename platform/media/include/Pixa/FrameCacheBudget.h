@@ -7,10 +7,10 @@
 // or one that is not a whole number, is not taken, and the note says why.
 //
 // The cache also bounds its entries, since every cached frame keeps a shared-memory
-// block, and each block a mapping and its descriptors, whatever its size: at most
-// kMaxEntries, and at most a quarter of the process's open-file limit (each block holds
-// up to two descriptors in process), so that a cache full of thumbnails stays far below
-// the mapping limit (vm.max_map_count, 65,530 by default) and the descriptor limit.
+// block, and each block a mapping (two in process) whatever its size: at most
+// kMaxEntries, so that a cache full of thumbnails stays far below the mapping limit
+// (vm.max_map_count, 65,530 by default). A mapped block keeps no descriptor, so the
+// open-file limit does not bound the entries.
 // Value type; the functions are pure but for the reads of /proc and /sys.
 #include <cstddef>
 #include <cstdint>
@@ -23,8 +23,6 @@ namespace Pixa {
 struct FrameCacheBudget {
   static constexpr std::uint64_t kDefaultShare = 4;  // the budget is 1/kDefaultShare of memory
   static constexpr std::size_t kMaxEntries = 8192;
-  static constexpr std::size_t kDescriptorShare = 4;  // entries <= open-file limit / this
-  static constexpr std::size_t kLeastEntries = 16;
 
   std::uint64_t bytes = 0;          // the budget
   std::uint64_t memoryBytes = 0;    // the memory the process may use
@@ -38,8 +36,6 @@ struct FrameCacheBudget {
   // The budget for `memoryBytes` of memory and a VEYRA_FRAME_CACHE_MB text (none: unset).
   static FrameCacheBudget For(std::uint64_t memoryBytes, std::string memorySource,
                               const std::optional<std::string>& setting);
-  // The entry bound for an open-file limit (none: no limit).
-  static std::size_t EntriesFor(std::optional<std::uint64_t> openFileLimit);
   // The least memory limit on the way from the cgroup that `procCgroup` (a
   // /proc/PID/cgroup text) names to the root of the hierarchy mounted at `cgroupRoot`;
   // none when no limit is set.

@@ -1,6 +1,5 @@
 #include "Pixa/FrameCacheBudget.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,17 +63,7 @@ FrameCacheBudget FrameCacheBudget::FromEnvironment() {
     }
   }
   const char* setting = std::getenv("VEYRA_FRAME_CACHE_MB");
-  FrameCacheBudget budget = For(memory, source, setting ? std::optional<std::string>(setting) : std::nullopt);
-  ::rlimit files{};
-  const bool limited = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY;
-  budget.maxEntries = EntriesFor(limited ? std::optional<std::uint64_t>(files.rlim_cur) : std::nullopt);
-  return budget;
-}
-
-std::size_t FrameCacheBudget::EntriesFor(std::optional<std::uint64_t> openFileLimit) {
-  if (!openFileLimit) return kMaxEntries;
-  const std::uint64_t share = *openFileLimit / kDescriptorShare;
-  return static_cast<std::size_t>(std::clamp<std::uint64_t>(share, kLeastEntries, kMaxEntries));
+  return For(memory, source, setting ? std::optional<std::string>(setting) : std::nullopt);
 }
 
 FrameCacheBudget FrameCacheBudget::For(std::uint64_t memoryBytes, std::string memorySource,
