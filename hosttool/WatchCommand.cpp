@@ -2,7 +2,8 @@
 // the linked clip, then refreshes it whenever its project file changes on disk (is
 // written, replaced, deleted or created again) and prints each changed or deleted
 // message as it reaches the host's UI thread, one line each ("changed NAME",
-// "deleted NAME"). Ends on Ctrl-C or after --for seconds.
+// "deleted NAME"). Ends on Ctrl-C or after --for seconds, or with a failure when the
+// link to the render server breaks (no refresh could then tell anything).
 #include <sys/stat.h>
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "Hulm/MediaInfoChangedMessage.h"
 #include "Hulm/MediaInfoDeletedMessage.h"
 #include "LinkedClip.h"
+#include "TraceReasons.h"
 #include "Zyl/StationRegistry.h"
 #include "Zyl/StationUtils.h"
 
@@ -88,6 +90,10 @@ int RunWatch(const std::vector<std::string>& words) {
   const Arguments arguments(words, {"source", "host-kind", "for"});
   const std::string& project = arguments.Project("watch");
   const auto limit = Limit(arguments);
+  // A broken link makes every later refresh fail, which the media info reports as the
+  // item deleted; the link client's trace line tells the break itself. Heard from before
+  // the import, so that a break at any time after it is seen.
+  const TraceReasons linkBreaks({"VeyraLink"}, {"the connection to the render server"});
   HostSession session(arguments.Integer("host-kind"));
   const LinkedClip clip = LinkedClip::Open(session, project, arguments.Value("source"));
   const auto file = Zyl::InterfaceRef<Hulm::IMediaInfo>(&clip.Info()).Query<Hulm::IMediaFile>();
@@ -102,7 +108,7 @@ int RunWatch(const std::vector<std::string>& words) {
     const MessagePrinter printer(clip.Info().GetStationID(), clip.Name());
     const auto end = limit ? std::chrono::steady_clock::now() + *limit : std::chrono::steady_clock::time_point::max();
     FileState seen = FileState::Of(project);
-    while (!gInterrupted && std::chrono::steady_clock::now() < end) {
+    while (!gInterrupted && std::chrono::steady_clock::now() < end && linkBreaks.Last().empty()) {
       std::this_thread::sleep_for(kPollInterval);
       const FileState now = FileState::Of(project);
       if (now == seen) continue;
@@ -111,6 +117,8 @@ int RunWatch(const std::vector<std::string>& words) {
     }
   }
   std::signal(SIGINT, previousHandler);
+  if (const std::string broke = linkBreaks.Last(); !broke.empty())
+    throw HostError(Zyl::kResult_Failure, "Watching \"" + clip.Name() + "\" ended: " + broke + ".");
   return 0;
 }
 

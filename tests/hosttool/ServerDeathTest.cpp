@@ -1,6 +1,7 @@
 // A render server that dies while veyra-host waits for it: the command fails with exit
 // status 1 and a sentence that says the link to the server broke, whichever call was
-// waiting, instead of only naming what could not be done.
+// waiting (or, for watch, while it waits for the project file to change), instead of
+// only naming what could not be done.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -105,6 +106,9 @@ void PrintTo(const DyingRun& run, std::ostream* out) { *out << run.command; }
 const DyingRun kDyingRuns[] = {
     {"frames", "--frames 0:5 --out OUT"},
     {"audio", "--out OUT"},
+    // Waits for file changes, not for a render: the break must end it too, not be
+    // reported at the next change as the item deleted (and the run end with status 0).
+    {"watch", "--for 60"},
 };
 
 class ServerDeathTest : public ::testing::TestWithParam<DyingRun> {
@@ -126,7 +130,7 @@ TEST_P(ServerDeathTest, TheFailureSaysTheLinkToTheServerBroke) {
   const std::string project = (folder / "slow.splx").string();
   std::ofstream(project) << kSlowProject;
   std::string options = run.options;
-  options.replace(options.find("OUT"), 3, (folder / "out").string());
+  if (const auto out = options.find("OUT"); out != std::string::npos) options.replace(out, 3, (folder / "out").string());
   const std::string errPath = (folder / "stderr").string();
   const std::string line = "env -u VEYRA_TRACE -u VEYRA_TRACE_STDERR VEYRA_LINK='socket:" + socketPath +
                            "' timeout 60 '" VEYRA_HOST_BINARY "' " + run.command + " '" + project + "' " + options +
