@@ -57,11 +57,14 @@ std::string Arguments::Required(const std::string& option, const std::string& mi
   return *value;
 }
 
-std::optional<std::int32_t> Arguments::Integer(const std::string& option) const {
+std::optional<std::int32_t> Arguments::Integer(const std::string& option, std::int32_t least, std::int32_t most,
+                                               std::string_view unit) const {
   const auto text = Value(option);
   if (!text) return std::nullopt;
   const auto value = ParseNumber<std::int32_t>(*text);
-  if (!value) throw UsageError("option --" + option + " needs a whole number, not \"" + *text + "\"");
+  if (!value || *value < least || *value > most)
+    throw UsageError("option --" + option + " needs a whole number from " + std::to_string(least) + " to " +
+                     std::to_string(most) + std::string(unit) + ", not \"" + *text + "\"");
   return value;
 }
 

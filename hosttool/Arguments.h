@@ -3,6 +3,7 @@
 // options (or "--name" flags). Single-threaded.
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -34,8 +35,12 @@ class Arguments {
   // The option's value; a UsageError saying `missing` when it is absent or empty.
   std::string Required(const std::string& option, const std::string& missing) const;
   bool Flag(const std::string& option) const { return mFlags.count(option) != 0; }
-  // The option as a whole decimal 32-bit number; a UsageError for any other text.
-  std::optional<std::int32_t> Integer(const std::string& option) const;
+  // The option as a whole decimal number from `least` to `most`; a UsageError naming
+  // that range (and `unit`, " Hz") for any other text, also for a whole number beyond it.
+  std::optional<std::int32_t> Integer(const std::string& option,
+                                      std::int32_t least = std::numeric_limits<std::int32_t>::min(),
+                                      std::int32_t most = std::numeric_limits<std::int32_t>::max(),
+                                      std::string_view unit = {}) const;
 
   // A number (whole or, for a floating-point T, decimal) that fills the whole text;
   // nothing for any other text or a value out of T's range.

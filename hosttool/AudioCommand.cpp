@@ -27,10 +27,8 @@ std::optional<double> SecondsOption(const Arguments& arguments, const std::strin
 }
 
 std::optional<std::int32_t> RateOption(const Arguments& arguments) {
-  const auto rate = arguments.Integer("rate");
+  const auto rate = arguments.Integer("rate", 1, kMaxSampleRate, " Hz");
   if (!rate) return std::nullopt;
-  if (*rate <= 0 || *rate > kMaxSampleRate)
-    throw UsageError("option --rate needs a sample rate from 1 to " + std::to_string(kMaxSampleRate) + " Hz");
   if (!IsExactSampleRate(*rate))
     throw UsageError("option --rate: " + std::to_string(*rate) +
                      " Hz is not a whole number of host ticks per sample (705,600,000 ticks per second); try "

@@ -65,10 +65,7 @@ std::int32_t DefaultThreads() {
 }
 
 std::int32_t ParseThreads(const Arguments& arguments) {
-  const std::int32_t threads = arguments.Integer("threads").value_or(DefaultThreads());
-  if (threads < 1 || threads > kMaxThreads)
-    throw UsageError("--threads needs a number from 1 to " + std::to_string(kMaxThreads));
-  return threads;
+  return arguments.Integer("threads", 1, kMaxThreads).value_or(DefaultThreads());
 }
 
 // The --frames text, or the text of the file an "@FILE" value names.

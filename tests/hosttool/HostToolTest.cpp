@@ -161,6 +161,39 @@ TEST(HostToolTest, ASingleValuedOptionGivenTwiceIsAUsageError) {
   }
 }
 
+// A whole-number option refused names the numbers it takes: a whole number beyond them
+// (20 digits, 2^31) is not "not a whole number".
+TEST(HostToolTest, AWholeNumberOptionOutOfRangeNamesItsRange) {
+  const hostrun::TestFolder folder;
+  const std::string project = folder.Write("cut.splx", R"({"application": "Splica", "sources": [
+    {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "name": "Main", "duration": 1, "frameRate": 24,
+     "frame": {"x": 0, "y": 0, "width": 64, "height": 36}, "audio": {}}]})");
+  const std::string out = folder.Quoted("out");
+  const struct {
+    const char* name;
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {"host kind of 20 digits", "types --host-kind 99999999999999999999",
+       "option --host-kind needs a whole number from -2147483648 to 2147483647, not \"99999999999999999999\""},
+      {"host kind 2^31", "types --host-kind 2147483648", "from -2147483648 to 2147483647, not \"2147483648\""},
+      {"host kind in words", "types --host-kind five", "needs a whole number from -2147483648 to 2147483647"},
+      {"threads of 20 digits", "frames " + project + " --frames 0:1 --threads 99999999999999999999 --out " + out,
+       "option --threads needs a whole number from 1 to 64, not \"99999999999999999999\""},
+      {"no threads", "frames " + project + " --frames 0:1 --threads 0 --out " + out, "from 1 to 64, not \"0\""},
+      {"a rate of 20 digits", "audio " + project + " --rate 99999999999999999999 --out " + out,
+       "option --rate needs a whole number from 1 to 768000 Hz, not \"99999999999999999999\""},
+      {"a negative rate", "audio " + project + " --rate -48000 --out " + out, "from 1 to 768000 Hz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = RunHost(c.arguments);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "out"));
+  }
+}
+
 // The plug-in exports the functions of namespace VeyraMedia and nothing else of its own.
 TEST(HostToolTest, PlugInExportsOnlyVeyraMediaFunctions) {
   const auto result =
