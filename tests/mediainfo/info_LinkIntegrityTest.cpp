@@ -305,6 +305,9 @@ TEST_F(LinkIntegrity, AnAnswerAfterTheMediaInfoIsGoneDoesNothing) {
   veyra::FaultInjection::Set(Operation::GetSource, veyra::Fault::Late());
   EXPECT_EQ(info->RefreshFile(path), Zyl::kResult_Success) << "returns without waiting for the answer";
   ASSERT_TRUE(WaitForHeld(1));
+  // The callback that made the held call holds the media info until it returns: only
+  // then is the host's reference the last one.
+  veyra::LinkClient::WaitForIdle();
   // The media info's end lets its project go, which answers the held call at last.
   info.Reset();
   veyra::FaultInjection::ReleaseHeld();
