@@ -1,6 +1,8 @@
 // veyra-host captions PROJECT [--source ID|NAME] [--host-kind N] --out FILE.vtt: imports
 // the linked clip, asks it for its captioning source and writes the cues as WebVTT.
 // A clip without captions writes no file and fails.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -44,7 +46,10 @@ int RunCaptions(const std::vector<std::string>& words) {
                                                    "\" carries no captions (only Splica sequences with WebVTT caption "
                                                    "data do); nothing was written.");
   std::ofstream file(out, std::ios::binary | std::ios::trunc);
-  if (!file) throw HostError(Zyl::kResult_Failure, "Cannot write \"" + out + "\".");
+  if (!file) {
+    const int error = errno;
+    throw HostError(Zyl::kResult_Failure, "Cannot write \"" + out + "\": " + std::strerror(error) + ".");
+  }
   file << "WEBVTT\n";
   const std::uint32_t count = captions->GetCueCount();
   for (std::uint32_t i = 0; i < count; ++i) {

@@ -1,12 +1,18 @@
 #include "ManifestWriter.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "HostError.h"
 
 namespace veyrahost {
 
 ManifestWriter::ManifestWriter(std::filesystem::path path)
     : mPath(std::move(path)), mFile(mPath, std::ios::binary | std::ios::trunc) {
-  if (!mFile) throw HostError(Zyl::kResult_Failure, "Cannot write the manifest " + mPath.string() + ".");
+  if (!mFile) {
+    const int error = errno;
+    throw HostError(Zyl::kResult_Failure, "Cannot write the manifest " + mPath.string() + ": " + std::strerror(error) + ".");
+  }
 }
 
 void ManifestWriter::Add(std::size_t position, const ManifestLine& line) {

@@ -143,6 +143,17 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoOut", "--frames 0:1", 2, "--out DIR is required"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A manifest that cannot be made says why.
+TEST_F(HostFramesTest, AManifestThatCannotBeWrittenSaysWhy) {
+  fs::create_directories(mFolder / "taken.jsonl");
+  const auto result = RunHost("frames " + Project() + " --frames 0:1 --manifest " + Out("taken.jsonl") + " --out " +
+                              Out("frames"));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("Cannot write the manifest " + (mFolder / "taken.jsonl").string() + ": Is a directory."),
+            std::string::npos)
+      << result.err;
+}
+
 TEST_F(HostFramesTest, AMissingProjectIsReportedWithItsCode) {
   const auto result = RunHost("frames '" + (mFolder / "missing.splx").string() + "' --frames 0:1 --out " + Out("x"));
   EXPECT_EQ(result.status, 1);

@@ -78,6 +78,29 @@ TEST_F(LinkCommands, CaptionsWritesTheCuesAsWebVTT) {
   EXPECT_EQ(text, "WEBVTT\n\n00:00:01.000 --> 00:00:02.501\nHello\n\n01:02:03.000 --> 01:02:04.000\nTwo\nlines\n");
 }
 
+// An --out that cannot be written says why: a folder, a missing folder.
+TEST_F(LinkCommands, CaptionsToAPlaceThatCannotBeWrittenSayWhy) {
+  const auto project = folder.Write(
+      "cc.splx", Sequence(R"(, "captions": "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nHello\n")"));
+  std::filesystem::create_directories(folder / "taken.vtt");
+  const struct {
+    const char* name;
+    std::string out;
+    std::string reason;
+  } cases[] = {
+      {"a folder", "taken.vtt", "taken.vtt\": Is a directory."},
+      {"a folder with a slash", "taken.vtt/", "taken.vtt/\": Is a directory."},
+      {"a missing folder", "missing/out.vtt", "out.vtt\": No such file or directory."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = RunHost("captions " + project + " --out " + folder.Quoted(c.out), Limited());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("error 0xa00f0001: Cannot write \""), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+  }
+}
+
 TEST_F(LinkCommands, CaptionsOfAClipWithoutThemFailAndWriteNothing) {
   const std::string projects[] = {folder.Write("comp.vtp", kComposition), folder.Write("none.splx", Sequence("")),
                                   folder.Write("srt.splx", Sequence(R"(, "captions": "1\n00:00:01,000 --> 00:00:02,000\nHi\n")"))};
