@@ -13,6 +13,7 @@
 #include "Hulm/OverrideReadOnlyPropertyWarningMessage.h"
 #include "ItemsReport.h"
 #include "TraceReasons.h"
+#include "veyra/LinkClient.h"
 #include "Zyl/StationRegistry.h"
 #include "nuvcore/utility/Guid.h"
 
@@ -68,6 +69,9 @@ std::string FailureSentence(const std::string& project, const std::string& reaso
   if (!reason.empty()) return sentence + reason + (reason.ends_with(".") ? "" : ".");
   std::error_code error;
   if (!std::filesystem::is_regular_file(project, error)) return sentence + "the file does not exist.";
+  // Without a server the file's kind cannot be judged: name the link's reason.
+  if (const std::string link = veyra::LinkClient::LastConnectionError(); !link.empty())
+    return sentence + "no render server could be reached: " + link + ".";
   return sentence + "the Splica render server did not open it (a Splica link project, .splx, is needed).";
 }
 

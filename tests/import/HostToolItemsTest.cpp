@@ -86,6 +86,30 @@ TEST(HostToolItems, ProjectsThatCannotBeImportedGiveACodeAndTheReason) {
   }
 }
 
+// Without a render server the file is not blamed: the link's reason is named.
+TEST(HostToolItems, AnUnreachableRenderServerIsNamedNotTheFile) {
+  const hostrun::TestFolder folder;
+  const std::string project = folder.Write("edit.splx", Project());
+  const struct {
+    const char* name;
+    std::string environment;
+    std::string reason;
+  } cases[] = {
+      {"no server at the socket", "VEYRA_LINK=socket:" + folder.Quoted("none.sock"),
+       "no render server could be reached: cannot connect to the render server at " +
+           (folder.Path() / "none.sock").string() + ": No such file or directory."},
+      {"a missing server program", "VEYRA_LINK=spawn VEYRA_RENDER_SERVER=" + folder.Quoted("no-server"),
+       "no render server could be reached: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = RunHost("items " + project, c.environment);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("could not be imported: " + c.reason), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("a Splica link project"), std::string::npos) << result.err;
+  }
+}
+
 TEST(HostToolItems, AnItemThatIsNotInTheProjectMarksNothing) {
   const hostrun::TestFolder folder;
   const auto result =
