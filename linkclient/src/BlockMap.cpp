@@ -1,7 +1,9 @@
 #include "BlockMap.h"
 
+#include <atomic>
 #include <cerrno>
 #include <stdexcept>
+#include <utility>
 
 #include "FaultRegistry.h"
 #include "nuvcore/serialization/Readers.h"
@@ -34,6 +36,21 @@ class PooledBlock : public xlane::BinaryReference {
   std::size_t mBlockBytes;  // the whole mapped block, which the frame keeps
   std::uint64_t mID;
   BlockMap::ReturnBlock mReturn;
+};
+
+// A block's mapping, counted while it lives: the blocks this process holds mapped.
+class CountedMapping {
+ public:
+  explicit CountedMapping(xlane::MappedRegion region) : mRegion(std::move(region)) { ++sLive; }
+  ~CountedMapping() { --sLive; }
+  CountedMapping(const CountedMapping&) = delete;
+  CountedMapping& operator=(const CountedMapping&) = delete;
+  const xlane::MappedRegion& Region() const { return mRegion; }
+  static std::size_t Live() { return sLive.load(); }
+
+ private:
+  static inline std::atomic<std::size_t> sLive{0};
+  xlane::MappedRegion mRegion;
 };
 
 }  // namespace
@@ -81,12 +98,14 @@ boost::shared_ptr<xlane::BinaryReference> BlockMap::TakeMapped(std::uint64_t id,
 std::shared_ptr<const xlane::MappedRegion> BlockMap::MapReceived(int descriptor, std::uint64_t capacity, int lostError) const {
   const auto bytes = static_cast<std::size_t>(capacity);
   if (descriptor < 0) throw xlane::SharedMemoryError("receiving its descriptor", "received block", bytes, lostError != 0 ? lostError : EBADF);
-  if (const int injected = TakeBlockMappingFault()) throw xlane::SharedMemoryError("mmap", "received block", bytes, injected);
+  if (const int injected = TakeBlockMappingFault(CountedMapping::Live()))
+    throw xlane::SharedMemoryError("mmap", "received block", bytes, injected);
   // A descriptor from the server is checked before it is mapped: a memfd, sealed
   // against shrinking, of the size the reply announces. The descriptor is not kept:
   // the mapping alone keeps the block.
   xlane::SharedMemoryFile::CheckReceived(descriptor, bytes);
-  return std::make_shared<const xlane::MappedRegion>(xlane::MappedRegion::Map(descriptor, bytes, false));
+  const auto counted = std::make_shared<const CountedMapping>(xlane::MappedRegion::Map(descriptor, bytes, false));
+  return std::shared_ptr<const xlane::MappedRegion>(counted, &counted->Region());
 }
 
 bool BlockMap::IsMapped(std::uint64_t id) const {

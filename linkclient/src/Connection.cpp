@@ -262,7 +262,7 @@ Answer Connection::AnswerFrom(const wire::Message& message) {
     // fails, the connection goes on, and the block went back to be made anew.
     TraceFailure(std::string("a block from the render server could not be mapped: ") + error.what());
     const ns::Variant body = answer.body;
-    answer = Answer::Failure(kConnectionStatus_Failed);
+    answer = Answer::Failure(error.IsShortage() ? kConnectionStatus_OutOfResources : kConnectionStatus_Failed);
     answer.message = nuvcore::utility::ToUTF16(error.what());
     answer.body = body;
   } catch (const std::exception& error) {

@@ -18,6 +18,8 @@ struct Registry {
   std::vector<std::pair<std::weak_ptr<Connection>, std::uint64_t>> held;
   std::uint32_t failedMappings = 0;
   int mappingError = 0;
+  std::size_t mappingLimit = 0;
+  int mappingLimitError = 0;
 };
 
 Registry& GetRegistry() {
@@ -52,6 +54,7 @@ void FaultInjection::ClearAll() {
   std::lock_guard lock(r.mutex);
   for (auto& faults : r.faults) faults.clear();
   r.failedMappings = 0;
+  r.mappingLimitError = 0;
 }
 
 void FaultInjection::FailBlockMappings(std::uint32_t count, int errorNumber) {
@@ -61,12 +64,21 @@ void FaultInjection::FailBlockMappings(std::uint32_t count, int errorNumber) {
   r.mappingError = errorNumber;
 }
 
-int TakeBlockMappingFault() {
+void FaultInjection::LimitBlockMappings(std::size_t mapped, int errorNumber) {
   auto& r = GetRegistry();
   std::lock_guard lock(r.mutex);
-  if (r.failedMappings == 0) return 0;
-  --r.failedMappings;
-  return r.mappingError;
+  r.mappingLimit = mapped;
+  r.mappingLimitError = errorNumber;
+}
+
+int TakeBlockMappingFault(std::size_t mappedNow) {
+  auto& r = GetRegistry();
+  std::lock_guard lock(r.mutex);
+  if (r.failedMappings != 0) {
+    --r.failedMappings;
+    return r.mappingError;
+  }
+  return mappedNow >= r.mappingLimit ? r.mappingLimitError : 0;
 }
 
 std::size_t FaultInjection::ReleaseHeld() {

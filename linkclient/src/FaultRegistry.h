@@ -1,6 +1,7 @@
 #pragma once
 // The client side of fault injection: decides, per call, whether a fault applies, and
 // keeps the answers that kLate faults hold. Thread-safe.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -19,8 +20,9 @@ struct FaultDecision {
 
 // Consumes one matching call of the first fault that matches.
 FaultDecision DecideFault(Operation operation, std::string_view requestName);
-// The errno of an injected block mapping failure for the next mapping (consumed), or 0.
-int TakeBlockMappingFault();
+// The errno of an injected block mapping failure for the next mapping, or 0: a counted
+// failure (consumed), else the mapping limit when `mappedNow` blocks are mapped here.
+int TakeBlockMappingFault(std::size_t mappedNow);
 // Records an answer held without delay, to be delivered by FaultInjection::ReleaseHeld.
 void HoldAnswer(std::weak_ptr<Connection> connection, std::uint64_t callID);
 

@@ -219,7 +219,7 @@ void EngineConnection::Dispatch(const std::string& op, const Call& call) {
     if (op == wire::kOpSendRequest)
       if (const ns::Variant* request = ns::FindInObject(call.body, u8"request")) requestName = NamedRequestName(*request);
   } catch (const xlane::SharedMemoryError& error) {
-    reply = CallReply::Failure(kConnectionStatus_Failed, error.what());
+    reply = CallReply::Failure(error.IsShortage() ? kConnectionStatus_OutOfResources : kConnectionStatus_Failed, error.what());
   } catch (const std::exception& error) {
     reply = CallReply::Failure(kConnectionStatus_BadInput, op + ": malformed request: " + error.what());
   } catch (...) {

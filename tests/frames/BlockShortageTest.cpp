@@ -169,5 +169,76 @@ TEST_F(BlockShortageTest, OneFailedMappingIsMadeGoodByTheFramesNextAttempt) {
   for (std::int64_t index = 2; index < 6; ++index) ASSERT_NO_FATAL_FAILURE(Hold(index));
 }
 
+// A shortage met while the host's frame cache holds the blocks: the retry of the frame
+// comes after the cache gave back frames (the oldest half first, everything before the
+// last retry); a mapping limit (LimitBlockMappings) that giving back blocks lifts stands
+// for a real one, over either transport. A failure that is no shortage keeps the cache.
+struct CachedShortage {
+  const char* name;
+  std::size_t mappedLimit;  // mappings fail while this many blocks are mapped here
+  int error;
+  bool frameComes;
+  std::size_t cachedAfter;  // frames the cache holds after the request
+  const char* reason;       // what the trace says when the frame fails
+};
+
+constexpr std::size_t kCachedFrames = 8;
+
+class CachedFrameShortageTest : public BlockShortageTest, public ::testing::WithParamInterface<CachedShortage> {};
+
+TEST_P(CachedFrameShortageTest, TheCacheGivesBackFramesBeforeTheFrameFails) {
+  const CachedShortage& c = GetParam();
+  Pixa::SharedVideoFrameCache& cache = Pixa::SharedVideoFrameCache::Instance();
+  // The cache alone holds these frames: each keeps a block of its own mapped.
+  for (std::int64_t index = 0; index < static_cast<std::int64_t>(kCachedFrames); ++index) {
+    Frame frame;
+    ASSERT_EQ(Get(index, frame), Zyl::kResult_Success) << "frame " << index;
+  }
+  ASSERT_EQ(cache.GetStats().entries, kCachedFrames);
+  const TraceCapture trace({{"VeyraLink", 0}, {"VeyraMedia", 0}}, TraceCapture::StandardError::Silence);
+  veyra::FaultInjection::LimitBlockMappings(c.mappedLimit, c.error);
+  Frame frame;
+  const Zyl::ResultCode code = Get(100, frame);
+  veyra::FaultInjection::LimitBlockMappings(0, 0);
+  const auto lines = trace.Lines();
+  if (c.frameComes) {
+    ASSERT_EQ(code, Zyl::kResult_Success) << Joined(lines);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(IndexOf(frame), 100);
+    EXPECT_TRUE(AnyLineHas(lines, "the frame cache gave back before the retry: 4")) << Joined(lines);
+  } else {
+    EXPECT_NE(code, Zyl::kResult_Success);
+    EXPECT_FALSE(frame);
+    // The plug-in's own failure line carries the link's reason, which names the limit.
+    bool named = false;
+    for (const auto& line : lines)
+      named = named || (line.find("RenderVideo failed because: ") != std::string::npos && line.find(c.reason) != std::string::npos);
+    EXPECT_TRUE(named) << Joined(lines);
+  }
+  EXPECT_EQ(cache.GetStats().entries, c.cachedAfter);
+  // The most recently used frames are the ones kept.
+  if (c.cachedAfter > 1) {
+    const auto time = [](std::int64_t index) { return nuvmediatypes::FrameToTime(index, nuvmediatypes::FrameRate::FromRate(24)); };
+    Frame oldest;
+    Frame newest;
+    ASSERT_EQ(mSource->GetFrame(time(0), &mRecord, mPrefs, true, oldest), Zyl::kResult_Success);
+    ASSERT_EQ(mSource->GetFrame(time(kCachedFrames - 1), &mRecord, mPrefs, true, newest), Zyl::kResult_Success);
+    EXPECT_EQ(!oldest, c.cachedAfter < kCachedFrames);
+    EXPECT_TRUE(newest);
+  }
+  // The clip goes on once the limit is gone.
+  for (std::int64_t index = 100; index < 104; ++index) ASSERT_NO_FATAL_FAILURE(Hold(index));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, CachedFrameShortageTest,
+    ::testing::Values(
+        CachedShortage{"PassingMappingLimit", kCachedFrames, ENOMEM, true, kCachedFrames / 2 + 1, ""},
+        CachedShortage{"PassingDescriptorLimit", kCachedFrames, EMFILE, true, kCachedFrames / 2 + 1, ""},
+        CachedShortage{"MappingLimitThatStays", 0, ENOMEM, false, 0, "vm.max_map_count allows"},
+        CachedShortage{"SystemDescriptorLimitThatStays", 0, ENFILE, false, 0, "the system's open-file limit, fs.file-max, is reached"},
+        CachedShortage{"NotAShortage", 0, EACCES, false, kCachedFrames, "Permission denied"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace framestest

@@ -61,6 +61,7 @@ struct Clip {
   Zyl::InterfaceRef<VeyraMedia::VeyraSource> source;
   Hulm::RenderParameters record;
   Quor::BinaryData prefs = VeyraMedia::SourceIDToPrefs(kSequenceID);
+  std::int32_t renderStatus = 0;  // of the last RenderFailureReason
 
   static std::optional<Clip> Open(const std::filesystem::path& project, std::int32_t width, std::int32_t height) {
     Clip clip;
@@ -82,7 +83,8 @@ struct Clip {
     return source->GetFrame(nuvmediatypes::FrameToTime(index, source->GetFrameRate()), &record, prefs, false, frame);
   }
   // The reason the server gives for a render of the link source at the clip's size
-  // (read in the render's callback); empty when the frame renders.
+  // (read in the render's callback); empty when the frame renders. The render's status
+  // goes into renderStatus.
   std::string RenderFailureReason(std::int64_t index) {
     veyra::VideoRenderOptions options;
     options.SetBounds(record.right, record.bottom);
@@ -91,10 +93,13 @@ struct Clip {
       return "no video renderer";
     std::string reason;
     const nuvmediatypes::RatioTime time(index, 24);
+    // Written before the completion is finished, read after it: the wait orders them.
+    std::int32_t* const statusOut = &renderStatus;
     VeyraMedia::CallAndWait(
         [&](VeyraMedia::CallCompletion<std::string> completion) {
           renderer->RenderVideo(
-              [completion](const nuvcore::utility::Guid&, const boost::shared_ptr<xlane::BinaryReference>&, std::int32_t status) {
+              [completion, statusOut](const nuvcore::utility::Guid&, const boost::shared_ptr<xlane::BinaryReference>&, std::int32_t status) {
+                *statusOut = status;
                 completion.Finish(true, status == 0 ? std::string() : veyra::LinkClient::CallFailureReason());
               },
               nuvcore::utility::Guid(std::string_view("5ca1ab1e-0000-4000-8000-000000000001")), time);
@@ -321,6 +326,9 @@ TEST_F(SharedMemoryBoundsTest, ARenderShortOfDescriptorsFirstTakesBackIdleBlocks
       EXPECT_EQ(large->Get(410, frame), Zyl::kResult_Failure);
       EXPECT_FALSE(frame);
       const std::string reason = large->RenderFailureReason(410);
+      // A block that cannot be made for want of descriptors is a shortage, told apart
+      // from other failures, so that the plug-in makes room in the frame cache first.
+      EXPECT_EQ(large->renderStatus, veyra::kConnectionStatus_OutOfResources);
       EXPECT_NE(reason.find("memfd_create"), std::string::npos) << reason;
       EXPECT_NE(reason.find(std::strerror(EMFILE)), std::string::npos) << reason;
     }

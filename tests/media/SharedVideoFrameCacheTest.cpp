@@ -254,6 +254,50 @@ TEST(SharedVideoFrameCache, EmptyingItReleasesIdleBlocksAfterItsFramesWent) {
   EXPECT_EQ(releasedWhenAnnounced, 4) << "every frame's block was let go before the last announcement";
 }
 
+// Making room for a frame that could not be had for want of shared memory drops the
+// least recently used frames down to the count asked for and then asks for idle blocks
+// back, after the dropped frames' blocks went, even when nothing was dropped.
+TEST(SharedVideoFrameCache, MakingRoomDropsTheLeastRecentlyUsedThenReleasesIdleBlocks) {
+  Pixa::SharedVideoFrameCache cache(16 * kFrameBytes);
+  std::vector<Made> frames;
+  for (std::uint32_t i = 0; i < 6; ++i) {
+    frames.push_back(MakeFrame(IdOf(2000 + i)));
+    ASSERT_TRUE(cache.Insert(frames.back().frame, IdOf(2000 + i), 10));
+    frames.back().frame.Reset();  // the cache holds the only reference
+  }
+  // The oldest frame is used again: it is the most recent now, and stays.
+  ASSERT_TRUE(cache.Retrieve(IdOf(2000)));
+  int announced = 0;
+  int releasedWhenAnnounced = -1;
+  const auto subscription = xlane::IdleBlockRelease::Subscribe([&] {
+    ++announced;
+    releasedWhenAnnounced = 0;
+    for (const Made& made : frames) releasedWhenAnnounced += made.block->Releases();
+  });
+  const struct {
+    const char* name;
+    std::size_t keep;
+    std::size_t dropped;
+    std::vector<std::uint32_t> kept;  // identifiers still cached afterwards
+  } steps[] = {
+      {"the older half", 3, 3, {2000, 2004, 2005}},
+      {"nothing more to drop", 3, 0, {2000, 2004, 2005}},
+      {"everything", 0, 3, {}},
+      {"an empty cache", 0, 0, {}},
+  };
+  int expectedReleased = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const int before = announced;
+    EXPECT_EQ(cache.MakeRoom(step.keep), step.dropped);
+    expectedReleased += static_cast<int>(step.dropped);
+    EXPECT_EQ(announced - before, 1);
+    EXPECT_EQ(releasedWhenAnnounced, expectedReleased) << "the dropped frames' blocks went before the announcement";
+    EXPECT_EQ(cache.GetStats().entries, step.kept.size());
+    for (const std::uint32_t id : step.kept) EXPECT_TRUE(cache.Retrieve(IdOf(id))) << id;
+  }
+}
+
 TEST(SharedVideoFrameCache, TheProcessWideCacheServesTheStaticCalls) {
   Made made = MakeFrame(IdOf(77));
   ASSERT_TRUE(Pixa::SharedVideoFrameCache::InsertIntoCache(made.frame, IdOf(77), 10));

@@ -45,8 +45,11 @@ FrameRenders::Answered FrameRenders::Answer(const nuvcore::utility::Guid& frameI
   std::lock_guard lock(mLock);
   const auto found = mPending.find(frameID);
   if (found == mPending.end() || !sentFor || found->second.get() != sentFor) return {};
-  Answered answered{found->second, false};
-  if (failed && mayRetry) answered.retry = answered.render->AddFailedAttemptLocked() < maxFailed;
+  Answered answered{found->second, false, 0};
+  if (failed && mayRetry) {
+    answered.failedAnswers = answered.render->AddFailedAttemptLocked();
+    answered.retry = answered.failedAnswers < maxFailed;
+  }
   if (!answered.retry) mPending.erase(found);
   return answered;
 }

@@ -37,10 +37,11 @@ class FrameRenders {
     bool send = false;
   };
   // What an answer ends: the render it belongs to (empty for a late answer) and whether
-  // it stays pending to be sent again.
+  // it stays pending to be sent again, and after how many failed answers of the render.
   struct Answered {
     boost::shared_ptr<PendingRender> render;
     bool retry = false;
+    std::int32_t failedAnswers = 0;
   };
 
   // Joins the render of the frame in flight: a render that has failed before is sent

@@ -4,10 +4,16 @@
 // a PendingRender or joins the one in flight, and the server's answer (on a link-client
 // thread) puts the frame into the cache and ends the render for every waiter. A failed
 // answer is tried again twice, with the renderer of the first send, before the render
-// ends without a frame.
+// ends without a frame. An answer that failed for want of shared memory (descriptors,
+// mappings, memory) first makes room in the shared frame cache: the oldest half of its
+// frames go before the first retry, the rest before the last, so that a passing
+// shortage costs the host its least recently used frames only, and a frame fails for
+// want of memory only once the cache has given back all it holds.
 #include <boost/make_shared.hpp>
 #include <boost/weak_ptr.hpp>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "Pixa/SharedVideoFrameCache.h"
@@ -19,6 +25,7 @@
 #include "source/FrameSize.h"
 #include "source/PendingRender.h"
 #include "source/VeyraSource.h"
+#include "veyra/LinkClient.h"
 
 namespace VeyraMedia {
 
@@ -174,6 +181,14 @@ void VeyraSource::EndRenderWithoutFrame(const boost::shared_ptr<PendingRender>& 
   render->Finish({});
 }
 
+void VeyraSource::MakeRoomForFrame(std::int32_t failedAnswers) {
+  Pixa::SharedVideoFrameCache& cache = Pixa::SharedVideoFrameCache::Instance();
+  const std::size_t entries = cache.GetStats().entries;
+  const std::size_t keep = failedAnswers + 1 < kMaxFailedAnswers ? entries / 2 : 0;
+  const std::size_t released = cache.MakeRoom(keep);
+  VEYRA_TRACE_LINE(0, "Short of shared memory for a frame; frames the frame cache gave back before the retry: ", released);
+}
+
 void VeyraSource::OnFrameRendered(const nuvcore::utility::Guid& frameID, const PendingRender* sentFor,
                                   boost::shared_ptr<xlane::BinaryReference> block, std::int32_t status, bool mayRetry) {
   // Declared before the lock below: a frame and a block are let go after it is released.
@@ -193,13 +208,17 @@ void VeyraSource::OnFrameRendered(const nuvcore::utility::Guid& frameID, const P
   if (frame) {
     VEYRA_TRACE_LINE(10, "Frame received at time ", nuvmediatypes::RatioTimeToTime(render->RenderTime()));
   } else if (retry) {
+    if (status == veyra::kConnectionStatus_OutOfResources) MakeRoomForFrame(answered.failedAnswers);
     // The done gate stays closed: the waiters go on waiting for the next answer. The
     // retry goes to the renderer of the first send, whatever the options would be now,
     // and never waits for the link client on this link-client thread.
     SendFrameRender(render, frameID, false);
     return;
   } else {
+    // The link's reason (the limit a block met, say) is there in the link's callback.
+    const std::string reason = veyra::LinkClient::CallFailureReason();
     VEYRA_TRACE_LINE(0, "RenderVideo failed for time ", nuvmediatypes::RatioTimeToTime(render->RenderTime()));
+    if (!reason.empty()) VEYRA_TRACE_LINE(0, "RenderVideo failed because: ", reason);
   }
   render->Finish(std::move(frame));
 }

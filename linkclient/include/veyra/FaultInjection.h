@@ -23,6 +23,11 @@ class FaultInjection {
   // this process, as if mmap had failed with `errorNumber` (ENOMEM: the mapping limit
   // reached), whatever the transport. Replaces an earlier setting.
   static void FailBlockMappings(std::uint32_t count, int errorNumber);
+  // Makes every block that arrives with its descriptor fail to map in this process,
+  // as if mmap had failed with `errorNumber`, while the link client holds `mapped` or
+  // more blocks mapped here: a limit that giving back mapped blocks lifts, whatever the
+  // transport. 0 for `errorNumber` removes it. Checked after FailBlockMappings.
+  static void LimitBlockMappings(std::size_t mapped, int errorNumber);
   // Removes every fault, block mapping faults too; answers held by kLate faults stay
   // held until released.
   static void ClearAll();

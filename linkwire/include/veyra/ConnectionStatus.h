@@ -25,5 +25,9 @@ inline constexpr ConnectionStatus kConnectionStatus_Cancelled = -6;
 inline constexpr ConnectionStatus kConnectionStatus_BadInput = -7;
 // The transport to the render server failed.
 inline constexpr ConnectionStatus kConnectionStatus_TransportFailed = -8;
+// A shared-memory block could not be made (server) or mapped (client) for want of a
+// resource: descriptors (EMFILE, ENFILE) or memory and mappings (ENOMEM). The call may
+// succeed once the caller gives back blocks it holds (cached frames).
+inline constexpr ConnectionStatus kConnectionStatus_OutOfResources = -9;
 
 }  // namespace veyra

@@ -12,6 +12,9 @@ class SharedMemoryError : public std::runtime_error {
  public:
   SharedMemoryError(std::string_view what, std::string_view name, std::size_t size, int errorNumber);
   int ErrorNumber() const { return mErrorNumber; }
+  // Whether a limit the process meets when it holds too much stopped the operation
+  // (descriptors or memory and mappings), so that giving back blocks may make room.
+  bool IsShortage() const;
 
  private:
   int mErrorNumber;

@@ -37,4 +37,6 @@ std::string Describe(std::string_view what, std::string_view name, std::size_t s
 SharedMemoryError::SharedMemoryError(std::string_view what, std::string_view name, std::size_t size, int errorNumber)
     : std::runtime_error(Describe(what, name, size, errorNumber)), mErrorNumber(errorNumber) {}
 
+bool SharedMemoryError::IsShortage() const { return !LimitBehind(mErrorNumber).empty(); }
+
 }  // namespace xlane

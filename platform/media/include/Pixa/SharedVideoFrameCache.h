@@ -76,6 +76,10 @@ class SharedVideoFrameCache {
   void SetMaxEntries(std::size_t maxEntries);
   // Drops every frame, then announces xlane::IdleBlockRelease (also when it was empty).
   void Clear();
+  // Makes room for a frame that could not be had for want of shared memory: drops the
+  // least recently used frames until at most `entries` remain, then announces
+  // xlane::IdleBlockRelease (also when none went). Answers how many frames went.
+  std::size_t MakeRoom(std::size_t entries);
   Stats GetStats() const;
 
  private:

@@ -118,6 +118,17 @@ void SharedVideoFrameCache::Clear() {
   LetGo(removed, true);
 }
 
+std::size_t SharedVideoFrameCache::MakeRoom(std::size_t entries) {
+  EntryList evicted;
+  {
+    std::lock_guard lock(mMutex);
+    EvictToBudgetLocked(mBudget, entries, evicted);
+  }
+  const std::size_t count = evicted.size();
+  LetGo(evicted, true);
+  return count;
+}
+
 void SharedVideoFrameCache::LetGo(EntryList& frames, bool always) {
   if (frames.empty() && !always) return;
   // The frames' blocks go back to their pools first, then the idle ones are released.
