@@ -1,6 +1,7 @@
 // veyra-host frames under a small open-file limit (ulimit -n 256) with a frame cache of
-// 1 GiB: thousands of small frames, and full-size 1080p frames, are all written, since
-// the cache bounds its entries by the limit as well as its bytes.
+// 1 GiB: thousands of small frames, and more 1080p frames than the cache holds, are all
+// written, since a cached frame keeps no descriptor and the cache bounds its entries as
+// well as its bytes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
