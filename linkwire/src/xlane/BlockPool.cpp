@@ -29,6 +29,7 @@ void BlockPoolState::TakeBack(std::uint64_t id, bool undelivered, bool firstLoan
     Block& block = *it->second;
     block.lent = false;
     if (undelivered && firstLoan) block.sent = false;
+    idle.emplace(block.Capacity(), id);
     block.idleStamp = budget->NoteIdle(shared_from_this(), id, block.Capacity(), victims);
   }
   IdleBlockBudget::Retire(victims);
@@ -48,6 +49,7 @@ void BlockPoolState::Drop(std::uint64_t id) {
   std::lock_guard lock(mutex);
   const auto it = blocks.find(id);
   if (it == blocks.end()) return;
+  if (!it->second->lent) ForgetIdleLocked(id, *it->second);
   dropped = std::move(it->second);
   blocks.erase(it);
   budget->NoteGone(this, id);
@@ -59,6 +61,7 @@ bool BlockPoolState::RetireIfIdle(std::uint64_t id, std::uint64_t stamp) {
     std::lock_guard lock(mutex);
     const auto it = blocks.find(id);
     if (it == blocks.end() || it->second->lent || (stamp != 0 && it->second->idleStamp != stamp)) return false;
+    ForgetIdleLocked(id, *it->second);
     retired.push_back(std::move(it->second));
     blocks.erase(it);
     budget->NoteGone(this, id);
@@ -72,19 +75,26 @@ std::size_t BlockPoolState::RetireAllIdle() {
   std::vector<std::uint64_t> ids;
   {
     std::lock_guard lock(mutex);
-    for (auto it = blocks.begin(); it != blocks.end();) {
-      if (it->second->lent) {
-        ++it;
-        continue;
-      }
-      budget->NoteGone(this, it->first);
-      ids.push_back(it->first);
+    for (const auto& [capacity, id] : idle) {
+      const auto it = blocks.find(id);
+      budget->NoteGone(this, id);
+      ids.push_back(id);
       retired.push_back(std::move(it->second));
-      it = blocks.erase(it);
+      blocks.erase(it);
     }
+    idle.clear();
   }
   if (!ids.empty()) Announce(std::move(retired), ids);
   return ids.size();
+}
+
+void BlockPoolState::ForgetIdleLocked(std::uint64_t id, const Block& block) {
+  const auto [first, last] = idle.equal_range(block.Capacity());
+  for (auto it = first; it != last; ++it) {
+    if (it->second != id) continue;
+    idle.erase(it);
+    return;
+  }
 }
 
 void BlockPoolState::Announce(std::vector<std::unique_ptr<Block>> retired, const std::vector<std::uint64_t>& ids) {
@@ -123,17 +133,15 @@ BlockLoan BlockPool::Lend(std::size_t bytes) {
 BlockLoan BlockPool::LendIdle(std::size_t bytes, bool anyLarger) {
   BlockPoolState& state = *mState;
   std::lock_guard lock(state.mutex);
-  BlockPoolState::Block* best = nullptr;
-  std::uint64_t bestID = 0;
-  // "Twice" is measured against the size a new block for `bytes` would have, so a
-  // small request fits the rounded-up block made for the same size.
-  const std::size_t fresh = BlockBytesFor(bytes);
-  for (auto& [id, block] : state.blocks) {
-    const std::size_t capacity = block->Capacity();
-    if (block->lent || capacity < bytes || (!anyLarger && capacity / 2 > fresh)) continue;
-    if (!best || capacity < best->Capacity()) best = block.get(), bestID = id;
-  }
-  if (!best) return {};
+  // The smallest idle block that holds `bytes`; "twice" is measured against the size a
+  // new block for `bytes` would have, so a small request fits the rounded-up block made
+  // for the same size.
+  const auto fit = state.idle.lower_bound(bytes);
+  if (fit == state.idle.end()) return {};
+  if (!anyLarger && fit->first / 2 > BlockBytesFor(bytes)) return {};
+  const std::uint64_t bestID = fit->second;
+  state.idle.erase(fit);
+  BlockPoolState::Block* best = state.blocks.at(bestID).get();
   best->lent = true;
   state.budget->NoteGone(&state, bestID);
   const bool firstLoan = !best->sent;
@@ -172,16 +180,14 @@ std::size_t BlockPool::BlockCount() const {
 
 std::size_t BlockPool::IdleCount() const {
   std::lock_guard lock(mState->mutex);
-  std::size_t idle = 0;
-  for (const auto& [id, block] : mState->blocks) idle += block->lent ? 0 : 1;
-  return idle;
+  return mState->idle.size();
 }
 
 std::size_t BlockPool::IdleBytes() const {
   std::lock_guard lock(mState->mutex);
-  std::size_t idle = 0;
-  for (const auto& [id, block] : mState->blocks) idle += block->lent ? 0 : block->Capacity();
-  return idle;
+  std::size_t bytes = 0;
+  for (const auto& [capacity, id] : mState->idle) bytes += capacity;
+  return bytes;
 }
 
 std::uint64_t BlockPool::CreatedCount() const {

@@ -49,6 +49,8 @@ class BlockPoolState : public std::enable_shared_from_this<BlockPoolState> {
   bool RetireIfIdle(std::uint64_t id, std::uint64_t stamp);
   // Retires every idle block of this pool and announces them; answers how many went.
   std::size_t RetireAllIdle();
+  // Takes an idle block out of `idle`. Caller holds the lock.
+  void ForgetIdleLocked(std::uint64_t id, const Block& block);
 
   const std::string name;
   const std::size_t maxBlockBytes;
@@ -58,6 +60,9 @@ class BlockPoolState : public std::enable_shared_from_this<BlockPoolState> {
   // Lives until retired (idle when the budget lets it go, or when the pool is told to
   // give its idle blocks back) or until the pool and its last loan go.
   std::map<std::uint64_t, std::unique_ptr<Block>> blocks;
+  // The idle blocks by capacity, so that a loan finds the smallest that fits without
+  // going through the lent ones: a host cache may hold thousands of blocks lent.
+  std::multimap<std::size_t, std::uint64_t> idle;
   std::uint64_t nextID = 1;
   std::uint64_t created = 0;
 
