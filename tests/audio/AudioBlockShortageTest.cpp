@@ -38,7 +38,8 @@ struct Shortage {
   const char* reason;  // what the trace says
 };
 
-class AudioBlockShortageTest : public AudioLinkTest, public ::testing::WithParamInterface<Shortage> {
+// A tone clip over the link, with its buffers filled with a sentinel before a read.
+class AudioShortageFixture : public AudioLinkTest {
  protected:
   void TearDown() override {
     clip.Reset();
@@ -83,6 +84,8 @@ class AudioBlockShortageTest : public AudioLinkTest, public ::testing::WithParam
   Zyl::InterfaceRef<Velm::ICheckedAudioSource> checked;
   Zyl::InterfaceRef<Velm::ISequentialAudioSource> sequential;
 };
+
+class AudioBlockShortageTest : public AudioShortageFixture, public ::testing::WithParamInterface<Shortage> {};
 
 TEST_P(AudioBlockShortageTest, TheReadFailsNamingTheLimitAndTheStreamGoesOnSampleExactly) {
   const Shortage& c = GetParam();
@@ -140,6 +143,58 @@ TEST_P(AudioBlockShortageTest, TheReadFailsNamingTheLimitAndTheStreamGoesOnSampl
 INSTANTIATE_TEST_SUITE_P(Limits, AudioBlockShortageTest,
                          ::testing::Values(Shortage{"DescriptorLimit", true, "Too many open files (the process's open-file limit, ulimit -n"},
                                            Shortage{"MappingLimit", false, "Cannot allocate memory (the process is out of memory"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A shortage that giving back held blocks lifts (mappings fail while a block is mapped
+// here: the stream's first block, idle in its pool and still mapped): the read asks for
+// room (the frame cache's release, which closes idle blocks) and then comes sample for
+// sample. A shortage that stays fails the read after its retries; a failure that is no
+// shortage asks for no room.
+struct HeldShortage {
+  const char* name;
+  std::size_t mappedLimit;  // mappings fail while this many blocks are mapped here
+  int error;
+  bool readComes;
+  bool roomMade;
+};
+
+class AudioHeldShortageTest : public AudioShortageFixture, public ::testing::WithParamInterface<HeldShortage> {};
+
+TEST_P(AudioHeldShortageTest, TheReadComesOnceRoomIsMadeAndFailsOnlyWhenNoneCanBe) {
+  const HeldShortage& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(OpenTones());
+  auto first = Filled(kSmall);
+  ASSERT_EQ(checked->ReadAtPositionChecked(nullptr, first, At(0)), 0);
+  constexpr std::int64_t kJump = 48000 * 3 + 7;
+  const TraceCapture trace({{"VeyraLink", 0}, {"VeyraMedia", 0}}, TraceCapture::StandardError::Silence);
+  veyra::FaultInjection::LimitBlockMappings(c.mappedLimit, c.error);
+  auto read = Filled(kLarge);
+  const Zyl::ResultCode code = checked->ReadAtPositionChecked(nullptr, read, At(kJump));
+  veyra::FaultInjection::LimitBlockMappings(0, 0);
+  std::string lines;
+  bool roomMade = false;
+  for (const auto& line : trace.Lines()) {
+    roomMade = roomMade || line.find("the frame cache gave back before the retry") != std::string::npos;
+    lines += line;
+  }
+  EXPECT_EQ(roomMade, c.roomMade) << lines;
+  if (c.readComes) {
+    ASSERT_EQ(code, 0) << lines;
+    ASSERT_NO_FATAL_FAILURE(ExpectTones(read, kJump));
+  } else {
+    EXPECT_EQ(code, Zyl::kResult_Failure);
+    ASSERT_NO_FATAL_FAILURE(ExpectUntouched(read));
+  }
+  // Either way the stream goes on from there.
+  auto next = Filled(kLarge);
+  ASSERT_EQ(checked->ReadAtPositionChecked(nullptr, next, At(c.readComes ? kJump + kLarge : kJump)), 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectTones(next, c.readComes ? kJump + kLarge : kJump));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, AudioHeldShortageTest,
+                         ::testing::Values(HeldShortage{"PassingMappingLimit", 1, ENOMEM, true, true},
+                                           HeldShortage{"MappingLimitThatStays", 0, ENOMEM, false, true},
+                                           HeldShortage{"NotAShortage", 0, EACCES, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -261,9 +261,13 @@ class VeyraSource final : public Quor::ISource,
   // Ends a render that no answer can end (no renderer to be had): removes it from the
   // pending renders, if it is still there, and opens its done gate without a frame.
   void EndRenderWithoutFrame(const boost::shared_ptr<PendingRender>& render, const nuvcore::utility::Guid& frameID);
-  // Before the retry of an answer that failed for want of shared memory: the shared
-  // frame cache lets go of its oldest half, or of all before the last retry.
-  static void MakeRoomForFrame(std::int32_t failedAnswers);
+  // Failed answers after which a frame render, or a sound block's render for want of
+  // shared memory, ends without a result: the first call and two retries.
+  static constexpr std::int32_t kMaxFailedAnswers = 3;
+  // Before the retry of an answer that failed for want of shared memory (a frame's or a
+  // sound block's): the shared frame cache lets go of its oldest half, or of all before
+  // the last retry.
+  static void MakeRoomForBlock(std::int32_t failedAnswers);
   // The answer to a send of `sentFor` (null when that render is gone: a late answer).
   void OnFrameRendered(const nuvcore::utility::Guid& frameID, const PendingRender* sentFor,
                        boost::shared_ptr<xlane::BinaryReference> block, std::int32_t status, bool mayRetry);

@@ -7,8 +7,10 @@
 // server included. The source lock guards the renderer, the next sample index and the
 // last block, and is never held across a wait.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -250,17 +252,28 @@ Zyl::ResultCode VeyraSource::RenderAudioBlock(Velm::AudioBuffer& buffer, bool re
   if (!renderer) return Zyl::kResult_Failure;
 
   boost::shared_ptr<xlane::BinaryReference> block;
-  const nuvcore::utility::Guid requestID = nuvcore::utility::Guid::CreateUnique();
-  const Zyl::ResultCode rendered = gate.CallAndWait(
-      [&](CallCompletion<boost::shared_ptr<xlane::BinaryReference>> completion) {
-        renderer->RenderAudio(
-            [completion = std::move(completion)](nuvcore::utility::Guid, boost::shared_ptr<xlane::BinaryReference> data,
-                                                 std::int32_t status) {
-              completion.Finish(status == veyra::kConnectionStatus_Success, std::move(data));
-            },
-            requestID);
-      },
-      block);
+  Zyl::ResultCode rendered = Zyl::kResult_Failure;
+  // A block that could not be had for want of shared memory is asked for again once the
+  // frame cache made room, as for a frame; the stream resumes where that block began.
+  for (std::int32_t failedAnswers = 0;;) {
+    // Shared with the callback: a wait that ends early leaves it a place to write.
+    const auto answered = std::make_shared<std::atomic<std::int32_t>>(veyra::kConnectionStatus_Failed);
+    const nuvcore::utility::Guid requestID = nuvcore::utility::Guid::CreateUnique();
+    rendered = gate.CallAndWait(
+        [&](CallCompletion<boost::shared_ptr<xlane::BinaryReference>> completion) {
+          renderer->RenderAudio(
+              [completion = std::move(completion), answered](nuvcore::utility::Guid,
+                                                             boost::shared_ptr<xlane::BinaryReference> data,
+                                                             std::int32_t status) {
+                answered->store(status);
+                completion.Finish(status == veyra::kConnectionStatus_Success, std::move(data));
+              },
+              requestID);
+        },
+        block);
+    if (answered->load() != veyra::kConnectionStatus_OutOfResources || ++failedAnswers >= kMaxFailedAnswers) break;
+    MakeRoomForBlock(failedAnswers);
+  }
   if (Zyl::Failed(rendered) || !block) return Zyl::kResult_Failure;
 
   const BlockDataAccess access(*block);

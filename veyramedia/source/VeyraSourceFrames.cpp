@@ -31,8 +31,6 @@ namespace VeyraMedia {
 
 namespace {
 
-// Failed answers after which a render ends without a frame: the first send and two retries.
-constexpr std::int32_t kMaxFailedAnswers = 3;
 // What the source passes as the third argument of the shared cache's InsertIntoCache.
 constexpr std::uint32_t kFrameCachePriority = 10;
 
@@ -181,12 +179,12 @@ void VeyraSource::EndRenderWithoutFrame(const boost::shared_ptr<PendingRender>& 
   render->Finish({});
 }
 
-void VeyraSource::MakeRoomForFrame(std::int32_t failedAnswers) {
+void VeyraSource::MakeRoomForBlock(std::int32_t failedAnswers) {
   Pixa::SharedVideoFrameCache& cache = Pixa::SharedVideoFrameCache::Instance();
   const std::size_t entries = cache.GetStats().entries;
   const std::size_t keep = failedAnswers + 1 < kMaxFailedAnswers ? entries / 2 : 0;
   const std::size_t released = cache.MakeRoom(keep);
-  VEYRA_TRACE_LINE(0, "Short of shared memory for a frame; frames the frame cache gave back before the retry: ", released);
+  VEYRA_TRACE_LINE(0, "Short of shared memory for a block; frames the frame cache gave back before the retry: ", released);
 }
 
 void VeyraSource::OnFrameRendered(const nuvcore::utility::Guid& frameID, const PendingRender* sentFor,
@@ -208,7 +206,7 @@ void VeyraSource::OnFrameRendered(const nuvcore::utility::Guid& frameID, const P
   if (frame) {
     VEYRA_TRACE_LINE(10, "Frame received at time ", nuvmediatypes::RatioTimeToTime(render->RenderTime()));
   } else if (retry) {
-    if (status == veyra::kConnectionStatus_OutOfResources) MakeRoomForFrame(answered.failedAnswers);
+    if (status == veyra::kConnectionStatus_OutOfResources) MakeRoomForBlock(answered.failedAnswers);
     // The done gate stays closed: the waiters go on waiting for the next answer. The
     // retry goes to the renderer of the first send, whatever the options would be now,
     // and never waits for the link client on this link-client thread.
