@@ -44,7 +44,11 @@ std::string DialogPath(const std::string& typed) {
 std::string FailureSentence(Zyl::ResultCode code, const std::string& projectPath, const ProjectSourceSelector& selector,
                             const std::optional<std::string>& source) {
   if (!selector.Refusal().empty()) return selector.Refusal();
-  if (code == Zyl::kResult_FileNotFound) return "There is no project file at " + Quoted(projectPath) + ".";
+  if (code == Zyl::kResult_FileNotFound) {
+    std::error_code error;
+    const bool folder = std::filesystem::is_directory(projectPath, error);
+    return "There is no project file at " + Quoted(projectPath) + (folder ? ": it is a folder." : ".");
+  }
   if (code == Zyl::kResult_Failure) {
     return Quoted(projectPath) +
            " is not a project the plug-in links (.vtp, .vtpx, .splx, .rzd, .qmcat or Final Cut Pro 7 XML .xml).";

@@ -80,7 +80,12 @@ TEST_P(ClipCommandsTest, BadInputGivesTheImportsResultCodeAndWritesNothing) {
        "error 0xa00f0001: \"" + (folder.Path() / "notes.txt").string() + "\" is not a project the plug-in links"},
       {"missing file", folder.Quoted("missing.splx"), "",
        "error 0xa00f0003: There is no project file at \"" + (folder.Path() / "missing.splx").string() + "\"."},
-      {"directory", folder.Quoted("folder.splx"), "", "error 0xa00f0003: There is no project file at"},
+      {"directory", folder.Quoted("folder.splx"), "",
+       "error 0xa00f0003: There is no project file at \"" + (folder.Path() / "folder.splx").string() +
+           "\": it is a folder."},
+      {"directory with a slash", "'" + (folder.Path() / "folder.splx").string() + "/'", "",
+       "error 0xa00f0003: There is no project file at \"" + (folder.Path() / "folder.splx").string() +
+           "/\": it is a folder."},
       // A name cannot be looked up in a file that cannot be read; the file's own fault is told.
       {"no known kind, item named", folder.Quoted("notes.txt"), "--source Main",
        "error 0xa00f0001: \"" + (folder.Path() / "notes.txt").string() + "\" is not a project the plug-in links"},

@@ -117,8 +117,8 @@ const BadFile kBadFiles[] = {
     {"VitrelContentsInSplicaFile", "a.splx", R"~({"application": "Vitrel", "sources": [{)~" + std::string(kId) +
                                                  R"~(, "duration": 10}]})~",
      "0xa00703e9", "The render server could not open "},
-    {"FolderNamedLikeAProject", "a.splx", "<folder>", "0xa00f0003", "There is no project file at \"FILE\"."},
-    {"FolderNamedLikeAComposition", "a.vtp", "<folder>", "0xa00f0003", "There is no project file at \"FILE\"."},
+    {"FolderNamedLikeAProject", "a.splx", "<folder>", "0xa00f0003", "There is no project file at \"FILE\": it is a folder."},
+    {"FolderNamedLikeAComposition", "a.vtp", "<folder>", "0xa00f0003", "There is no project file at \"FILE\": it is a folder."},
 };
 
 struct Command {
