@@ -40,12 +40,13 @@ std::string ReadFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-pid_t Spawn(const std::vector<std::string>& words) {
+// Starts `words` with the file actions given; answers its pid, or -1.
+pid_t Spawn(const std::vector<std::string>& words, const posix_spawn_file_actions_t* actions = nullptr) {
   std::vector<char*> argv;
   for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;
-  return ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+  return ::posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), environ) == 0 ? pid : -1;
 }
 
 // A veyra-render-server process of the test's own, so that the test can kill it.
@@ -58,11 +59,7 @@ class ServerProcess {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-    const std::vector<std::string> words{VEYRA_RENDER_SERVER_BINARY, "--socket", socketPath, "--ready-fd", "3"};
-    std::vector<char*> argv;
-    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    if (::posix_spawn(&mPid, argv[0], &actions, nullptr, argv.data(), environ) != 0) mPid = -1;
+    mPid = Spawn({VEYRA_RENDER_SERVER_BINARY, "--socket", socketPath, "--ready-fd", "3"}, &actions);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ready[1]);
     mReady = WaitForReady(ready[0]);

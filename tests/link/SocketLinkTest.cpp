@@ -526,16 +526,22 @@ TEST_F(SocketLinkTest, BrokenFramesFromAClientCloseItsConnectionAndNothingElse) 
   EXPECT_TRUE(opened.source);
 }
 
+// A socket listening at `path`, for the fake servers below.
+veyra::wire::UniqueFd ListenAt(const std::string& path) {
+  veyra::wire::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  EXPECT_EQ(::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(::listen(listener.Get(), 4), 0);
+  return listener;
+}
+
 // A fake server that greets properly and then answers the first call with `bytes`.
 class BadServer {
  public:
   BadServer(std::string path, std::string bytes) : mPath(std::move(path)), mBytes(std::move(bytes)) {
-    mListener = veyra::wire::UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, mPath.data(), mPath.size());
-    EXPECT_EQ(::bind(mListener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::listen(mListener.Get(), 4), 0);
+    mListener = ListenAt(mPath);
     mThread = std::jthread([this] { Serve(); });
   }
   ~BadServer() {
@@ -629,12 +635,7 @@ TEST_F(SocketLinkTest, BrokenFramesFromAServerFailTheWaitingCall) {
 class ChannelClosingServer {
  public:
   explicit ChannelClosingServer(std::string path) : mPath(std::move(path)) {
-    mListener = veyra::wire::UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, mPath.data(), mPath.size());
-    EXPECT_EQ(::bind(mListener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::listen(mListener.Get(), 4), 0);
+    mListener = ListenAt(mPath);
     mThread = std::jthread([this] { Serve(); });
   }
   ~ChannelClosingServer() {
