@@ -105,14 +105,19 @@ std::uint64_t Connection::NewOwnerToken() {
   return mNextOwner++;
 }
 
-void Connection::Post(Completion done, Answer answer) {
-  CallbackPool::Instance().Post([done = std::move(done), answer = std::move(answer)]() mutable {
+void Connection::Post(Completion done, Answer answer, const std::shared_ptr<ProgressReceiver>& after) {
+  auto task = [done = std::move(done), answer = std::move(answer)]() mutable {
     struct Done {
       ~Done() { CountCallbackDone(); }
     } counted;
     const FailureReasonScope reason(answer);
     done(std::move(answer));
-  });
+  };
+  if (after) {
+    after->RunAfterReports(std::move(task));
+  } else {
+    CallbackPool::Instance().Post(std::move(task));
+  }
 }
 
 std::uint64_t Connection::Call(Operation operation, std::uint64_t owner, std::string_view op, ns::Variant body,
@@ -219,6 +224,7 @@ void Connection::Close(ConnectionStatus status) {
     mClosedStatus = status;
     pending.swap(mPending);
     mProgress.clear();
+    mOrderedAnswers.clear();
     transport = mTransport.get();
   }
   if (transport) transport->Close();
@@ -238,14 +244,17 @@ bool Connection::ReleaseParked(std::uint64_t callID) {
   return true;
 }
 
-void Connection::SetProgressReceiver(std::uint64_t session, std::weak_ptr<ProgressReceiver> receiver) {
+void Connection::SetProgressReceiver(std::uint64_t session, std::uint64_t owner,
+                                     std::weak_ptr<ProgressReceiver> receiver) {
   std::lock_guard lock(mMutex);
-  mProgress[session] = std::move(receiver);
+  mProgress[session] = receiver;
+  mOrderedAnswers[owner] = std::move(receiver);
 }
 
-void Connection::RemoveProgressReceiver(std::uint64_t session) {
+void Connection::RemoveProgressReceiver(std::uint64_t session, std::uint64_t owner) {
   std::lock_guard lock(mMutex);
   mProgress.erase(session);
+  mOrderedAnswers.erase(owner);
 }
 
 Answer Connection::AnswerFrom(const wire::Message& message) {
@@ -308,6 +317,7 @@ void Connection::OnMessage(wire::Message message) {
     Answer answer = AnswerFrom(message);
     enum class Next { kDiscard, kPark, kPost } next = Next::kDiscard;
     Pending call;
+    std::shared_ptr<ProgressReceiver> after;
     {
       std::lock_guard lock(mMutex);
       const auto it = mPending.find(message.callID);
@@ -321,9 +331,11 @@ void Connection::OnMessage(wire::Message message) {
         next = Next::kPost;
         call = std::move(it->second);
         mPending.erase(it);
+        if (const auto ordered = mOrderedAnswers.find(call.owner); ordered != mOrderedAnswers.end())
+          after = ordered->second.lock();
       }
     }
-    if (next == Next::kPost) Post(std::move(call.done), std::move(answer));
+    if (next == Next::kPost) Post(std::move(call.done), std::move(answer), after);
     if (next == Next::kPark) Park(message.callID);
     if (next == Next::kDiscard) Discard(answer);
     return;

@@ -56,8 +56,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Delivers an answer that a kLate fault holds; answers whether there was one.
   bool ReleaseParked(std::uint64_t callID);
 
-  void SetProgressReceiver(std::uint64_t session, std::weak_ptr<ProgressReceiver> receiver);
-  void RemoveProgressReceiver(std::uint64_t session);
+  // Routes the progress reports of a server session to `receiver`; the answers to the
+  // calls of `owner` wait behind the reports that came before them.
+  void SetProgressReceiver(std::uint64_t session, std::uint64_t owner, std::weak_ptr<ProgressReceiver> receiver);
+  void RemoveProgressReceiver(std::uint64_t session, std::uint64_t owner);
 
   // A message from the server. Called by the transport, on the server's threads.
   void OnMessage(wire::Message message);
@@ -74,13 +76,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
     Answer parkedAnswer;
   };
 
-  static void Post(Completion done, Answer answer);
+  // Runs `done` on a link-client thread; behind `after`'s earlier reports when given.
+  static void Post(Completion done, Answer answer, const std::shared_ptr<ProgressReceiver>& after = nullptr);
   Answer AnswerFrom(const wire::Message& message);
   void Park(std::uint64_t callID);
 
   mutable std::mutex mMutex;
   std::map<std::uint64_t, Pending> mPending;
-  std::map<std::uint64_t, std::weak_ptr<ProgressReceiver>> mProgress;
+  std::map<std::uint64_t, std::weak_ptr<ProgressReceiver>> mProgress;        // by session handle
+  std::map<std::uint64_t, std::weak_ptr<ProgressReceiver>> mOrderedAnswers;  // by owner token
   std::uint64_t mNextCall = 1;
   std::uint64_t mNextOwner = 1;
   ConnectionStatus mClosedStatus = kConnectionStatus_Success;

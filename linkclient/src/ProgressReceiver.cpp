@@ -13,7 +13,27 @@ void ProgressReceiver::Report(std::string text, double fraction, std::vector<nuv
   {
     std::lock_guard lock(mMutex);
     if (!mCallback) return;
-    mQueue.emplace_back(std::move(text), fraction, std::move(arguments));
+  }
+  Enqueue(Progress{std::move(text), fraction, std::move(arguments)});
+}
+
+void ProgressReceiver::RunAfterReports(std::function<void()> completion) {
+  {
+    std::unique_lock lock(mMutex);
+    if (!mDraining) {
+      // Nothing waits ahead of it: it need not wait for this session's drain.
+      lock.unlock();
+      CallbackPool::Instance().Post(std::move(completion));
+      return;
+    }
+  }
+  Enqueue(std::move(completion));
+}
+
+void ProgressReceiver::Enqueue(Item item) {
+  {
+    std::lock_guard lock(mMutex);
+    mQueue.push_back(std::move(item));
     if (mDraining) return;
     mDraining = true;
   }
@@ -26,8 +46,7 @@ void ProgressReceiver::Drain() {
     Server::ProgressCallback callback;
     {
       std::lock_guard lock(mMutex);
-      if (mQueue.empty() || !mCallback) {
-        mQueue.clear();
+      if (mQueue.empty()) {
         mDraining = false;
         return;
       }
@@ -35,7 +54,12 @@ void ProgressReceiver::Drain() {
       mQueue.pop_front();
       callback = mCallback;
     }
-    callback(std::move(std::get<0>(item)), std::get<1>(item), std::move(std::get<2>(item)));
+    if (auto* completion = std::get_if<std::function<void()>>(&item)) {
+      (*completion)();
+    } else if (callback) {
+      auto& progress = std::get<Progress>(item);
+      callback(std::move(progress.text), progress.fraction, std::move(progress.arguments));
+    }
   }
 }
 

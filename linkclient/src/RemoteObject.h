@@ -28,6 +28,7 @@ class RemoteObject {
 
   const std::shared_ptr<Connection>& GetConnection() const { return mConnection; }
   std::uint64_t Handle() const { return mHandle; }
+  std::uint64_t Token() const { return mToken; }
 
  private:
   std::shared_ptr<Connection> mConnection;

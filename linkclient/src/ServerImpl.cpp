@@ -11,10 +11,10 @@ namespace veyra {
 namespace ns = nuvcore::serialization;
 
 ServerImpl::ServerImpl(std::shared_ptr<Connection> connection, std::uint64_t handle) : mRemote(std::move(connection), handle) {
-  mRemote.GetConnection()->SetProgressReceiver(handle, mProgress);
+  mRemote.GetConnection()->SetProgressReceiver(handle, mRemote.Token(), mProgress);
 }
 
-ServerImpl::~ServerImpl() { mRemote.GetConnection()->RemoveProgressReceiver(mRemote.Handle()); }
+ServerImpl::~ServerImpl() { mRemote.GetConnection()->RemoveProgressReceiver(mRemote.Handle(), mRemote.Token()); }
 
 void ServerImpl::OpenProject(ProjectCallback callback, const nuvcore::filesupport::File& file) {
   const ns::Variant body = mRemote.Body();

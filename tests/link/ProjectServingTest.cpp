@@ -3,6 +3,10 @@
 // assets through the right servers, and applies the project's own faults.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <pugixml.hpp>
 
 #include "LinkTestSupport.h"
@@ -88,6 +92,29 @@ TEST_F(ProjectServingTest, ProgressComesWhileAProjectOpens) {
   EXPECT_EQ(std::get<1>(reports[0]), 0.0);
   EXPECT_EQ(std::get<2>(reports[0]), std::vector<nuvcore::utility::UTF16String>{nuvcore::utility::ToUTF16("edit.splx")});
   EXPECT_EQ(std::get<1>(reports[1]), 1.0);
+}
+
+// A host that shows progress until the opening ends must see the reports the server
+// sent before its answer, however slowly it takes them: the answer waits behind them.
+TEST_F(ProjectServingTest, TheOpeningEndsAfterItsProgressIsDelivered) {
+  const auto path = folder.Write("edit.splx", SplicaProject());
+  const auto server = ConnectServer<veyra::SplicaServer>();
+  std::atomic<int> delivered{0};
+  server->SetProgressCallback([&](std::string, double, std::vector<nuvcore::utility::UTF16String>) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ++delivered;
+  });
+  std::atomic<int> seenAtTheAnswer{-1};
+  Probe<ConnectionStatus, boost::shared_ptr<veyra::Project>> probe;
+  server->OpenProject(
+      [&, callback = probe.Callback()](ConnectionStatus status, boost::shared_ptr<veyra::Project> project) {
+        seenAtTheAnswer = delivered.load();
+        callback(status, std::move(project));
+      },
+      FileOf(path));
+  auto [status, project] = probe.Wait();
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(seenAtTheAnswer.load(), 2);
 }
 
 TEST_F(ProjectServingTest, XMPIsTheProjectsOrAWrittenPacket) {
