@@ -5,6 +5,7 @@
 #include <string>
 
 #include "nuvcore/debug/Trace.h"
+#include "veyra/wire/SpinWait.h"
 
 namespace veyra {
 namespace {
@@ -30,21 +31,24 @@ void CallbackPool::Post(std::function<void()> task) {
   std::shared_ptr<Worker> worker;
   {
     std::lock_guard lock(mMutex);
-    QueueLocked(std::move(task));
-    worker = TakeIdleLocked();
+    worker = QueueLocked(std::move(task));
   }
   // Woken after the lock is released, so the thread does not wake only to wait for it.
   if (worker) worker->wake.notify_one();
 }
 
 void CallbackPool::PostLocked(std::function<void()> task) {
-  QueueLocked(std::move(task));
-  if (const auto worker = TakeIdleLocked()) worker->wake.notify_one();
+  if (const auto worker = QueueLocked(std::move(task))) worker->wake.notify_one();
 }
 
-void CallbackPool::QueueLocked(std::function<void()> task) {
+std::shared_ptr<CallbackPool::Worker> CallbackPool::QueueLocked(std::function<void()> task) {
   mTasks.push_back(std::move(task));
-  if (mIdleWorkers.empty() && mLive < kMaxThreads) StartWorkerLocked();
+  mQueued.store(mTasks.size(), std::memory_order_release);
+  // A worker that is still polling takes it without being woken.
+  if (mTasks.size() <= mPolling) return nullptr;
+  if (auto worker = TakeIdleLocked()) return worker;
+  if (mLive < kMaxThreads) StartWorkerLocked();
+  return nullptr;
 }
 
 std::shared_ptr<CallbackPool::Worker> CallbackPool::TakeIdleLocked() {
@@ -78,10 +82,23 @@ void CallbackPool::StartWorkerLocked() {
 
 void CallbackPool::WorkerLoop(const std::shared_ptr<Worker>& me) {
   tIsPoolThread = true;
+  const std::chrono::microseconds pollBudget = wire::SpinBudget();
+  bool polled = pollBudget.count() == 0;
   std::unique_lock lock(mMutex);
   for (;;) {
     if (mTasks.empty()) {
       if (mStopping) break;
+      if (!polled) {
+        // Just done with a task: the next one (a frame's answer after the last) often
+        // comes at once; look for it a moment before sleeping.
+        polled = true;
+        ++mPolling;
+        lock.unlock();
+        wire::SpinUntil([this] { return mQueued.load(std::memory_order_acquire) > 0; }, pollBudget);
+        lock.lock();
+        --mPolling;
+        continue;
+      }
       me->woken = false;
       mIdleWorkers.push_back(me);
       if (!me->wake.wait_for(lock, kIdleExit, [&me] { return me->woken; })) {
@@ -93,7 +110,9 @@ void CallbackPool::WorkerLoop(const std::shared_ptr<Worker>& me) {
     }
     auto task = std::move(mTasks.front());
     mTasks.pop_front();
+    mQueued.store(mTasks.size(), std::memory_order_release);
     ++mRunning;
+    polled = pollBudget.count() == 0;
     lock.unlock();
     try {
       task();

@@ -5,6 +5,7 @@
 // while. A task goes to the thread that went idle last: its core is the likeliest to be
 // awake, so the wake-up costs least, and the threads idle longest are the ones that
 // leave. Tasks that throw are caught and traced. Thread-safe.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -54,8 +55,9 @@ class CallbackPool {
   void TimerLoop();
   void StartWorkerLocked();
   void PostLocked(std::function<void()> task);
-  // Queues a task, starting a thread when none is idle; the caller wakes one.
-  void QueueLocked(std::function<void()> task);
+  // Queues a task; answers the idle worker the caller must wake, if one must be woken
+  // (none when a polling worker takes it), starting a thread when none is idle.
+  std::shared_ptr<Worker> QueueLocked(std::function<void()> task);
 
   std::mutex mMutex;
   std::condition_variable mIdle;
@@ -68,6 +70,8 @@ class CallbackPool {
   std::vector<std::shared_ptr<Worker>> mIdleWorkers;  // the last one went idle last
   std::size_t mLive = 0;
   std::size_t mRunning = 0;
+  std::size_t mPolling = 0;               // workers looking for a task before they sleep
+  std::atomic<std::size_t> mQueued{0};    // mTasks.size(), read by polling workers unlocked
   bool mStopping = false;
 };
 

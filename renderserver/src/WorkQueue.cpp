@@ -5,6 +5,7 @@
 #include <string>
 
 #include "nuvcore/debug/Trace.h"
+#include "veyra/wire/SpinWait.h"
 
 namespace veyra::renderserver {
 namespace {
@@ -21,8 +22,10 @@ void WorkQueue::Post(std::function<void()> task) {
   {
     std::lock_guard lock(mMutex);
     mTasks.push_back(std::move(task));
+    mQueued.store(mTasks.size(), std::memory_order_release);
     StartLocked();
-    worker = TakeIdleLocked();
+    // A worker that is still polling takes it without being woken.
+    if (mTasks.size() > mPolling) worker = TakeIdleLocked();
   }
   // Woken after the lock is released, so the worker does not wake only to wait for it;
   // workers live until Stop has joined them.
@@ -57,10 +60,23 @@ void WorkQueue::StartLocked() {
 
 void WorkQueue::WorkerLoop(Worker& me) {
   tQueue = this;
+  const std::chrono::microseconds pollBudget = wire::SpinBudget();
+  bool polled = pollBudget.count() == 0;
   std::unique_lock lock(mMutex);
   for (;;) {
     if (mTasks.empty()) {
       if (mStopping) return;
+      if (!polled) {
+        // Just done with a task: a client rendering frame after frame asks for the next
+        // at once; look for it a moment, on this core, before sleeping.
+        polled = true;
+        ++mPolling;
+        lock.unlock();
+        wire::SpinUntil([this] { return mQueued.load(std::memory_order_acquire) > 0; }, pollBudget);
+        lock.lock();
+        --mPolling;
+        continue;
+      }
       me.woken = false;
       mIdle.push_back(&me);
       me.wake.wait(lock, [&me] { return me.woken; });
@@ -68,6 +84,8 @@ void WorkQueue::WorkerLoop(Worker& me) {
     }
     auto task = std::move(mTasks.front());
     mTasks.pop_front();
+    mQueued.store(mTasks.size(), std::memory_order_release);
+    polled = pollBudget.count() == 0;
     lock.unlock();
     try {
       task();
@@ -97,7 +115,9 @@ void WorkQueue::TimerLoop() {
       continue;
     }
     mTasks.push_back(std::move(mDelayed.begin()->second));
+    mQueued.store(mTasks.size(), std::memory_order_release);
     mDelayed.erase(mDelayed.begin());
+    if (mTasks.size() <= mPolling) continue;
     if (Worker* worker = TakeIdleLocked()) worker->wake.notify_one();
   }
 }

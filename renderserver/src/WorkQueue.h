@@ -4,8 +4,10 @@
 // A task goes to the worker that went idle last: its core is the likeliest to be awake
 // and to hold in cache what the previous task touched (a frame's block, reused for the
 // next frame), so one client rendering frame after frame keeps being served by one
-// warm thread, while calls that come together still spread over all workers.
+// warm thread, while calls that come together still spread over all workers. A worker
+// done with a task polls a moment for the next before it sleeps (SpinWait.h).
 // Thread-safe.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -54,6 +56,8 @@ class WorkQueue {
   std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> mDelayed;
   std::vector<std::unique_ptr<Worker>> mWorkers;
   std::vector<Worker*> mIdle;  // the last one went idle last
+  std::size_t mPolling = 0;             // workers looking for a task before they sleep
+  std::atomic<std::size_t> mQueued{0};  // mTasks.size(), read by polling workers unlocked
   std::vector<std::thread> mThreads;
   std::thread mTimer;
   bool mStopping = false;

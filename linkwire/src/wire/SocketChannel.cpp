@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "veyra/wire/Framing.h"
+#include "veyra/wire/SpinWait.h"
 
 namespace veyra::wire {
 namespace {
@@ -118,6 +119,9 @@ bool SocketChannel::ReadFully(void* data, std::size_t size, std::vector<UniqueFd
 }
 
 std::optional<SocketChannel::Received> SocketChannel::Receive() {
+  // The next frame often follows at once (a frame's block coming back, the next
+  // render): look for it a moment before the read sleeps.
+  SpinUntil([this] { return IsReadable(); }, SpinBudget());
   Received received;
   FrameHeader header;
   bool cut = false;
@@ -146,6 +150,11 @@ std::optional<SocketChannel::Received> SocketChannel::Receive() {
     throw ChannelError(std::string("a link frame that is not a message: ") + error.what());
   }
   return received;
+}
+
+bool SocketChannel::IsReadable() const {
+  pollfd watched{mSocket.Get(), POLLIN, 0};
+  return ::poll(&watched, 1, 0) != 0;
 }
 
 bool SocketChannel::WaitReadable(std::chrono::milliseconds limit) const {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 
 #include "BlockPoolState.h"
 #include "xlane/SharedMemoryError.h"
@@ -136,9 +137,12 @@ BlockLoan BlockPool::LendIdle(std::size_t bytes, bool anyLarger) {
   // The smallest idle block that holds `bytes`; "twice" is measured against the size a
   // new block for `bytes` would have, so a small request fits the rounded-up block made
   // for the same size.
-  const auto fit = state.idle.lower_bound(bytes);
+  auto fit = state.idle.lower_bound(bytes);
   if (fit == state.idle.end()) return {};
   if (!anyLarger && fit->first / 2 > BlockBytesFor(bytes)) return {};
+  // Of the blocks of that size, the one that went idle last: its pages are the likeliest
+  // to be in cache (idle blocks of one size are kept in the order they went idle).
+  fit = std::prev(state.idle.upper_bound(fit->first));
   const std::uint64_t bestID = fit->second;
   state.idle.erase(fit);
   BlockPoolState::Block* best = state.blocks.at(bestID).get();
