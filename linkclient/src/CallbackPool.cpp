@@ -92,11 +92,7 @@ void CallbackPool::WorkerLoop(const std::shared_ptr<Worker>& me) {
         // Just done with a task: the next one (a frame's answer after the last) often
         // comes at once; look for it a moment before sleeping.
         polled = true;
-        ++mPolling;
-        lock.unlock();
-        wire::SpinUntil([this] { return mQueued.load(std::memory_order_acquire) > 0; }, pollBudget);
-        lock.lock();
-        --mPolling;
+        wire::PollQueueUnlocked(lock, mPolling, mQueued, pollBudget);
         continue;
       }
       me->woken = false;

@@ -70,11 +70,7 @@ void WorkQueue::WorkerLoop(Worker& me) {
         // Just done with a task: a client rendering frame after frame asks for the next
         // at once; look for it a moment, on this core, before sleeping.
         polled = true;
-        ++mPolling;
-        lock.unlock();
-        wire::SpinUntil([this] { return mQueued.load(std::memory_order_acquire) > 0; }, pollBudget);
-        lock.lock();
-        --mPolling;
+        wire::PollQueueUnlocked(lock, mPolling, mQueued, pollBudget);
         continue;
       }
       me.woken = false;

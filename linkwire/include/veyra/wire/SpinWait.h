@@ -5,7 +5,10 @@
 // away from the block it just painted); a frame asked for right after the last one
 // is then taken at once, on the same core. Polling yields the processor between
 // looks, so a busy machine runs its other threads meanwhile.
+#include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <mutex>
 #include <thread>
 
 namespace veyra::wire {
@@ -33,6 +36,19 @@ bool SpinUntil(Ready&& ready, std::chrono::microseconds budget) {
     if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::yield();
   }
+}
+
+// A worker of a task queue guarded by `lock`'s mutex, done with a task and finding the
+// queue empty: polls `queued` (the queue's length, kept beside it for this) with the lock
+// released, counted in `polling` meanwhile so that a task posted then is left to it,
+// and returns with the lock held again.
+inline void PollQueueUnlocked(std::unique_lock<std::mutex>& lock, std::size_t& polling,
+                              const std::atomic<std::size_t>& queued, std::chrono::microseconds budget) {
+  ++polling;
+  lock.unlock();
+  SpinUntil([&queued] { return queued.load(std::memory_order_acquire) > 0; }, budget);
+  lock.lock();
+  --polling;
 }
 
 }  // namespace veyra::wire
