@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 #include "LinkTestSupport.h"
 #include "WaitLimit.h"
@@ -49,7 +50,8 @@ TEST(SpinBudgetTest, ReadsTheSettingAsAWholeNumberOfMicroseconds) {
     EXPECT_EQ(veyra::wire::SpinBudgetFrom(c.setting, c.processors).count(), c.expected);
   }
   EXPECT_EQ(kLongPolling, 0);
-  EXPECT_EQ(veyra::wire::SpinBudget().count(), veyra::wire::kMaxSpinMicroseconds);
+  const long expected = ::sysconf(_SC_NPROCESSORS_ONLN) > 1 ? veyra::wire::kMaxSpinMicroseconds : 0;
+  EXPECT_EQ(veyra::wire::SpinBudget().count(), expected);
 }
 
 TEST(SpinBudgetTest, SpinUntilStopsWhenReadyOrWhenTheBudgetIsSpent) {
