@@ -11,11 +11,24 @@ namespace veyra {
 namespace {
 
 thread_local bool tIsPoolThread = false;
+thread_local CallbackPool::HereSlot* tHereSlot = nullptr;
 constexpr auto kIdleExit = std::chrono::seconds(2);
 
 void TraceEscaped(const char* what) {
   if (!nuvcore::debug::TraceEnabled("VeyraLink", 0, true)) return;
   nuvcore::debug::Trace(std::string("<VeyraLink> <0> a link-client callback threw: ") + what + "\r\n");
+}
+
+// Runs a task as a link-client thread runs it: nothing it throws escapes.
+void RunCaught(std::function<void()>& task) {
+  try {
+    task();
+  } catch (const std::exception& error) {
+    TraceEscaped(error.what());
+  } catch (...) {
+    TraceEscaped("an unknown exception");
+  }
+  task = nullptr;
 }
 
 }  // namespace
@@ -27,10 +40,33 @@ CallbackPool& CallbackPool::Instance() {
 
 bool CallbackPool::IsPoolThread() { return tIsPoolThread; }
 
+CallbackPool::HereSlot::HereSlot() : mOuter(tHereSlot) { tHereSlot = this; }
+
+CallbackPool::HereSlot::~HereSlot() {
+  tHereSlot = mOuter;
+  if (mTask) Instance().Requeue(std::move(mTask));
+}
+
+void CallbackPool::Requeue(std::function<void()> task) {
+  std::shared_ptr<Worker> worker;
+  {
+    std::lock_guard lock(mMutex);
+    --mRunning;
+    worker = QueueLocked(std::move(task));
+  }
+  if (worker) worker->wake.notify_one();
+}
+
 void CallbackPool::Post(std::function<void()> task) {
   std::shared_ptr<Worker> worker;
   {
     std::lock_guard lock(mMutex);
+    if (HereSlot* here = tHereSlot; here && !here->mTask) {
+      // Running from now, so that WaitForIdle waits for it.
+      ++mRunning;
+      here->mTask = std::move(task);
+      return;
+    }
     worker = QueueLocked(std::move(task));
   }
   // Woken after the lock is released, so the thread does not wake only to wait for it.
@@ -110,20 +146,24 @@ void CallbackPool::WorkerLoop(const std::shared_ptr<Worker>& me) {
     ++mRunning;
     polled = pollBudget.count() == 0;
     lock.unlock();
-    try {
-      task();
-    } catch (const std::exception& error) {
-      TraceEscaped(error.what());
-    } catch (...) {
-      TraceEscaped("an unknown exception");
-    }
-    task = nullptr;
+    RunCaught(task);
     lock.lock();
     --mRunning;
     if (mTasks.empty() && mRunning == 0 && mDelayed.empty()) mIdle.notify_all();
   }
   --mLive;
   mFinished.push_back(std::this_thread::get_id());
+  if (mTasks.empty() && mRunning == 0 && mDelayed.empty()) mIdle.notify_all();
+}
+
+void CallbackPool::RunHere(std::function<void()> task) {
+  if (!task) return;
+  const bool wasPoolThread = tIsPoolThread;
+  tIsPoolThread = true;
+  RunCaught(task);
+  tIsPoolThread = wasPoolThread;
+  std::lock_guard lock(mMutex);
+  --mRunning;
   if (mTasks.empty() && mRunning == 0 && mDelayed.empty()) mIdle.notify_all();
 }
 

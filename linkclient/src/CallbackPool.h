@@ -27,8 +27,33 @@ class CallbackPool {
   // The process-wide pool, made on first use.
   static CallbackPool& Instance();
 
-  // Queues a task. Any thread.
+  // Where a thread that another can relieve of its work (a socket reader with a second
+  // reader standing by) keeps the first task posted on it while the slot lives, to run
+  // that task itself with RunHere instead of waking a pool thread. Held by one thread,
+  // on its stack; slots nest. A task still in the slot when it goes is queued.
+  class HereSlot {
+   public:
+    HereSlot();
+    ~HereSlot();
+    HereSlot(const HereSlot&) = delete;
+    HereSlot& operator=(const HereSlot&) = delete;
+    bool Holds() const { return static_cast<bool>(mTask); }
+    // The task, for RunHere once the slot is gone (so that what the task posts is
+    // queued, not kept in this slot).
+    std::function<void()> Take() { return std::move(mTask); }
+
+   private:
+    friend class CallbackPool;
+    HereSlot* mOuter;
+    std::function<void()> mTask;
+  };
+
+  // Queues a task; on a thread with an empty HereSlot, leaves it in the slot instead
+  // (counted as running from then, so that WaitForIdle waits for it). Any thread.
   void Post(std::function<void()> task);
+  // Runs a task taken from a slot, on this thread, as a pool thread runs it (a
+  // link-client thread meanwhile).
+  void RunHere(std::function<void()> task);
   // Queues a task after a delay. Any thread.
   void PostAfter(std::chrono::milliseconds delay, std::function<void()> task);
   // True on a pool thread. Any thread.
@@ -55,6 +80,8 @@ class CallbackPool {
   void TimerLoop();
   void StartWorkerLocked();
   void PostLocked(std::function<void()> task);
+  // Ends a task counted as running without running it, and queues it.
+  void Requeue(std::function<void()> task);
   // Queues a task; answers the idle worker the caller must wake, if one must be woken
   // (none when a polling worker takes it), starting a thread when none is idle.
   std::shared_ptr<Worker> QueueLocked(std::function<void()> task);

@@ -43,6 +43,9 @@ void TraceSendFailure(const std::string& text) {
 
 wire::Message ChannelMessage(std::string_view op) { return wire::Message{0, std::string(op), ns::MakeObject(), {}}; }
 
+// The link whose socket this thread reads now, if any.
+thread_local const SocketLink* tReading = nullptr;
+
 }  // namespace
 
 std::shared_ptr<SocketLink> SocketLink::Connect(const std::string& path) {
@@ -62,13 +65,15 @@ SocketLink::SocketLink(wire::UniqueFd socket, std::string path) : mChannel(std::
 SocketLink::~SocketLink() {
   Shutdown();
   std::lock_guard lock(mJoinMutex);
-  if (!mReader.joinable()) return;
-  // The reader holds no share of the link, so it is never the last holder while it
-  // runs; should it be, it ends on its own.
-  if (mReader.get_id() == std::this_thread::get_id()) {
-    mReader.detach();
-  } else {
-    mReader.join();
+  for (std::thread& reader : mReaders) {
+    if (!reader.joinable()) continue;
+    // A reader that let go of the last share (from a completion it ran) ends on its own
+    // without touching the link again.
+    if (reader.get_id() == std::this_thread::get_id()) {
+      reader.detach();
+    } else {
+      reader.join();
+    }
   }
 }
 
@@ -89,7 +94,7 @@ void SocketLink::Greet() {
 
 void SocketLink::Start() {
   std::lock_guard lock(mJoinMutex);
-  mReader = std::thread([this] { Run(); });
+  for (std::thread& reader : mReaders) reader = std::thread([this] { Serve(); });
 }
 
 std::unique_ptr<Transport> SocketLink::OpenChannel(std::shared_ptr<wire::MessageSink> sink) {
@@ -110,11 +115,11 @@ std::unique_ptr<Transport> SocketLink::OpenChannel(std::shared_ptr<wire::Message
 }
 
 void SocketLink::Send(std::uint64_t channel, const wire::Message& message) {
-  const auto self = std::this_thread::get_id() == mReaderID.load(std::memory_order_acquire) ? weak_from_this().lock() : nullptr;
+  const auto self = tReading == this ? weak_from_this().lock() : nullptr;
   if (self) {
-    // What the reader sends (a release or a block given back for an answer nobody
-    // uses) goes from a link-client thread: the reader never waits on the socket, so
-    // a server that waits for its own sends to drain is always drained.
+    // What the reading thread sends (a release or a block given back for an answer
+    // nobody uses) goes from a link-client thread: the reading never waits on the
+    // socket, so a server that waits for its own sends to drain is always drained.
     CallbackPool::Instance().Post([self, channel, message] {
       try {
         self->mChannel.Send(message, channel);
@@ -167,7 +172,8 @@ bool SocketLink::Ending() const {
 
 void SocketLink::Join() {
   std::lock_guard lock(mJoinMutex);
-  if (mReader.joinable() && mReader.get_id() != std::this_thread::get_id()) mReader.join();
+  for (std::thread& reader : mReaders)
+    if (reader.joinable() && reader.get_id() != std::this_thread::get_id()) reader.join();
 }
 
 bool SocketLink::Route(wire::SocketChannel::Received received, std::string& reason) {
@@ -200,19 +206,67 @@ bool SocketLink::Route(wire::SocketChannel::Received received, std::string& reas
   return true;
 }
 
-void SocketLink::Run() {
-  mReaderID.store(std::this_thread::get_id(), std::memory_order_release);
+void SocketLink::Serve() {
+  for (;;) {
+    {
+      std::unique_lock lock(mTurnMutex);
+      ++mStandingBy;
+      mTurnChanged.wait(lock, [this] { return mReadingOver || !mReading; });
+      --mStandingBy;
+      if (mReadingOver) return;
+      mReading = true;
+    }
+    std::optional<CallbackPool::HereSlot> here;
+    if (!Read(here)) return;
+    // The link stays while this thread runs the completion, even if the completion
+    // lets go of every other share.
+    std::shared_ptr<SocketLink> self = weak_from_this().lock();
+    {
+      std::lock_guard lock(mTurnMutex);
+      mReading = false;
+    }
+    mTurnChanged.notify_one();
+    std::function<void()> completion = here->Take();
+    here.reset();
+    CallbackPool::Instance().RunHere(std::move(completion));
+    const std::weak_ptr<SocketLink> weak = self;
+    self.reset();
+    // This thread let go of the last share: the link is gone (its destructor ran here).
+    if (weak.expired()) return;
+  }
+}
+
+bool SocketLink::Read(std::optional<CallbackPool::HereSlot>& here) {
+  tReading = this;
   // Every end of the socket reaches every channel still open.
   std::string reason = "the render server closed the connection";
-  bool byPeer = true;
   try {
     while (auto received = mChannel.Receive()) {
+      {
+        std::lock_guard lock(mTurnMutex);
+        // Only a thread standing by can read on while this one runs a completion.
+        if (mStandingBy > 0) here.emplace();
+      }
       if (!Route(std::move(*received), reason)) break;
+      if (here && here->Holds()) {
+        tReading = nullptr;
+        return true;
+      }
+      here.reset();
     }
   } catch (const std::exception& error) {
     reason = error.what();
   }
+  tReading = nullptr;
+  // A completion the last frame left goes to a callback thread.
+  here.reset();
+  EndReading(reason);
+  return false;
+}
+
+void SocketLink::EndReading(const std::string& reason) {
   std::map<std::uint64_t, std::shared_ptr<wire::MessageSink>> open;
+  bool byPeer = true;
   {
     std::lock_guard lock(mMutex);
     byPeer = !mEnding;
@@ -222,6 +276,11 @@ void SocketLink::Run() {
   mChannel.Shutdown();
   for (const auto& [channel, sink] : open) sink->Fail(reason);
   if (byPeer) NoticeServerLost(mPath);
+  {
+    std::lock_guard lock(mTurnMutex);
+    mReadingOver = true;
+  }
+  mTurnChanged.notify_all();
 }
 
 }  // namespace veyra

@@ -1,19 +1,27 @@
 #pragma once
 // One Unix stream connection to a veyra-render-server process, shared by every client
 // object of this process that talks to that server: each object's connection is a
-// channel of the socket (wire/Framing.h), so one reader thread serves them all. The
-// link greets the server once (LinkHello, which checks the protocol version), hands
-// each frame to its channel's sink, and when the server closes the socket or dies,
-// fails every open channel at once; nothing waits for a time limit to see it. The
-// link ends when its last channel closes. Thread-safe.
-#include <atomic>
+// channel of the socket (wire/Framing.h), so one reader serves them all. The link
+// greets the server once (LinkHello, which checks the protocol version), hands each
+// frame to its channel's sink, and when the server closes the socket or dies, fails
+// every open channel at once; nothing waits for a time limit to see it. The link ends
+// when its last channel closes. Thread-safe.
+//
+// Two threads take turns at reading. The one reading, when a frame leaves an answer's
+// completion to run and the other thread stands by, hands the reading over and runs
+// the completion itself: the answer reaches its caller without waking a callback
+// thread, and the socket is read on meanwhile, however long the completion takes.
+// When the other thread is busy the completion goes to a callback thread as usual.
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "CallbackPool.h"
 #include "Transport.h"
 #include "veyra/wire/SocketChannel.h"
 
@@ -26,7 +34,7 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
   // the server's refusal).
   static std::shared_ptr<SocketLink> Connect(const std::string& path);
   explicit SocketLink(wire::UniqueFd socket, std::string path);
-  // Ends the socket and joins the reader (not when the reader itself lets go last).
+  // Ends the socket and joins the readers (not the one that lets go last, if a reader does).
   ~SocketLink();
   SocketLink(const SocketLink&) = delete;
   SocketLink& operator=(const SocketLink&) = delete;
@@ -42,7 +50,7 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
   void CloseChannel(std::uint64_t channel);
   // Ends the socket; the reader fails every channel still open. Idempotent.
   void Shutdown();
-  // Waits for the reader to end; nothing when called on the reader itself.
+  // Waits for the readers to end; not for the one it is called on.
   void Join();
   // Whether the link takes no new channels (its reader ends or has ended).
   bool Ending() const;
@@ -51,8 +59,14 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
  private:
   void Greet();
   void Start();
-  // The reader thread's entry point.
-  void Run();
+  // A reader thread's entry point: stands by, reads when its turn comes, and runs the
+  // completions it is left.
+  void Serve();
+  // Reads until a frame leaves a completion in `here` while the other thread stands by
+  // (true), or until the socket ends (false, every channel failed).
+  bool Read(std::optional<CallbackPool::HereSlot>& here);
+  // The end of the socket: fails every channel still open.
+  void EndReading(const std::string& reason);
   // Hands one frame to its channel; false when it breaks the protocol.
   bool Route(wire::SocketChannel::Received received, std::string& reason);
 
@@ -65,8 +79,14 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
   // down, or the reader ended.
   bool mEnding = false;
   std::mutex mJoinMutex;
-  std::thread mReader;
-  std::atomic<std::thread::id> mReaderID{};
+  std::thread mReaders[2];
+  // The turn at reading: whether a thread reads, how many stand by, and whether the
+  // reading is over (the socket ended).
+  std::mutex mTurnMutex;
+  std::condition_variable mTurnChanged;
+  bool mReading = false;
+  int mStandingBy = 0;
+  bool mReadingOver = false;
 };
 
 }  // namespace veyra

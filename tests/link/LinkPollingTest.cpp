@@ -1,15 +1,19 @@
-// Link threads poll a moment for their next message or task before they sleep. The
-// polling must never hold a task back: answers that come while a worker polls all
-// run, in parallel when there are several, and the setting is read as documented.
+// How the link's threads hand work to each other. They poll a moment for their next
+// message or task before they sleep, and a socket reader may run an answer's callback
+// itself while another reads on. Neither may hold a callback back: answers that come
+// while a worker polls all run, in parallel when there are several; a callback that
+// waits for a later answer gets it; and the polling setting is read as documented.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "LinkTestSupport.h"
 #include "WaitLimit.h"
@@ -121,6 +125,43 @@ TEST_F(LinkPollingTest, CallbacksThatComeWhileAWorkerPollsStillRunSideBySide) {
                                   [] { return std::string("both callbacks to return"); }));
     ASSERT_EQ(met, 2) << "one callback waited behind the other";
   }
+}
+
+// Each callback makes the next call and waits for its answer: the thread that read an
+// answer and runs its callback must have handed the reading on, or the next answer
+// would never be read.
+TEST_F(LinkPollingTest, ACallbackThatWaitsForALaterAnswerGetsIt) {
+  constexpr int kDepth = 4;
+  // Shared with the callbacks, which may outlive a failed test.
+  struct Chain {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<bool> answered = std::vector<bool>(kDepth + 1, false);
+    std::vector<bool> sawItsFollower = std::vector<bool>(kDepth, false);
+    boost::shared_ptr<veyra::VideoRenderer> renderer;
+    void Render(const std::shared_ptr<Chain>& self, int depth) {
+      renderer->RenderVideo(
+          [self, depth](nuvcore::utility::Guid, boost::shared_ptr<xlane::BinaryReference>, std::int32_t) {
+            if (depth < kDepth) {
+              self->Render(self, depth + 1);
+              std::unique_lock lock(self->mutex);
+              self->sawItsFollower[depth] =
+                  self->changed.wait_for(lock, std::chrono::seconds(10), [&] { return self->answered[depth + 1]; });
+            }
+            std::lock_guard lock(self->mutex);
+            self->answered[depth] = true;
+            self->changed.notify_all();
+          },
+          nuvcore::utility::Guid::CreateUnique(), nuvmediatypes::RatioTime(depth, 25));
+    }
+  };
+  const auto chain = std::make_shared<Chain>();
+  chain->renderer = renderer;
+  chain->Render(chain, 0);
+  std::unique_lock lock(chain->mutex);
+  ASSERT_TRUE(testwait::WaitFor(chain->changed, lock, [&] { return chain->answered[0]; },
+                                [] { return std::string("the first callback to return"); }));
+  for (int depth = 0; depth < kDepth; ++depth) EXPECT_TRUE(chain->sawItsFollower[depth]) << "callback " << depth;
 }
 
 // Many answers in quick succession, each while workers poll: every one is delivered.
