@@ -22,9 +22,9 @@ namespace {
 constexpr int kClips = 200;
 // The link client's callback pool (at most 64 threads and its timer) and the host's UI
 // thread, and then either the in-process render server (at most 8 workers and its
-// timer) or the one reader thread of the socket to the server process.
+// timer) or the two reader threads of the socket to the server process.
 constexpr std::size_t kInProcessThreadBound = 64 + 1 + 1 + 8 + 1;
-constexpr std::size_t kSocketThreadBound = 64 + 1 + 1 + 1;
+constexpr std::size_t kSocketThreadBound = 64 + 1 + 1 + 2;
 // The server process: its main thread, one thread per client process, at most 8 workers
 // and their timer.
 constexpr std::size_t kServerThreadBound = 1 + 1 + 8 + 1;
