@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "AudioLinkFixture.h"
+#include "BlockShortage.h"
 #include "DescriptorLimit.h"
 #include "ProcessResources.h"
 #include "Quor/MediaTypes.h"
@@ -24,6 +24,7 @@ namespace {
 
 using audiotest::AudioLinkTest;
 using audiotest::ToneAudio;
+using processresources::BlockShortage;
 using processresources::DescriptorLimit;
 using testtrace::TraceCapture;
 
@@ -106,16 +107,10 @@ TEST_P(AudioBlockShortageTest, TheReadFailsNamingTheLimitAndTheStreamGoesOnSampl
   auto failed = Filled(kLarge);
   auto unchecked = Filled(kLarge);
   {
-    std::optional<DescriptorLimit> limit;
-    if (c.descriptors) {
-      limit.emplace();
-      ASSERT_TRUE(limit->Held());
-    } else {
-      veyra::FaultInjection::FailBlockMappings(1000, ENOMEM);
-    }
+    const BlockShortage shortage(c.descriptors);
+    ASSERT_TRUE(shortage.Held());
     EXPECT_EQ(checked->ReadAtPositionChecked(nullptr, failed, At(kJump)), Zyl::kResult_Failure);
     EXPECT_EQ(clip->ReadAtPosition(nullptr, unchecked, At(kJump)), 0) << "the host's read answers 0 whatever happened";
-    veyra::FaultInjection::FailBlockMappings(0, 0);
   }
   ASSERT_NO_FATAL_FAILURE(ExpectUntouched(failed));
   ASSERT_NO_FATAL_FAILURE(ExpectUntouched(unchecked));

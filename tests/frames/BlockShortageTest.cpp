@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "BlockShortage.h"
 #include "DescriptorLimit.h"
 #include "LinkedClip.h"
 #include "Pixa/SharedVideoFrameCache.h"
@@ -24,6 +24,7 @@ namespace framestest {
 namespace {
 
 using Frame = Zyl::InterfaceRef<Quor::IVideoFrame>;
+using processresources::BlockShortage;
 using processresources::DescriptorLimit;
 using testtrace::TraceCapture;
 
@@ -136,15 +137,9 @@ TEST_P(FrameShortageTest, TheFrameFailsNamingTheLimitAndTheClipsNextFramesCome) 
   const TraceCapture trace({{"VeyraLink", 0}, {"VeyraRenderServer", 0}}, TraceCapture::StandardError::Silence);
   Frame failed;
   {
-    std::optional<DescriptorLimit> limit;
-    if (c.descriptors) {
-      limit.emplace();
-      ASSERT_TRUE(limit->Held());
-    } else {
-      veyra::FaultInjection::FailBlockMappings(1000, ENOMEM);
-    }
+    const BlockShortage shortage(c.descriptors);
+    ASSERT_TRUE(shortage.Held());
     EXPECT_NE(Get(100, failed), Zyl::kResult_Success);
-    veyra::FaultInjection::FailBlockMappings(0, 0);
   }
   EXPECT_FALSE(failed);
   const auto lines = trace.Lines();
