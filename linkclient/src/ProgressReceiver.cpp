@@ -13,31 +13,23 @@ void ProgressReceiver::Report(std::string text, double fraction, std::vector<nuv
   {
     std::lock_guard lock(mMutex);
     if (!mCallback) return;
-  }
-  Enqueue(Progress{std::move(text), fraction, std::move(arguments)});
-}
-
-void ProgressReceiver::RunAfterReports(std::function<void()> completion) {
-  {
-    std::unique_lock lock(mMutex);
-    if (!mDraining) {
-      // Nothing waits ahead of it: it need not wait for this session's drain.
-      lock.unlock();
-      CallbackPool::Instance().Post(std::move(completion));
-      return;
-    }
-  }
-  Enqueue(std::move(completion));
-}
-
-void ProgressReceiver::Enqueue(Item item) {
-  {
-    std::lock_guard lock(mMutex);
-    mQueue.push_back(std::move(item));
+    mQueue.emplace_back(Progress{std::move(text), fraction, std::move(arguments)});
     if (mDraining) return;
     mDraining = true;
   }
   CallbackPool::Instance().Post([self = shared_from_this()] { self->Drain(); });
+}
+
+void ProgressReceiver::RunAfterReports(std::function<void()> completion) {
+  {
+    std::lock_guard lock(mMutex);
+    // Reports wait to be delivered: the drain runs it after them.
+    if (mDraining) {
+      mQueue.emplace_back(std::move(completion));
+      return;
+    }
+  }
+  CallbackPool::Instance().Post(std::move(completion));
 }
 
 void ProgressReceiver::Drain() {

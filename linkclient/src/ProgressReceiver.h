@@ -31,7 +31,6 @@ class ProgressReceiver : public std::enable_shared_from_this<ProgressReceiver> {
     std::vector<nuvcore::utility::UTF16String> arguments;
   };
   using Item = std::variant<Progress, std::function<void()>>;
-  void Enqueue(Item item);
   void Drain();
 
   std::mutex mMutex;

@@ -121,7 +121,8 @@ bool SocketChannel::ReadFully(void* data, std::size_t size, std::vector<UniqueFd
 std::optional<SocketChannel::Received> SocketChannel::Receive() {
   // The next frame often follows at once (a frame's block coming back, the next
   // render): look for it a moment before the read sleeps.
-  SpinUntil([this] { return IsReadable(); }, SpinBudget());
+  if (const auto budget = SpinBudget(); budget.count() > 0)
+    SpinUntil([this] { return WaitReadable(std::chrono::milliseconds(0)); }, budget);
   Received received;
   FrameHeader header;
   bool cut = false;
@@ -150,11 +151,6 @@ std::optional<SocketChannel::Received> SocketChannel::Receive() {
     throw ChannelError(std::string("a link frame that is not a message: ") + error.what());
   }
   return received;
-}
-
-bool SocketChannel::IsReadable() const {
-  pollfd watched{mSocket.Get(), POLLIN, 0};
-  return ::poll(&watched, 1, 0) != 0;
 }
 
 bool SocketChannel::WaitReadable(std::chrono::milliseconds limit) const {

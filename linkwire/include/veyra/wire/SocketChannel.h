@@ -53,8 +53,6 @@ class SocketChannel {
   int Descriptor() const { return mSocket.Get(); }
 
  private:
-  // True when a frame can be read now (or the peer closed).
-  bool IsReadable() const;
   // Reads exactly `size` bytes, collecting descriptors and setting `cut` when the
   // kernel cut them short; false at a clean end before the first byte.
   bool ReadFully(void* data, std::size_t size, std::vector<UniqueFd>& descriptors, bool& cut);
