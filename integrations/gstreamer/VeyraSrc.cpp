@@ -23,7 +23,7 @@ GST_DEBUG_CATEGORY_STATIC(veyra_src_debug);
 
 namespace {
 
-using veyragst::ClipReader;
+using veyrahost::ClipReader;
 using veyrahost::HostError;
 
 constexpr gint kDefaultHostKind = -1;  // the environment's (VEYRA_HOST_KIND, else 5)
@@ -133,7 +133,7 @@ void PostFailure(VeyraSrc* self, const HostError& error, bool opening) {
 // ---- Caps ----
 
 // The caps of the clip's frames in `format`, or in BGRA or ARGB when null.
-GstCaps* VideoCaps(const veyragst::PictureFormat& picture, const char* format) {
+GstCaps* VideoCaps(const veyrahost::PictureFormat& picture, const char* format) {
   const nuvmediatypes::RatioTime perSecond = picture.rate.PerSecond();
   GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, picture.width, "height", G_TYPE_INT,
                                       picture.height, "framerate", GST_TYPE_FRACTION,
@@ -191,7 +191,7 @@ std::vector<GstAudioChannelPosition> ChannelPositions(const std::vector<std::uin
   return sorted;
 }
 
-GstCaps* AudioCaps(const veyragst::SoundFormat& sound, std::vector<std::size_t>& order) {
+GstCaps* AudioCaps(const veyrahost::SoundFormat& sound, std::vector<std::size_t>& order) {
   const std::vector<GstAudioChannelPosition> positions = ChannelPositions(sound.labels, order);
   GstAudioInfo info;
   gst_audio_info_init(&info);
@@ -348,7 +348,7 @@ void AudioLoop(gpointer data) {
   State& state = StateOf(self);
   Stream& stream = state.audio;
   ClipReader& clip = *state.clip;
-  const veyragst::SoundFormat& sound = *clip.Sound();
+  const veyrahost::SoundFormat& sound = *clip.Sound();
   bool start = false;
   std::int64_t first = 0;
   std::int64_t end = 0;

@@ -1,9 +1,9 @@
 #pragma once
-// A linked clip as the GStreamer element reads it, through the plug-in's host
+// A linked clip as a host module (the GStreamer element, the MLT producer) reads it, through the plug-in's host
 // interfaces only: its picture format and frame count, frames rendered into caller
 // memory (asynchronously started ahead), and its sound at its own rate, interleaved,
 // through the host's conformed audio source (whose reads report a block the server
-// could not render). Failures throw veyrahost::HostError with the plug-in's result
+// could not render). Failures throw HostError with the plug-in's result
 // code. Frames may be rendered from one thread while sound is read from another.
 #include <cstdint>
 #include <optional>
@@ -16,7 +16,7 @@
 #include "nuvmediatypes/Time.h"
 #include "nuvmediatypes/VideoTypes.h"
 
-namespace veyragst {
+namespace veyrahost {
 
 struct PictureFormat {
   std::int32_t width = 0;              // the rendered frame's size
@@ -63,11 +63,11 @@ class ClipReader {
  private:
   Hulm::RenderParameters RecordFor(nuvmediatypes::TickTime time, nuvmediatypes::PixelFormat format) const;
 
-  veyrahost::LinkedClip mClip;
+  LinkedClip mClip;
   PictureFormat mPicture;
   std::optional<SoundFormat> mSound;
   std::string mSoundRefusal;
   Zyl::InterfaceRef<Velm::ICheckedAudioSource> mAudio;
 };
 
-}  // namespace veyragst
+}  // namespace veyrahost

@@ -8,7 +8,7 @@
 #include "PluginLibrary.h"
 #include "Tov/ApplicationType.h"
 
-namespace veyragst {
+namespace veyrahost {
 namespace {
 
 // VEYRA_PLUGIN, else the plug-in one folder above this module (build/lib beside
@@ -28,18 +28,18 @@ std::mutex& HostProcess::Mutex() {
   return mutex;
 }
 
-veyrahost::HostSession& HostProcess::SessionLocked() {
+HostSession& HostProcess::SessionLocked() {
   // Shut down at process exit, after every element has let its clip go.
-  static veyrahost::HostSession session(std::nullopt, PluginPathBesideModule());
+  static HostSession session(std::nullopt, PluginPathBesideModule());
   return session;
 }
 
-veyrahost::LinkedClip HostProcess::Import(const std::string& projectPath, const std::optional<std::string>& source,
+LinkedClip HostProcess::Import(const std::string& projectPath, const std::optional<std::string>& source,
                                           std::optional<std::int32_t> hostKind) {
   const std::lock_guard lock(Mutex());
-  veyrahost::HostSession& session = SessionLocked();
+  HostSession& session = SessionLocked();
   if (hostKind) session.SetHostKind(*hostKind);
-  return veyrahost::LinkedClip::Open(session, projectPath, source, false);
+  return LinkedClip::Open(session, projectPath, source, false);
 }
 
-}  // namespace veyragst
+}  // namespace veyrahost

@@ -1,7 +1,8 @@
 #pragma once
-// The one host session of a process that plays linked clips through GStreamer: the
-// plug-in is loaded, bound and initialised once, on the first clip opened, and shut down
-// at process exit (the host's registries keep the plug-in's objects until then).
+// The one host session of a process whose linked clips are opened by a module loaded
+// into another program (the GStreamer element, the MLT producer): the plug-in is
+// loaded, bound and initialised once, on the first clip opened, and shut down at process
+// exit (the host's registries keep the plug-in's objects until then).
 // Imports are serialised: the source selector and the host kind are process-wide.
 #include <cstdint>
 #include <mutex>
@@ -11,21 +12,21 @@
 #include "HostSession.h"
 #include "LinkedClip.h"
 
-namespace veyragst {
+namespace veyrahost {
 
 class HostProcess {
  public:
   // Imports the item `source` (identifier or name; the first when absent) of the project
   // at `projectPath` in host kind `hostKind` (the environment's when absent). The plug-in
   // is VEYRA_PLUGIN, else the plug-in's soname in the folder above this module's. Throws
-  // veyrahost::HostError with the plug-in's result code and a sentence. Any thread.
-  static veyrahost::LinkedClip Import(const std::string& projectPath, const std::optional<std::string>& source,
+  // HostError with the plug-in's result code and a sentence. Any thread.
+  static LinkedClip Import(const std::string& projectPath, const std::optional<std::string>& source,
                                       std::optional<std::int32_t> hostKind);
 
  private:
   static std::mutex& Mutex();
   // The session, made on first use under Mutex().
-  static veyrahost::HostSession& SessionLocked();
+  static HostSession& SessionLocked();
 };
 
-}  // namespace veyragst
+}  // namespace veyrahost

@@ -15,10 +15,8 @@
 #include "Velm/IAudioSource.h"
 #include "Velm/ICheckedAudioSource.h"
 
-namespace veyragst {
+namespace veyrahost {
 namespace {
-
-using veyrahost::HostError;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -63,7 +61,7 @@ ClipReader::ClipReader(const std::string& projectPath, const std::optional<std::
 }
 
 nuvmediatypes::TickTime ClipReader::FrameTime(std::int64_t index) const {
-  return veyrahost::FrameRun::TimeOf(mClip, index);
+  return FrameRun::TimeOf(mClip, index);
 }
 
 Hulm::RenderParameters ClipReader::RecordFor(nuvmediatypes::TickTime time, nuvmediatypes::PixelFormat format) const {
@@ -122,4 +120,4 @@ void ClipReader::ReadSound(std::int64_t first, std::uint32_t frames, float* inte
   }
 }
 
-}  // namespace veyragst
+}  // namespace veyrahost
