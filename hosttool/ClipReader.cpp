@@ -1,9 +1,9 @@
 #include "ClipReader.h"
 
-#include <cmath>
 #include <algorithm>
-#include <cstring>
+#include <cmath>
 
+#include "FramePixels.h"
 #include "FrameRun.h"
 #include "HostError.h"
 #include "HostProcess.h"
@@ -30,6 +30,8 @@ ClipReader::ClipReader(const std::string& projectPath, const std::optional<std::
   const Hulm::RenderParameters record = RecordFor(nuvmediatypes::kTime_Zero, nuvmediatypes::kPixelFormat_BGRA_8u);
   mPicture.width = record.right - record.left;
   mPicture.height = record.bottom - record.top;
+  mPicture.fieldType = record.fieldType;
+  mClip.Video().GetNativePixelFormats(mPicture.nativeFormats);
   const nuvmediatypes::PixelAspectRatio aspect = mClip.Video().GetPixelAspectRatio();
   if (aspect.numerator > 0 && aspect.denominator > 0) {
     mPicture.aspectNumerator = aspect.numerator;
@@ -82,8 +84,7 @@ void ClipReader::StartFrames(std::int64_t first, std::int64_t count, nuvmediatyp
   }
 }
 
-void ClipReader::RenderFrame(std::int64_t index, nuvmediatypes::PixelFormat format, std::uint8_t* pixels,
-                             std::size_t stride) const {
+Zyl::InterfaceRef<Quor::IVideoFrame> ClipReader::Frame(std::int64_t index, nuvmediatypes::PixelFormat format) const {
   const nuvmediatypes::TickTime time = FrameTime(index);
   const Hulm::RenderParameters record = RecordFor(time, format);
   Zyl::InterfaceRef<Quor::IVideoFrame> frame;
@@ -91,18 +92,13 @@ void ClipReader::RenderFrame(std::int64_t index, nuvmediatypes::PixelFormat form
   const std::string which = "Frame " + std::to_string(index) + " of " + Quoted(Name());
   if (Zyl::Failed(code) || !frame)
     throw HostError(Zyl::Failed(code) ? code : Zyl::kResult_Failure, which + " could not be rendered.");
-  if (frame->GetPixelFormat() != format)
-    throw HostError(Zyl::kResult_Failure, which + " came in another pixel format than the one asked for.");
   if (frame->GetWidth() != mPicture.width || frame->GetHeight() != mPicture.height)
     throw HostError(Zyl::kResult_Failure, which + " came at " + std::to_string(frame->GetWidth()) + " x " +
                                               std::to_string(frame->GetHeight()) + ", not at the clip's size.");
-  const std::uint8_t* rows = frame->GetPixels();
-  const auto rowBytes = static_cast<std::size_t>(frame->GetRowBytes());
-  const std::size_t lineBytes = std::size_t(mPicture.width) * 4;
-  if (!rows || rowBytes < lineBytes || frame->GetDataSize() < rowBytes * std::size_t(mPicture.height - 1) + lineBytes)
-    throw HostError(Zyl::kResult_Failure, which + " came without its pixels.");
-  for (std::int32_t y = 0; y < mPicture.height; ++y)
-    std::memcpy(pixels + std::size_t(y) * stride, rows + std::size_t(y) * rowBytes, lineBytes);
+  if (!FramePixels::RowsFit(*frame))
+    throw HostError(Zyl::kResult_Failure, which + " came without its pixels (pixel format " +
+                                              FramePixels::CodeText(frame->GetPixelFormat()) + ").");
+  return frame;
 }
 
 void ClipReader::ReadSound(std::int64_t first, std::uint32_t frames, float* interleaved) {

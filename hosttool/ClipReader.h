@@ -1,7 +1,7 @@
 #pragma once
 // A linked clip as a host module (the GStreamer element, the MLT producer) reads it, through the plug-in's host
-// interfaces only: its picture format and frame count, frames rendered into caller
-// memory (asynchronously started ahead), and its sound at its own rate, interleaved,
+// interfaces only: its picture format and frame count, its frames as the source renders
+// them (checked, in shared memory), and its sound at its own rate, interleaved,
 // through the host's conformed audio source (whose reads report a block the server
 // could not render). Failures throw HostError with the plug-in's result
 // code. Frames may be rendered from one thread while sound is read from another.
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LinkedClip.h"
+#include "Quor/IVideoFrame.h"
 #include "Velm/ICheckedAudioSource.h"
 #include "Zyl/InterfaceRef.h"
 #include "nuvmediatypes/Time.h"
@@ -25,6 +26,11 @@ struct PictureFormat {
   std::int64_t frames = 0;             // frames that start within the clip
   std::int32_t aspectNumerator = 1;    // pixel aspect ratio
   std::int32_t aspectDenominator = 1;
+  // The frames' fields: progressive, upper or lower field first, or unknown. An
+  // interlaced clip of odd height renders one row taller (the source makes both fields
+  // equally high), which width and height above already say.
+  nuvmediatypes::FieldType fieldType = nuvmediatypes::kFieldType_Progressive;
+  nuvmediatypes::PixelFormatVector nativeFormats;  // the clip's own formats, best first
 };
 
 struct SoundFormat {
@@ -52,10 +58,11 @@ class ClipReader {
   nuvmediatypes::TickTime FrameTime(std::int64_t index) const;
   // Starts the renders of frames [first, first + count) within the clip; any thread.
   void StartFrames(std::int64_t first, std::int64_t count, nuvmediatypes::PixelFormat format) const;
-  // Renders frame `index` in `format` into `pixels` (rows of `stride` bytes, Picture()'s
-  // size, 4 bytes a pixel). Throws HostError when it fails or comes back otherwise.
-  void RenderFrame(std::int64_t index, nuvmediatypes::PixelFormat format, std::uint8_t* pixels,
-                   std::size_t stride) const;
+  // Frame `index` (within the clip) asked for in `format`; the source answers in the
+  // nearest format it has (FramePixels tells them by their code). Throws HostError when
+  // the render fails, or the frame comes at another size or without its pixels. Any
+  // thread; the frame holds its shared-memory block while it is referenced.
+  Zyl::InterfaceRef<Quor::IVideoFrame> Frame(std::int64_t index, nuvmediatypes::PixelFormat format) const;
   // Reads `frames` sample frames from sample `first` into `interleaved` (channels in the
   // clip's order). Throws HostError when the sound could not be rendered.
   void ReadSound(std::int64_t first, std::uint32_t frames, float* interleaved);

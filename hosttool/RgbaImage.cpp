@@ -4,66 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "FramePixels.h"
 #include "HostError.h"
 
 namespace veyrahost {
-namespace {
-
-std::uint8_t FloatByte(float value) {
-  if (!(value > 0.0f)) return 0;  // also NaN
-  if (value >= 1.0f) return 255;
-  return static_cast<std::uint8_t>(std::lround(value * 255.0f));
-}
-
-std::string FourCCText(std::uint32_t fourcc) {
-  std::string text;
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    const char c = static_cast<char>((fourcc >> shift) & 0xFF);
-    text += (c >= 0x20 && c < 0x7f) ? c : '?';
-  }
-  return text;
-}
-
-// Converts one row of `width` pixels into RGBA.
-using RowConverter = void (*)(const std::uint8_t* in, std::uint8_t* out, std::int32_t width);
-
-void ConvertBGRA8(const std::uint8_t* in, std::uint8_t* out, std::int32_t width) {
-  for (std::int32_t x = 0; x < width; ++x, in += 4, out += 4) {
-    out[0] = in[2];
-    out[1] = in[1];
-    out[2] = in[0];
-    out[3] = in[3];
-  }
-}
-
-void ConvertARGB8(const std::uint8_t* in, std::uint8_t* out, std::int32_t width) {
-  for (std::int32_t x = 0; x < width; ++x, in += 4, out += 4) {
-    out[0] = in[1];
-    out[1] = in[2];
-    out[2] = in[3];
-    out[3] = in[0];
-  }
-}
-
-void ConvertBGRA32f(const std::uint8_t* in, std::uint8_t* out, std::int32_t width) {
-  for (std::int32_t x = 0; x < width; ++x, in += 16, out += 4) {
-    float bgra[4];
-    std::memcpy(bgra, in, sizeof bgra);
-    out[0] = FloatByte(bgra[2]);
-    out[1] = FloatByte(bgra[1]);
-    out[2] = FloatByte(bgra[0]);
-    out[3] = FloatByte(bgra[3]);
-  }
-}
-
-RowConverter ConverterFor(nuvmediatypes::PixelFormat format) {
-  if (format == nuvmediatypes::kPixelFormat_BGRA_8u) return ConvertBGRA8;
-  if (format == nuvmediatypes::kPixelFormat_ARGB_8u) return ConvertARGB8;
-  if (format == nuvmediatypes::kPixelFormat_BGRA_32f) return ConvertBGRA32f;
-  return nullptr;
-}
-
-}  // namespace
 
 RgbaImage::RgbaImage(std::int32_t w, std::int32_t h, std::uint32_t rgba)
     : width(w), height(h), pixels(std::size_t(w) * std::size_t(h) * 4) {
@@ -73,14 +17,11 @@ RgbaImage::RgbaImage(std::int32_t w, std::int32_t h, std::uint32_t rgba)
 }
 
 RgbaImage RgbaImage::FromFrame(Quor::IVideoFrame& frame) {
-  const RowConverter convert = ConverterFor(frame.GetPixelFormat());
-  if (!convert)
-    throw HostError(Zyl::kResult_NotSupported, "The frame's pixel format " + FourCCText(frame.GetPixelFormat().fourcc) +
+  if (!FramePixels::Converts(frame.GetPixelFormat()))
+    throw HostError(Zyl::kResult_NotSupported, "The frame's pixel format " + FramePixels::CodeText(frame.GetPixelFormat()) +
                                                    " cannot be written as PNG.");
   RgbaImage image(frame.GetWidth(), frame.GetHeight());
-  const std::uint8_t* row = frame.GetPixels();
-  for (std::int32_t y = 0; y < image.height; ++y, row += frame.GetRowBytes())
-    convert(row, &image.pixels[std::size_t(y) * std::size_t(image.width) * 4], image.width);
+  FramePixels::ToEightBit(frame, EightBitOrder::kRGBA, image.pixels.data(), std::size_t(image.width) * 4);
   return image;
 }
 

@@ -18,8 +18,8 @@ struct RgbaImage {
   // A picture filled with one colour.
   RgbaImage(std::int32_t width, std::int32_t height, std::uint32_t rgba = 0x000000ff);
 
-  // The frame's pixels as RGBA: 8-bit BGRA and ARGB are reordered, 32-bit float BGRA
-  // is clamped to [0, 1] and rounded. Throws HostError (0xa00f000c) for another format.
+  // The frame's pixels as RGBA (FramePixels::ToEightBit: formats told by their
+  // four-character code). Throws HostError (0xa00f000c) for another format.
   static RgbaImage FromFrame(Quor::IVideoFrame& frame);
 
   // The picture scaled down (box filter, shape kept) to fit maxWidth x maxHeight; never

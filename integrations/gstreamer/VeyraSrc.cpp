@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ClipReader.h"
+#include "FramePixels.h"
 #include "HostError.h"
 #include "nuvmediatypes/AudioTypes.h"
 
@@ -314,10 +315,14 @@ void VideoLoop(gpointer data) {
   GstBuffer* buffer = gst_buffer_new_allocate(nullptr, stride * std::size_t(picture.height), nullptr);
   try {
     clip.StartFrames(index, std::min<std::int64_t>(inFlight, end - index), state.pixelFormat);
+    const Zyl::InterfaceRef<Quor::IVideoFrame> frame = clip.Frame(index, state.pixelFormat);
     GstMapInfo map;
     gst_buffer_map(buffer, &map, GST_MAP_WRITE);
     try {
-      clip.RenderFrame(index, state.pixelFormat, map.data, stride);
+      veyrahost::FramePixels::ToEightBit(*frame, state.pixelFormat == nuvmediatypes::kPixelFormat_ARGB_8u
+                                                     ? veyrahost::EightBitOrder::kARGB
+                                                     : veyrahost::EightBitOrder::kBGRA,
+                                         map.data, stride);
     } catch (...) {
       gst_buffer_unmap(buffer, &map);
       throw;

@@ -40,6 +40,11 @@ struct FramesCase {
 
 void PrintTo(const FramesCase& c, std::ostream* out) { *out << c.name; }
 
+// 8-bit BGRA written with properties other than the usual ones: the same pixels.
+constexpr const char* kBgraOtherProperties = R"~({"application": "Splica", "sources": [
+  {"id": "11111111-2222-4333-8444-555555555555", "name": "Plain", "duration": 2,
+   "frame": {"width": 320, "height": 180}, "pixelFormats": [{"fourcc": "BGRA", "properties": 1}]}]})~";
+
 const FramesCase kFramesCases[] = {
     // Across the index byte boundary at 256, so green carries bits 8 to 15.
     {"SplicaBgraAcrossByte", "edit.splx", integrationtest::kSplicaProject, "", "Main Edit", 254, 258, "", 1280, 720},
@@ -54,6 +59,7 @@ const FramesCase kFramesCases[] = {
     {"GlimraByIdentifier", "photos.qmcat", integrationtest::kGlimraCatalog,
      "--host-kind 11 --source e0e0e0e0-0000-4000-8000-000000000004", "Mountain", 28, 30, "--quality draft", 300, 400},
     {"FinalCutXml", "cut.xml", integrationtest::kFinalCutXml, "--host-kind 11", "Rough Cut", 298, 300, "", 720, 480},
+    {"BgraOtherProperties", "plain.splx", kBgraOtherProperties, "", "Plain", 40, 43, "", 320, 180},
 };
 
 // The 75% colour bars across the upper two thirds, as RGB.
