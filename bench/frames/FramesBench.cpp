@@ -12,7 +12,7 @@
 #include <atomic>
 #include <unordered_map>
 
-#include "LinkedClip.h"
+#include "OpenLinkedSequence.h"
 #include "Pixa/SharedVideoFrameCache.h"
 #include "VeyraMedia/PreferencesExports.h"
 #include "Zyl/HashValue.h"

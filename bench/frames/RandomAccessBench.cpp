@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "LinkedClip.h"
+#include "OpenLinkedSequence.h"
 #include "Pixa/SharedVideoFrameCache.h"
 #include "VeyraMedia/PreferencesExports.h"
 #include "source/VeyraSource.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "LinkedClip.h"
+#include "OpenLinkedSequence.h"
 #include "Pixa/SharedVideoFrameCache.h"
 #include "ProcessResources.h"
 #include "Velm/ICheckedAudioSource.h"
