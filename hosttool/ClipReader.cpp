@@ -24,7 +24,9 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 ClipReader::ClipReader(const std::string& projectPath, const std::optional<std::string>& source,
                        std::optional<std::int32_t> hostKind)
-    : mClip(HostProcess::Import(projectPath, source, hostKind)) {
+    : ClipReader(HostProcess::Import(projectPath, source, hostKind)) {}
+
+ClipReader::ClipReader(LinkedClip clip) : mClip(std::move(clip)) {
   mPicture.rate = mClip.Video().GetFrameRate();
   mPicture.frames = mClip.FrameCount();
   const Hulm::RenderParameters record = RecordFor(nuvmediatypes::kTime_Zero, nuvmediatypes::kPixelFormat_BGRA_8u);
@@ -66,9 +68,12 @@ nuvmediatypes::TickTime ClipReader::FrameTime(std::int64_t index) const {
   return FrameRun::TimeOf(mClip, index);
 }
 
-Hulm::RenderParameters ClipReader::RecordFor(nuvmediatypes::TickTime time, nuvmediatypes::PixelFormat format) const {
+Hulm::RenderParameters ClipReader::RecordFor(nuvmediatypes::TickTime time, nuvmediatypes::PixelFormat format,
+                                             std::int32_t width, std::int32_t height) const {
   Hulm::RenderParameters record;
   record.pixelFormat = format;
+  record.right = width;
+  record.bottom = height;
   record.pixelAspectRatio = nuvmediatypes::kPixelAspectRatio_Any;
   record.fieldType = nuvmediatypes::kFieldType_Any;
   record.renderQuality = nuvmediatypes::kRenderQuality_High;
@@ -76,32 +81,36 @@ Hulm::RenderParameters ClipReader::RecordFor(nuvmediatypes::TickTime time, nuvme
   return record;
 }
 
-void ClipReader::StartFrames(std::int64_t first, std::int64_t count, nuvmediatypes::PixelFormat format) const {
+void ClipReader::StartFrames(std::int64_t first, std::int64_t count, nuvmediatypes::PixelFormat format,
+                             std::int32_t width, std::int32_t height) const {
   for (std::int64_t index = first; index < first + count && index < mPicture.frames; ++index) {
     const nuvmediatypes::TickTime time = FrameTime(index);
-    const Hulm::RenderParameters record = RecordFor(time, format);
+    const Hulm::RenderParameters record = RecordFor(time, format, width, height);
     mClip.Async().StartFrameRender(time, &record, mClip.Prefs());
   }
 }
 
-Zyl::InterfaceRef<Quor::IVideoFrame> ClipReader::Frame(std::int64_t index, nuvmediatypes::PixelFormat format) const {
+Zyl::InterfaceRef<Quor::IVideoFrame> ClipReader::Frame(std::int64_t index, nuvmediatypes::PixelFormat format,
+                                                       std::int32_t width, std::int32_t height) const {
   const nuvmediatypes::TickTime time = FrameTime(index);
-  const Hulm::RenderParameters record = RecordFor(time, format);
+  const Hulm::RenderParameters record = RecordFor(time, format, width, height);
   Zyl::InterfaceRef<Quor::IVideoFrame> frame;
   const Zyl::ResultCode code = mClip.Video().GetFrame(time, &record, mClip.Prefs(), false, frame);
   const std::string which = "Frame " + std::to_string(index) + " of " + Quoted(Name());
   if (Zyl::Failed(code) || !frame)
     throw HostError(Zyl::Failed(code) ? code : Zyl::kResult_Failure, which + " could not be rendered.");
-  if (frame->GetWidth() != mPicture.width || frame->GetHeight() != mPicture.height)
+  if (frame->GetWidth() != record.Width() || frame->GetHeight() != record.Height())
     throw HostError(Zyl::kResult_Failure, which + " came at " + std::to_string(frame->GetWidth()) + " x " +
-                                              std::to_string(frame->GetHeight()) + ", not at the clip's size.");
+                                              std::to_string(frame->GetHeight()) + ", not at the " +
+                                              std::to_string(record.Width()) + " x " +
+                                              std::to_string(record.Height()) + " asked for.");
   if (!FramePixels::RowsFit(*frame))
     throw HostError(Zyl::kResult_Failure, which + " came without its pixels (pixel format " +
                                               FramePixels::CodeText(frame->GetPixelFormat()) + ").");
   return frame;
 }
 
-void ClipReader::ReadSound(std::int64_t first, std::uint32_t frames, float* interleaved) {
+void ClipReader::ReadSound(std::int64_t first, std::uint32_t frames, float* interleaved) const {
   const auto channels = static_cast<std::uint32_t>(mSound->labels.size());
   // Silence where a block at the end of the clip delivers fewer frames than asked for.
   Velm::AudioBuffer buffer(channels, frames);

@@ -45,6 +45,12 @@ class ClipReader {
   // Imports the clip (see HostProcess::Import). Throws HostError.
   ClipReader(const std::string& projectPath, const std::optional<std::string>& source,
              std::optional<std::int32_t> hostKind);
+  // Reads the formats of a clip already imported, as they are now: after the plug-in
+  // refreshed the clip (its project file changed) a new reader tells the new length.
+  // Throws HostError.
+  explicit ClipReader(LinkedClip clip);
+
+  const LinkedClip& Clip() const { return mClip; }
 
   const std::string& Name() const { return mClip.Name(); }
   const PictureFormat& Picture() const { return mPicture; }
@@ -57,18 +63,24 @@ class ClipReader {
   // The host time of frame `index`.
   nuvmediatypes::TickTime FrameTime(std::int64_t index) const;
   // Starts the renders of frames [first, first + count) within the clip; any thread.
-  void StartFrames(std::int64_t first, std::int64_t count, nuvmediatypes::PixelFormat format) const;
-  // Frame `index` (within the clip) asked for in `format`; the source answers in the
-  // nearest format it has (FramePixels tells them by their code). Throws HostError when
-  // the render fails, or the frame comes at another size or without its pixels. Any
-  // thread; the frame holds its shared-memory block while it is referenced.
-  Zyl::InterfaceRef<Quor::IVideoFrame> Frame(std::int64_t index, nuvmediatypes::PixelFormat format) const;
+  // `width` x `height` as for Frame.
+  void StartFrames(std::int64_t first, std::int64_t count, nuvmediatypes::PixelFormat format,
+                   std::int32_t width = 0, std::int32_t height = 0) const;
+  // Frame `index` (within the clip) asked for in `format` at `width` x `height` (0 x 0,
+  // the clip's size); the source answers in the nearest format it has (FramePixels tells
+  // them by their code) and at the size it makes of the one asked (the clip's shape,
+  // scaled down to fit, never up). Throws HostError when the render fails, or the frame
+  // comes at another size than that or without its pixels. Any thread; the frame holds
+  // its shared-memory block while it is referenced.
+  Zyl::InterfaceRef<Quor::IVideoFrame> Frame(std::int64_t index, nuvmediatypes::PixelFormat format,
+                                             std::int32_t width = 0, std::int32_t height = 0) const;
   // Reads `frames` sample frames from sample `first` into `interleaved` (channels in the
-  // clip's order). Throws HostError when the sound could not be rendered.
-  void ReadSound(std::int64_t first, std::uint32_t frames, float* interleaved);
+  // clip's order). Throws HostError when the sound could not be rendered. Any thread.
+  void ReadSound(std::int64_t first, std::uint32_t frames, float* interleaved) const;
 
  private:
-  Hulm::RenderParameters RecordFor(nuvmediatypes::TickTime time, nuvmediatypes::PixelFormat format) const;
+  Hulm::RenderParameters RecordFor(nuvmediatypes::TickTime time, nuvmediatypes::PixelFormat format,
+                                   std::int32_t width = 0, std::int32_t height = 0) const;
 
   LinkedClip mClip;
   PictureFormat mPicture;
