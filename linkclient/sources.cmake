@@ -26,6 +26,5 @@ target_sources(linkclient PRIVATE
   src/Transport.cpp
   src/VideoRendererImpl.cpp
   src/VitrelServer.cpp
-  src/xlane/SharedBlock.cpp
 )
 target_link_libraries(linkclient PRIVATE ${CMAKE_DL_LIBS})

@@ -15,7 +15,7 @@
 #include "nuvmediatypes/VideoTypes.h"
 #include "xlane/BlockPool.h"
 #include "xlane/IdleBlockBudget.h"
-#include "xlane/SharedBlock.h"
+#include "SharedBlock.h"
 #include "xlane/SharedMemoryError.h"
 #include "xlane/VideoBlock.h"
 
@@ -50,7 +50,7 @@ TEST(SharedMemoryTest, FailuresNameWhatFailed) {
 }
 
 TEST(SharedMemoryTest, SharedBlocksAreZeroFilled) {
-  const auto block = xlane::SharedBlock::Create("test", 100);
+  const auto block = testblocks::SharedBlock::Create("test", 100);
   ASSERT_EQ(block->GetSize(), 100u);
   for (std::size_t i = 0; i < 100; ++i) ASSERT_EQ(block->GetData()[i], 0);
 }

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "CarriedRates.h"
+#include "FrameCode.h"
 #include "LinkTestSupport.h"
 #include "WaitLimit.h"
-#include "veyra/renderserver/FramePainter.h"
 #include "xlane/VideoBlock.h"
 
 namespace {
@@ -71,14 +71,14 @@ class FrameCodeTest : public VideoRenderTest, public ::testing::WithParamInterfa
 std::int64_t CodedIndex(const xlane::VideoBlockView& view) {
   const std::uint8_t* p = view.pixels;
   const std::uint32_t fourcc = view.header.pixelFourCC;
-  if (fourcc == nuvmediatypes::kPixelFormat_ARGB_8u.fourcc) return veyra::renderserver::DecodeFrameIndex(p[3], p[2], p[1]);
+  if (fourcc == nuvmediatypes::kPixelFormat_ARGB_8u.fourcc) return framecode::DecodeFrameIndex(p[3], p[2], p[1]);
   if (fourcc == nuvmediatypes::kPixelFormat_BGRA_32f.fourcc) {
     float bgra[4];
     std::memcpy(bgra, p, sizeof bgra);
     const auto byte = [](float v) { return static_cast<std::uint8_t>(v * 255.0f + 0.5f); };
-    return veyra::renderserver::DecodeFrameIndex(byte(bgra[0]), byte(bgra[1]), byte(bgra[2]));
+    return framecode::DecodeFrameIndex(byte(bgra[0]), byte(bgra[1]), byte(bgra[2]));
   }
-  return veyra::renderserver::DecodeFrameIndex(p[0], p[1], p[2]);
+  return framecode::DecodeFrameIndex(p[0], p[1], p[2]);
 }
 
 TEST_P(FrameCodeTest, PixelZeroCodesTheFrameIndex) {

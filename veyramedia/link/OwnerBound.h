@@ -3,7 +3,7 @@
 // hold the owner weakly: on arrival they try to obtain a strong reference, and when
 // the owner is gone they drop the answer, writing nothing and opening nothing.
 //
-//   project->GetSource(BindToWeakOwner<VeyraMediaInfo>(info->GetWeakReference(), kVeyraMediaInfoClassID,
+//   project->GetSource(BindToOwner(WeakOwner<VeyraMediaInfo>(info->GetWeakReference(), kVeyraMediaInfoClassID),
 //       [](VeyraMediaInfo& owner, veyra::ConnectionStatus status, boost::shared_ptr<veyra::Source> source) {
 //         owner.OnSource(status, source);   // stores under the owner's mutex, then next step or gate
 //       }), sourceID);
@@ -37,11 +37,6 @@ auto BindToOwner(Resolve resolve, Handler handler) {
 template <class Owner>
 auto WeakOwner(Zyl::WeakReference weak, const Zyl::InterfaceID& classID) {
   return [weak = std::move(weak), classID] { return Zyl::BrokeredReferenceCount::Resolve<Owner>(weak, classID); };
-}
-
-template <class Owner, class Handler>
-auto BindToWeakOwner(Zyl::WeakReference weak, const Zyl::InterfaceID& classID, Handler handler) {
-  return BindToOwner(WeakOwner<Owner>(std::move(weak), classID), std::move(handler));
 }
 
 }  // namespace VeyraMedia

@@ -68,8 +68,8 @@ class Owner : public Zyl::IWeakReferenceCapable {
 };
 
 auto BindAnswer(const InterfaceRef<Owner>& owner) {
-  return VeyraMedia::BindToWeakOwner<Owner>(owner->GetWeakReference(), kOwnerClassID,
-                                            [](Owner& o, int value) { o.OnAnswer(value); });
+  return VeyraMedia::BindToOwner(VeyraMedia::WeakOwner<Owner>(owner->GetWeakReference(), kOwnerClassID),
+                                 [](Owner& o, int value) { o.OnAnswer(value); });
 }
 
 TEST(OwnerBoundTest, ACallbackReachesALivingOwner) {
@@ -100,11 +100,13 @@ TEST(OwnerBoundTest, TheOwnerLivesUntilTheHandlerReturns) {
   auto owner = Owner::Create(observed);
   nuvcore::threads::Gate entered;
   nuvcore::threads::Gate release;
-  auto callback = VeyraMedia::BindToWeakOwner<Owner>(owner->GetWeakReference(), kOwnerClassID, [&](Owner& o, int value) {
+  auto handler = [&](Owner& o, int value) {
     entered.Open();
     testwait::PassThrough(release, "the test to release the handler");
     o.OnAnswer(value);
-  });
+  };
+  auto callback =
+      VeyraMedia::BindToOwner(VeyraMedia::WeakOwner<Owner>(owner->GetWeakReference(), kOwnerClassID), handler);
   std::jthread linkThread([&] { callback(3); });
   testwait::PassThrough(entered, "the handler to be entered");
   owner.Reset();

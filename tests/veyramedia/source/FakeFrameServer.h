@@ -4,7 +4,7 @@
 // does), in the order the calls came, with the outcome a test scripted for each call,
 // and records every call. A GetVideoRenderer made on that thread, which a real link
 // client could never answer (its answer would wait behind the caller), is counted and
-// refused at once instead of hanging the test. A frame block is real shared memory (xlane::SharedBlock)
+// refused at once instead of hanging the test. A frame block is real shared memory (testblocks::SharedBlock)
 // whose pixel (0,0) codes the frame index: blue = index & 0xFF, green = (index >> 8)
 // & 0xFF, red = (index >> 16) & 0xFF. Thread-safe.
 #include <boost/make_shared.hpp>
@@ -22,7 +22,7 @@
 
 #include "WaitLimit.h"
 #include "veyra/Source.h"
-#include "xlane/SharedBlock.h"
+#include "SharedBlock.h"
 #include "xlane/VideoBlock.h"
 
 namespace framestest {
@@ -155,7 +155,7 @@ class FakeFrameServer : public std::enable_shared_from_this<FakeFrameServer> {
     return mCancelCalls;
   }
   // Blocks handed out with kFrame, for checks that frames keep their pixels in place.
-  std::vector<boost::shared_ptr<xlane::SharedBlock>> SentBlocks() const {
+  std::vector<boost::shared_ptr<testblocks::SharedBlock>> SentBlocks() const {
     std::lock_guard lock(mMutex);
     return mSentBlocks;
   }
@@ -326,7 +326,7 @@ class FakeFrameServer : public std::enable_shared_from_this<FakeFrameServer> {
       call.callback(call.call.requestID, {}, veyra::kConnectionStatus_Success);
       return;
     }
-    const boost::shared_ptr<xlane::SharedBlock> block = MakeBlock(call.call, answer);
+    const boost::shared_ptr<testblocks::SharedBlock> block = MakeBlock(call.call, answer);
     if (answer == Answer::kFrame) {
       std::lock_guard lock(mMutex);
       mSentBlocks.push_back(block);
@@ -334,11 +334,11 @@ class FakeFrameServer : public std::enable_shared_from_this<FakeFrameServer> {
     call.callback(call.call.requestID, block, veyra::kConnectionStatus_Success);
   }
 
-  boost::shared_ptr<xlane::SharedBlock> MakeBlock(const RenderCall& call, Answer answer) const {
+  boost::shared_ptr<testblocks::SharedBlock> MakeBlock(const RenderCall& call, Answer answer) const {
     const auto [width, height] = call.options.GetBounds();
     const std::uint32_t rowBytes = std::uint32_t(width) * 4;
     const std::size_t size = xlane::VideoBlockBytes(rowBytes, std::uint32_t(height));
-    auto block = xlane::SharedBlock::Create("frames-test", answer == Answer::kShortBlock ? size / 2 : size);
+    auto block = testblocks::SharedBlock::Create("frames-test", answer == Answer::kShortBlock ? size / 2 : size);
     xlane::VideoBlockHeader header{};
     header.width = std::uint32_t(width);
     header.height = std::uint32_t(height);
@@ -385,7 +385,7 @@ class FakeFrameServer : public std::enable_shared_from_this<FakeFrameServer> {
   std::vector<nuvcore::utility::Guid> mCancelCalls;
   std::vector<HeldRender> mHeldRenders;
   std::vector<HeldRenderer> mHeldRenderers;
-  std::vector<boost::shared_ptr<xlane::SharedBlock>> mSentBlocks;
+  std::vector<boost::shared_ptr<testblocks::SharedBlock>> mSentBlocks;
   std::shared_ptr<CallbackThread> mCallbacks;
 };
 

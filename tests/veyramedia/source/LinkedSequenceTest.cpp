@@ -4,11 +4,11 @@
 // sending only what they may (counted on the link client).
 #include <gtest/gtest.h>
 
+#include "FrameCode.h"
 #include "LinkTestSupport.h"
 #include "Ketl/CallbackInstanceIDs.h"
 #include "Quor/IVideoFrame.h"
 #include "source/VeyraSource.h"
-#include "veyra/renderserver/FramePainter.h"
 
 namespace {
 
@@ -49,8 +49,8 @@ std::optional<FrameCodes> RenderCodes(Hulm::IVideoSource& video, TickTime t) {
   if (Zyl::Failed(video.GetFrame(t, &record, Quor::BinaryData(), false, frame)) || !frame) return std::nullopt;
   const std::uint8_t* p = frame->GetPixels();
   FrameCodes codes;
-  codes.index = veyra::renderserver::DecodeFrameIndex(p[0], p[1], p[2]);
-  codes.clipID = veyra::renderserver::DecodeClipID(p[4], p[5], p[6], p[8]);
+  codes.index = framecode::DecodeFrameIndex(p[0], p[1], p[2]);
+  codes.clipID = framecode::DecodeClipID(p[4], p[5], p[6], p[8]);
   codes.bars = p[4] == 191 && p[5] == 191 && p[6] == 191 && p[8] == 191;
   return codes;
 }

@@ -28,15 +28,4 @@ bool PaintFrame(std::int64_t frameIndex, std::int32_t width, std::int32_t height
                 std::uint8_t* pixels, std::size_t rowBytes, std::optional<std::uint32_t> clipID = std::nullopt,
                 bool guideLayers = false);
 
-// The frame index that pixel (0,0) codes, from its blue, green and red bytes.
-inline std::int64_t DecodeFrameIndex(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
-  return std::int64_t(blue) | (std::int64_t(green) << 8) | (std::int64_t(red) << 16);
-}
-
-// The clip identifier that pixels (1,0) and (2,0) of a clip's frame code, from their
-// blue, green and red bytes.
-inline std::uint32_t DecodeClipID(std::uint8_t blue1, std::uint8_t green1, std::uint8_t red1, std::uint8_t blue2) {
-  return std::uint32_t(blue1) | (std::uint32_t(green1) << 8) | (std::uint32_t(red1) << 16) | (std::uint32_t(blue2) << 24);
-}
-
 }  // namespace veyra::renderserver
