@@ -4,8 +4,6 @@
 // message as it reaches the host's UI thread, one line each ("changed NAME",
 // "deleted NAME"). Ends on Ctrl-C or after --for seconds, or with a failure when the
 // link to the render server breaks (no refresh could then tell anything).
-#include <sys/stat.h>
-
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -15,6 +13,7 @@
 
 #include "Arguments.h"
 #include "Command.h"
+#include "FileState.h"
 #include "HostError.h"
 #include "HostSession.h"
 #include "Hulm/IMediaFile.h"
@@ -33,24 +32,6 @@ constexpr auto kPollInterval = std::chrono::milliseconds(50);
 volatile std::sig_atomic_t gInterrupted = 0;
 
 extern "C" void OnInterrupt(int) { gInterrupted = 1; }
-
-// What tells one state of the file from another: absent, or its inode, size and time.
-struct FileState {
-  bool exists = false;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-
-  static FileState Of(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return {};
-    return {true, info.st_ino, info.st_size, info.st_mtim};
-  }
-  bool operator==(const FileState& other) const {
-    return exists == other.exists && inode == other.inode && size == other.size &&
-           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
-  }
-};
 
 // Prints the station's changed and deleted messages on the UI thread while it lives.
 class MessagePrinter {
