@@ -42,6 +42,22 @@ def fcp_xml():
     shutil.copy(os.path.join(EXAMPLES, "cut.xml"), os.path.join(CORPUS, "FcpXml", "cut.xml"))
     write("FcpXml", "tiny.xml", "<xmeml><sequence><name>S</name><duration>50</duration><rate><timebase>30</timebase>"
           "<ntsc>TRUE</ntsc></rate></sequence></xmeml>")
+    edit = ("<?xml version=\"1.0\" encoding=\"%s\"?>\n<xmeml version=\"5\"><sequence><name>Caf\u00e9</name>"
+            "<duration>300.0</duration><rate><timebase>30</timebase><ntsc>TRUE</ntsc></rate><media><video><track>"
+            "<clipitem id=\"c1\"><start>0</start><end>-1</end><in>0.5</in><out>110</out>"
+            "<file id=\"f1\"><pathurl>file://localhost/media/My%%20Clip.mov</pathurl></file></clipitem>"
+            "<transitionitem><start>90</start><end>110</end><alignment>center</alignment></transitionitem>"
+            "<clipitem id=\"c2\"><rate><timebase>15</timebase></rate><start>-1</start><end>300</end><in>0</in><out>105</out>"
+            "<file id=\"f1\"/></clipitem></track><track><enabled>FALSE</enabled></track><track>"
+            "<generatoritem><start>10</start><end>40</end></generatoritem>"
+            "<clipitem><enabled>FALSE</enabled><start>50</start><end>60</end></clipitem>"
+            "<clipitem><start>100</start><end>200</end><sequence><name>Nest</name><duration>100</duration>"
+            "<rate><timebase>30</timebase></rate></sequence></clipitem></track></video>"
+            "<audio><track><clipitem><start>0</start><end>300</end><file id=\"f1\"/></clipitem></track></audio>"
+            "</media></sequence></xmeml>")
+    write("FcpXml", "edit.xml", edit % "UTF-8")
+    write("FcpXml", "edit-1252.xml", (edit % "windows-1252").encode("cp1252"))
+    write("FcpXml", "edit-utf16.xml", b"\xff\xfe" + utf16(edit % "UTF-16"))
 
 
 def preferences():

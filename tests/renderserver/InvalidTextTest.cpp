@@ -124,7 +124,7 @@ TEST_F(InvalidTextTest, FinalCutProXMLWithBadBytesFailsWhereTheyMatter) {
   } cases[] = {
       {"the whole file", kBadBytes, "not valid JSON"},
       {"in the duration", "<xmeml><sequence><duration>1" + kBadBytes + "</duration><rate><timebase>25</timebase></rate></sequence></xmeml>",
-       "is not an integer"},
+       "is not a number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -206,7 +206,7 @@ TEST_F(BadBytesInFinalCutProTextTest, SmartRenderSegmentsCarryTheClipPathAsValid
   ASSERT_TRUE(answer) << "the request was not answered with a reply";
   const auto& segments = ns::GetArray(*ns::FindInObject(std::get<0>(*answer), u8"value"));
   ASSERT_EQ(segments.size(), 1u);
-  EXPECT_EQ(ns::GetTextInObject(ns::GetKeyedEntry(segments[0]).object, u8"ClipPath"), u"file:///media/\uFFFD\uFFFD.mov");
+  EXPECT_EQ(ns::GetTextInObject(ns::GetKeyedEntry(segments[0]).object, u8"ClipPath"), u"/media/\uFFFD\uFFFD.mov");
   veyra::LinkClient::WaitForIdle();
   EXPECT_EQ(failed->Count(), 0);
 }

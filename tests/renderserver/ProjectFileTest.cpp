@@ -189,7 +189,7 @@ std::vector<BadCase> BadCases() {
       {"xml zero duration", "a.xml",
        "<xmeml><sequence><duration>0</duration><rate><timebase>25</timebase></rate></sequence></xmeml>", "more than 0 frames"},
       {"xml bad duration", "a.xml",
-       "<xmeml><sequence><duration>lots</duration><rate><timebase>25</timebase></rate></sequence></xmeml>", "not an integer"},
+       "<xmeml><sequence><duration>lots</duration><rate><timebase>25</timebase></rate></sequence></xmeml>", "is not a number"},
       {"xml huge frame", "a.xml",
        "<xmeml><sequence><duration>5</duration><rate><timebase>25</timebase></rate><media><video><format><samplecharacteristics>"
        "<width>99999</width></samplecharacteristics></format></video></media></sequence></xmeml>",
@@ -330,7 +330,7 @@ TEST(ProjectFileTest, ReadsFinalCutProSequences) {
   EXPECT_EQ(s.audio.channels, (std::vector<std::uint32_t>{100, 101}));
   EXPECT_EQ(s.audio.sampleRate, 48000);
   ASSERT_EQ(s.segments.size(), 2u);
-  EXPECT_EQ(s.segments[0].clipPath, "file:///media/a.mov");
+  EXPECT_EQ(s.segments[0].clipPath, "/media/a.mov");
   EXPECT_EQ(s.segments[1].clipID, 2u);
   EXPECT_EQ(s.segments[0].media.start, nuvmediatypes::RatioTimeToTime(RatioTime(30) / RatioTime(30000, 1001)).Get());
   const auto& second = result.model->sources[1];

@@ -41,6 +41,32 @@ struct SegmentModel {
   std::vector<nuvmediatypes::PixelFormat> pixelFormats;
 };
 
+// A clip item of a Final Cut Pro XML sequence that shows: the item and its track are
+// enabled and its numbers could be read. An edit point that the file places inside a
+// transition (-1) is the transition's cut point, and `in` or `out` moved with it.
+struct ClipItemModel {
+  // The clip item's number among the clip items of its kind (video or audio) in the
+  // sequence, 1, 2, ... in document order, disabled and unreadable ones counted. The
+  // smart-render segments of a video clip item carry it as their clip identifier.
+  std::uint32_t clipID = 0;
+  // 1 for the first <track> of its kind in the file, 2 for the next, ...; where video
+  // clip items overlap, the one on the higher track shows.
+  std::uint32_t track = 0;
+  std::string name;
+  std::int64_t start = 0;  // the first sequence frame the item covers
+  std::int64_t end = 0;    // the sequence frame after its last one; more than start
+  nuvmediatypes::RatioTime rate{30};  // frames per second of `in` and `out`: the item's <rate>, else the sequence's
+  // The media frame shown at `start` and the one at `end`, in frames of `rate`: whole
+  // numbers as the file gives them, a fraction where a transition moved an edit point by
+  // a time that is no whole number of the item's frames.
+  nuvmediatypes::RatioTime in{0};
+  nuvmediatypes::RatioTime out{0};
+  // The media file as a local path (the <pathurl> of the item's <file>, a back-reference
+  // resolved, percent-decoded, without its file:// prefix); empty for a nested sequence
+  // or an item without a file.
+  std::string mediaPath;
+};
+
 struct AudioModel {
   std::int64_t sampleRate = 48000;             // samples per second
   std::vector<std::uint32_t> channels{100, 101};  // channel labels
@@ -75,6 +101,10 @@ struct SourceModel {
   std::vector<TimelineEntryModel> timeline;
   std::vector<SegmentModel> segments;
   std::vector<nuvcore::utility::Guid> links;
+  // Final Cut Pro XML: the clip items that show, of the video and of the audio tracks,
+  // each list by track (lowest first) and in document order within a track.
+  std::vector<ClipItemModel> videoItems;
+  std::vector<ClipItemModel> audioItems;
   // Changes whenever the source's description in the file changes.
   nuvcore::utility::Guid contentState;
 };
