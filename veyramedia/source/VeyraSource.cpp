@@ -36,16 +36,11 @@ Zyl::ResultCode VeyraSource::CreateSource(Zyl::InterfaceRef<VeyraSource>& outSou
 
 VeyraSource::VeyraSource(const Zyl::WeakReference& references, boost::shared_ptr<veyra::Source> linkSource,
                          std::uint32_t clipID)
-    : mReferences(references), mLinkSource(std::move(linkSource)), mClipID(clipID) {}
+    : mReferences(references), mLink(std::move(linkSource)), mClipID(clipID), mAudio(mLink) {}
 
 // Members go in reverse declaration order. Nothing is cancelled: every frame render in
 // flight holds a counted reference, so none is outstanding here.
 VeyraSource::~VeyraSource() { RemoveClipStreamIDs(); }
-
-boost::shared_ptr<veyra::Source> VeyraSource::CopyLinkSource() {
-  nuvcore::threads::ScopedLock lock(mSourceLock);
-  return mLinkSource;
-}
 
 std::int32_t VeyraSource::AddRef() { return mReferences.AddRef(); }
 
@@ -198,28 +193,59 @@ void VeyraSource::AsyncSlot8(nuvmediatypes::TickTime inTime, const Hulm::RenderP
   static_cast<Hulm::IAsyncVideoSource*>(this)->CancelFrameRender(inTime, inParameters, inPrefs);
 }
 
+// Velm::IAudioSource, Velm::ISequentialAudioSource, Velm::ICheckedAudioSource
+
+nuvmediatypes::FrameRate VeyraSource::GetSampleRate() { return mAudio.SampleRate(); }
+std::int32_t VeyraSource::GetChannelType() { return mAudio.ChannelType(); }
+std::uint32_t VeyraSource::GetNumChannels() { return mAudio.ChannelCount(); }
+nuvmediatypes::AudioChannelLayout VeyraSource::GetChannelLayout() { return mAudio.ChannelLayout(); }
+std::int32_t VeyraSource::GetFixedTypeCode() { return 6; }
+ZylUnknown* VeyraSource::GetOptionalInterface() { return nullptr; }
+
+Zyl::ResultCode VeyraSource::ReadAtPosition(void*, Velm::AudioBuffer& ioBuffer, nuvmediatypes::TickTime inPosition) {
+  // The host takes the buffer as read whatever happened; ReadAtPositionChecked tells.
+  mAudio.ReadAt(ioBuffer, inPosition, false);
+  return Zyl::kResult_Success;
+}
+
+bool VeyraSource::GetSequentialFlagA() { return false; }
+bool VeyraSource::GetSequentialFlagB() { return false; }
+
+Zyl::ResultCode VeyraSource::ReadNext(void*, Velm::AudioBuffer& ioBuffer, bool inRestart) {
+  return mAudio.ReadNext(ioBuffer, inRestart);
+}
+
+Zyl::ResultCode VeyraSource::ReadAtPositionChecked(void*, Velm::AudioBuffer& ioBuffer,
+                                                   nuvmediatypes::TickTime inPosition) {
+  return mAudio.ReadAt(ioBuffer, inPosition, true);
+}
+
+bool VeyraSource::IsAudioUsable() { return mAudio.IsUsable(); }
+
 // Operations of the media info
 
 bool VeyraSource::GetUsePreviewFiles() {
-  nuvcore::threads::ScopedLock lock(mSourceLock);
-  return mUsePreviewFiles;
+  nuvcore::threads::ScopedLock lock(mLink.Mutex());
+  return mLink.UsePreviewFilesLocked();
 }
 
 void VeyraSource::SetUsePreviewFiles(bool usePreviewFiles) {
-  nuvcore::threads::ScopedLock lock(mSourceLock);
-  if (usePreviewFiles == mUsePreviewFiles) return;
-  mUsePreviewFiles = usePreviewFiles;
-  mTimelineFetch.MarkStaleLocked();
+  nuvcore::threads::ScopedLock lock(mLink.Mutex());
+  if (mLink.SetUsePreviewFilesLocked(usePreviewFiles)) mTimelineFetch.MarkStaleLocked();
 }
 
 void VeyraSource::ReplaceLinkSource(boost::shared_ptr<veyra::Source> linkSource) {
   NUV_REQUIRE(linkSource != nullptr, "VeyraMedia::VeyraSource::ReplaceLinkSource");
   // Declared before the lock so that the old source is let go after the lock is released.
   boost::shared_ptr<veyra::Source> previous;
-  nuvcore::threads::ScopedLock lock(mSourceLock);
-  previous = std::exchange(mLinkSource, std::move(linkSource));
+  nuvcore::threads::ScopedLock lock(mLink.Mutex());
+  previous = mLink.ExchangeLocked(std::move(linkSource));
   mTimelineFetch.MarkStaleLocked();
   mStillRangesFetch.MarkStaleLocked();
 }
+
+nuvcore::utility::UTF16String VeyraSource::GetLinkSourceName() { return CopyLinkSource()->GetName(); }
+
+bool VeyraSource::IsLinkConnected() { return CopyLinkSource()->IsConnected(); }
 
 }  // namespace VeyraMedia

@@ -10,22 +10,25 @@
 // callbacks can hold the source by weak reference (GetWeakReference, then
 // Zyl::BrokeredReferenceCount::Resolve<VeyraSource>(weak, kVeyraSourceClassID)).
 //
-// Where each side lives:
+// The source keeps the host's slots and forwards to collaborators with one job each:
+//   SourceLink     the link source, the use-preview-files flag and the source lock
+//   FrameRenders   the frame renders in flight and the video renderers
+//   AudioStream    IAudioSource, ISequentialAudioSource and ICheckedAudioSource reads
+// Where the rest lives:
 //   VeyraSource.cpp             creation, identity, fixed slots, forwarding queries
 //   VeyraSourceIdentifiers.cpp  content state and frame identifier
 //   VeyraSourceAdjust.cpp       AdjustRenderParameters
 //   VeyraSourceFrames.cpp       GetFrame and the asynchronous frame slots
-//   VeyraSourceAudio.cpp        IAudioSource, ISequentialAudioSource and ICheckedAudioSource
 //   VeyraSourceStills.cpp       still ranges, smart-render segments, PixelFormatsAt
 //   VeyraSourceClipStreams.cpp  the generated streams of the clips segments name
 //
 // Locks, in the order they may be taken (a later one is never held while an earlier
 // one is taken); none is held while waiting for the link client:
-//   1. audio read lock   serializes audio reads at a position (VeyraSourceAudio.cpp).
-//   2. source lock       (recursive) the link source, the use-preview-files flag, the
-//                        audio stream state and the editor's still ranges and timeline
-//                        data with their fetch gates. The link source's plain getters
-//                        and the host's project-type test are called under it.
+//   1. audio read lock   serializes audio reads at a position (AudioStream).
+//   2. source lock       (recursive, SourceLink) the link source, the use-preview-files
+//                        flag, the audio stream state and the editor's still ranges and
+//                        timeline data with their fetch gates. The link source's plain
+//                        getters and the host's project-type test are called under it.
 // Leaf locks, each taken with no lock of the source held and none taken under them but
 // the host registry named:
 //   - frame renders lock (FrameRenders): the pending renders and the renderer cache;
@@ -62,10 +65,11 @@
 #include "nuvmediatypes/Time.h"
 #include "nuvmediatypes/VideoTypes.h"
 #include "link/OwnerFetchGate.h"
+#include "source/AudioStream.h"
 #include "source/FrameRenders.h"
 #include "source/SequenceReplies.h"
+#include "source/SourceLink.h"
 #include "Ketl/VideoStreamWithSequenceFieldTypeSuiteObject.h"
-#include "veyra/AudioRenderer.h"
 #include "veyra/Source.h"
 #include "veyra/VideoRenderOptions.h"
 #include "veyra/VideoRenderer.h"
@@ -83,8 +87,6 @@ class VeyraSource final : public Quor::ISource,
                           public Quor::ISmartRenderSegmentInfo,
                           public Zyl::IWeakReferenceCapable {
  public:
-
-  using LastBlockMap = std::map<nuvmediatypes::TickTime, Velm::AudioBuffer>;
 
   // Makes a source over linkSource (clip identifier 0 for the clip itself) and puts it
   // into outSource with a strong count of 1, releasing what outSource held. An empty
@@ -238,7 +240,7 @@ class VeyraSource final : public Quor::ISource,
   ~VeyraSource() override;
 
   // A counted copy of the link source, taken under the source lock.
-  boost::shared_ptr<veyra::Source> CopyLinkSource();
+  boost::shared_ptr<veyra::Source> CopyLinkSource() { return mLink.Copy(); }
 
   // Frame rendering (VeyraSourceFrames.cpp): how RequestFrame serves a frame request.
   enum class FrameRequestMode : std::int32_t { kCacheOnly = 0, kRenderAndWait = 1, kStartOnly = 2 };
@@ -261,25 +263,9 @@ class VeyraSource final : public Quor::ISource,
   // Ends a render that no answer can end (no renderer to be had): removes it from the
   // pending renders, if it is still there, and opens its done gate without a frame.
   void EndRenderWithoutFrame(const boost::shared_ptr<PendingRender>& render, const nuvcore::utility::Guid& frameID);
-  // Failed answers after which a frame render, or a sound block's render for want of
-  // shared memory, ends without a result: the first call and two retries.
-  static constexpr std::int32_t kMaxFailedAnswers = 3;
-  // Before the retry of an answer that failed for want of shared memory (a frame's or a
-  // sound block's): the shared frame cache lets go of its oldest half, or of all before
-  // the last retry.
-  static void MakeRoomForBlock(std::int32_t failedAnswers);
   // The answer to a send of `sentFor` (null when that render is gone: a late answer).
   void OnFrameRendered(const nuvcore::utility::Guid& frameID, const PendingRender* sentFor,
                        boost::shared_ptr<xlane::BinaryReference> block, std::int32_t status, bool mayRetry);
-
-  // Audio (VeyraSourceAudio.cpp): the read at a position behind both read slots, under
-  // the audio read lock; answers 0, or the failure of the render (nothing is then kept
-  // as the last block). With reopen, a read at the continuation time of a stream that a
-  // failed acquisition dropped opens it again instead of failing.
-  Zyl::ResultCode ReadBlockAt(Velm::AudioBuffer& ioBuffer, nuvmediatypes::TickTime inPosition, bool reopen);
-  // One block of the render stream into buffer, opening a
-  // new stream at start first when restart is set.
-  Zyl::ResultCode RenderAudioBlock(Velm::AudioBuffer& buffer, bool restart, nuvmediatypes::TickTime start);
 
   // Stills, segments and timeline data (VeyraSourceStills.cpp).
   void LoadStillRanges();
@@ -309,16 +295,11 @@ class VeyraSource final : public Quor::ISource,
   // Declaration order is destruction order, reversed: the reference count goes last,
   // giving up the object's hold on the weak count.
   Zyl::BrokeredReferenceCount mReferences;
-  nuvcore::threads::RecursiveMutex mSourceLock;
-  nuvcore::threads::RecursiveMutex mAudioReadLock;
-  boost::shared_ptr<veyra::Source> mLinkSource;
-  bool mUsePreviewFiles = false;
+  SourceLink mLink;
   // Written only before the object is shared; read without the lock.
   const std::uint32_t mClipID;
   FrameRenders mFrameRenders;
-  boost::shared_ptr<veyra::AudioRenderer> mAudioRenderer;
-  std::int64_t mNextSampleIndex = 0;
-  LastBlockMap mLastBlock;
+  AudioStream mAudio;
   // Fetched once per stale flag (set at creation, by ReplaceLinkSource and, for the
   // timeline, by a changed use-preview-files flag); kept after an error.
   OwnerFetchGate mTimelineFetch;

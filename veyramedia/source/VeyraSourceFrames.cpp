@@ -24,6 +24,7 @@
 #include "nuvcore/serialization/Variant.h"
 #include "source/FrameSize.h"
 #include "source/PendingRender.h"
+#include "source/SharedMemoryRetry.h"
 #include "source/VeyraSource.h"
 #include "veyra/LinkClient.h"
 
@@ -177,14 +178,6 @@ void VeyraSource::EndRenderWithoutFrame(const boost::shared_ptr<PendingRender>& 
   if (!mFrameRenders.Remove(frameID, render)) return;
   VEYRA_TRACE_LINE(0, "RenderVideo failed for time ", nuvmediatypes::RatioTimeToTime(render->RenderTime()));
   render->Finish({});
-}
-
-void VeyraSource::MakeRoomForBlock(std::int32_t failedAnswers) {
-  Pixa::SharedVideoFrameCache& cache = Pixa::SharedVideoFrameCache::Instance();
-  const std::size_t entries = cache.GetStats().entries;
-  const std::size_t keep = failedAnswers + 1 < kMaxFailedAnswers ? entries / 2 : 0;
-  const std::size_t released = cache.MakeRoom(keep);
-  VEYRA_TRACE_LINE(0, "Short of shared memory for a block; frames the frame cache gave back before the retry: ", released);
 }
 
 void VeyraSource::OnFrameRendered(const nuvcore::utility::Guid& frameID, const PendingRender* sentFor,

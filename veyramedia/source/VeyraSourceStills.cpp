@@ -44,7 +44,7 @@ auto VeyraSource::StoreUnderSourceLock(Data VeyraSource::*member) {
   return [weak = GetWeakReference(), member](Data data) {
     const auto self = Zyl::BrokeredReferenceCount::Resolve<VeyraSource>(weak, kVeyraSourceClassID);
     if (!self) return;
-    nuvcore::threads::ScopedLock lock(self->mSourceLock);
+    nuvcore::threads::ScopedLock lock(self->mLink.Mutex());
     (*self).*member = std::move(data);
   };
 }
@@ -53,8 +53,8 @@ void VeyraSource::LoadStillRanges() {
   boost::shared_ptr<veyra::Source> linkSource;
   GateOpener opener;
   {
-    nuvcore::threads::ScopedLock lock(mSourceLock);
-    linkSource = mLinkSource;
+    nuvcore::threads::ScopedLock lock(mLink.Mutex());
+    linkSource = mLink.GetLocked();
     if (mStillRangesFetch.TakeStaleLocked() && linkSource && ParentIsEditorProject(*linkSource))
       opener = mStillRangesFetch.BeginFetchLocked();
   }
@@ -69,9 +69,9 @@ void VeyraSource::LoadTimelineData() {
   GateOpener opener;
   bool usePreviewFiles = false;
   {
-    nuvcore::threads::ScopedLock lock(mSourceLock);
-    linkSource = mLinkSource;
-    usePreviewFiles = mUsePreviewFiles;
+    nuvcore::threads::ScopedLock lock(mLink.Mutex());
+    linkSource = mLink.GetLocked();
+    usePreviewFiles = mLink.UsePreviewFilesLocked();
     if (mTimelineFetch.TakeStaleLocked() && linkSource && ParentIsEditorProject(*linkSource))
       opener = mTimelineFetch.BeginFetchLocked();
   }
@@ -85,7 +85,7 @@ void VeyraSource::LoadTimelineData() {
 
 Zyl::ResultCode VeyraSource::GetExtendedStillRange(TickTime inTime, Quor::StillRange& outRange) {
   LoadStillRanges();
-  nuvcore::threads::ScopedLock lock(mSourceLock);
+  nuvcore::threads::ScopedLock lock(mLink.Mutex());
   outRange = {inTime, inTime};
   const auto begin = mStillRanges.begin();
   const auto end = mStillRanges.end();
@@ -97,7 +97,7 @@ Zyl::ResultCode VeyraSource::GetExtendedStillRange(TickTime inTime, Quor::StillR
 
 void VeyraSource::GetExtendedStillRanges(TickTime inStart, TickTime inEnd, Quor::StillRangeVector& ioRanges) {
   LoadStillRanges();
-  nuvcore::threads::ScopedLock lock(mSourceLock);
+  nuvcore::threads::ScopedLock lock(mLink.Mutex());
   auto a = std::lower_bound(mStillRanges.begin(), mStillRanges.end(), Quor::StillRange{inStart, nuvmediatypes::kTime_Zero});
   if (a != mStillRanges.begin()) --a;
   const auto b = std::upper_bound(a, mStillRanges.end(), Quor::StillRange{NextTick(inEnd), nuvmediatypes::kTime_Zero});
@@ -111,12 +111,12 @@ void VeyraSource::GetExtendedStillRanges(TickTime inStart, TickTime inEnd, Quor:
 // The link source's getter is a plain one and is called with the lock held.
 nuvmediatypes::PixelFormatVector VeyraSource::PixelFormatsAt(TickTime time) {
   LoadTimelineData();
-  nuvcore::threads::ScopedLock lock(mSourceLock);
+  nuvcore::threads::ScopedLock lock(mLink.Mutex());
   const auto end = mTimelineData.end();
   const auto found = StepBackUnlessStarted(mTimelineData.lower_bound(time), mTimelineData.begin(), end, time,
                                            [](const TimelineMap::value_type& e) { return e.second.start; });
   if (found != end && found->second.start <= time && time < found->second.end) return found->second.pixelFormats;
-  return mLinkSource->GetNativePixelFormats();
+  return mLink.GetLocked()->GetNativePixelFormats();
 }
 
 void VeyraSource::DetermineSmartRenderSegmentsInRange(TickTime inStart, TickTime inEnd,

@@ -1,11 +1,5 @@
-// The audio side of the source. The server's audio renderer is a stream that starts at
-// a given time and then delivers consecutive blocks of interleaved 32-bit floats. A read
-// at the position where the previous block ended continues the stream; any other read,
-// and every uncached read at time zero, opens a new stream at the asked position.
-//
-// Locks: ReadAtPosition holds the audio read lock for the whole read, waits for the
-// server included. The source lock guards the renderer, the next sample index and the
-// last block, and is never held across a wait.
+#include "source/AudioStream.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -17,7 +11,7 @@
 #include "Tov/ApplicationType.h"
 #include "host/TraceLine.h"
 #include "link/ReusedCallGate.h"
-#include "source/VeyraSource.h"
+#include "source/SharedMemoryRetry.h"
 
 namespace VeyraMedia {
 
@@ -129,50 +123,28 @@ bool SameShape(const Velm::AudioBuffer& a, const Velm::AudioBuffer& b) {
 
 }  // namespace
 
-nuvmediatypes::FrameRate VeyraSource::GetSampleRate() { return CopyLinkSource()->GetAudioSampleRate(); }
+nuvmediatypes::FrameRate AudioStream::SampleRate() { return mLink.Copy()->GetAudioSampleRate(); }
 
-std::int32_t VeyraSource::GetChannelType() { return ChannelTypeCode(CopyLinkSource()->GetAudioChannelLayout()); }
+std::int32_t AudioStream::ChannelType() { return ChannelTypeCode(mLink.Copy()->GetAudioChannelLayout()); }
 
-std::uint32_t VeyraSource::GetNumChannels() {
-  return static_cast<std::uint32_t>(CopyLinkSource()->GetAudioChannelLayout().size());
+std::uint32_t AudioStream::ChannelCount() {
+  return static_cast<std::uint32_t>(mLink.Copy()->GetAudioChannelLayout().size());
 }
 
-nuvmediatypes::AudioChannelLayout VeyraSource::GetChannelLayout() { return CopyLinkSource()->GetAudioChannelLayout(); }
+nuvmediatypes::AudioChannelLayout AudioStream::ChannelLayout() { return mLink.Copy()->GetAudioChannelLayout(); }
 
-std::int32_t VeyraSource::GetFixedTypeCode() { return 6; }
+bool AudioStream::IsUsable() { return HasUsableAudio(*mLink.Copy()); }
 
-nuvcore::utility::UTF16String VeyraSource::GetLinkSourceName() { return CopyLinkSource()->GetName(); }
-
-bool VeyraSource::IsLinkConnected() { return CopyLinkSource()->IsConnected(); }
-
-ZylUnknown* VeyraSource::GetOptionalInterface() { return nullptr; }
-
-bool VeyraSource::GetSequentialFlagA() { return false; }
-
-bool VeyraSource::GetSequentialFlagB() { return false; }
-
-Zyl::ResultCode VeyraSource::ReadAtPosition(void*, Velm::AudioBuffer& ioBuffer, TickTime inPosition) {
-  // The host takes the buffer as read whatever happened; ReadAtPositionChecked tells.
-  ReadBlockAt(ioBuffer, inPosition, false);
-  return Zyl::kResult_Success;
-}
-
-Zyl::ResultCode VeyraSource::ReadAtPositionChecked(void*, Velm::AudioBuffer& ioBuffer, TickTime inPosition) {
-  return ReadBlockAt(ioBuffer, inPosition, true);
-}
-
-bool VeyraSource::IsAudioUsable() { return HasUsableAudio(*CopyLinkSource()); }
-
-Zyl::ResultCode VeyraSource::ReadBlockAt(Velm::AudioBuffer& ioBuffer, TickTime inPosition, bool reopen) {
-  const nuvcore::threads::ScopedLock readLock(mAudioReadLock);
+Zyl::ResultCode AudioStream::ReadAt(Velm::AudioBuffer& ioBuffer, TickTime inPosition, bool reopen) {
+  const nuvcore::threads::ScopedLock readLock(mReadLock);
   boost::shared_ptr<veyra::Source> source;
   std::int64_t nextSample = 0;
   bool streaming = false;
   {
-    const nuvcore::threads::ScopedLock lock(mSourceLock);
-    source = mLinkSource;
+    const nuvcore::threads::ScopedLock lock(mLink.Mutex());
+    source = mLink.GetLocked();
     nextSample = mNextSampleIndex;
-    streaming = mAudioRenderer != nullptr;
+    streaming = mRenderer != nullptr;
     if (!HasUsableAudio(*source)) {
       ioBuffer.Zero();
       return Zyl::kResult_Success;
@@ -184,7 +156,7 @@ Zyl::ResultCode VeyraSource::ReadBlockAt(Velm::AudioBuffer& ioBuffer, TickTime i
     }
   }
 
-  const nuvmediatypes::FrameRate rate = static_cast<Velm::IAudioSource*>(this)->GetSampleRate();
+  const nuvmediatypes::FrameRate rate = SampleRate();
   const std::optional<TickTime> continuation = SampleTime(nextSample, rate);
   // A stream lost to a failed acquisition is opened again by a read that is told of
   // failures; ReadAtPosition's callers move on to another position, which reopens it.
@@ -194,12 +166,12 @@ Zyl::ResultCode VeyraSource::ReadBlockAt(Velm::AudioBuffer& ioBuffer, TickTime i
     VEYRA_TRACE_LINE(10, "Reading audio for position: ", inPosition);
     // A failed continuation leaves the buffer as it was; the host's next read then no
     // longer continues the stream and restarts it.
-    result = static_cast<Velm::ISequentialAudioSource*>(this)->ReadNext(nullptr, ioBuffer, false);
+    result = ReadNext(ioBuffer, false);
   } else {
     VEYRA_TRACE_LINE(10, "Audio reset to position: ", inPosition);
-    result = RenderAudioBlock(ioBuffer, true, inPosition);
+    result = RenderBlock(ioBuffer, true, inPosition);
     LastBlockMap dropped;
-    const nuvcore::threads::ScopedLock lock(mSourceLock);
+    const nuvcore::threads::ScopedLock lock(mLink.Mutex());
     dropped.swap(mLastBlock);
   }
   // A stream that has reached the clip's end has nothing more to give: a read from
@@ -211,19 +183,19 @@ Zyl::ResultCode VeyraSource::ReadBlockAt(Velm::AudioBuffer& ioBuffer, TickTime i
   LastBlockMap latest;
   if (Zyl::Succeeded(result)) latest.emplace(inPosition, Velm::AudioBuffer(ioBuffer));
   {
-    const nuvcore::threads::ScopedLock lock(mSourceLock);
+    const nuvcore::threads::ScopedLock lock(mLink.Mutex());
     latest.swap(mLastBlock);
   }
   return result;
 }
 
-Zyl::ResultCode VeyraSource::ReadNext(void*, Velm::AudioBuffer& ioBuffer, bool inRestart) {
-  return RenderAudioBlock(ioBuffer, inRestart, nuvmediatypes::kTime_Zero);
+Zyl::ResultCode AudioStream::ReadNext(Velm::AudioBuffer& ioBuffer, bool restart) {
+  return RenderBlock(ioBuffer, restart, nuvmediatypes::kTime_Zero);
 }
 
-Zyl::ResultCode VeyraSource::RenderAudioBlock(Velm::AudioBuffer& buffer, bool restart, TickTime start) {
+Zyl::ResultCode AudioStream::RenderBlock(Velm::AudioBuffer& buffer, bool restart, TickTime start) {
   ReusedCallGate gate;
-  const boost::shared_ptr<veyra::Source> source = CopyLinkSource();
+  const boost::shared_ptr<veyra::Source> source = mLink.Copy();
   if (!HasUsableAudio(*source)) {
     buffer.Zero();
     return Zyl::kResult_Success;
@@ -239,15 +211,15 @@ Zyl::ResultCode VeyraSource::RenderAudioBlock(Velm::AudioBuffer& buffer, bool re
     const nuvmediatypes::RatioTime startSeconds = nuvmediatypes::TimeToRatioTime(start);
     gate.CallForPointer([&](auto holder) { source->GetAudioRenderer(holder, options, startSeconds, count); },
                         renderer);
-    const std::int64_t startSample = start.ToFrame64(static_cast<Velm::IAudioSource*>(this)->GetSampleRate());
+    const std::int64_t startSample = start.ToFrame64(SampleRate());
     // Declared before the lock so that the old stream is let go after it is released.
     boost::shared_ptr<veyra::AudioRenderer> previous;
-    const nuvcore::threads::ScopedLock lock(mSourceLock);
-    previous = std::exchange(mAudioRenderer, renderer);
+    const nuvcore::threads::ScopedLock lock(mLink.Mutex());
+    previous = std::exchange(mRenderer, renderer);
     mNextSampleIndex = startSample;
   } else {
-    const nuvcore::threads::ScopedLock lock(mSourceLock);
-    renderer = mAudioRenderer;
+    const nuvcore::threads::ScopedLock lock(mLink.Mutex());
+    renderer = mRenderer;
   }
   if (!renderer) return Zyl::kResult_Failure;
 
@@ -291,14 +263,14 @@ Zyl::ResultCode VeyraSource::RenderAudioBlock(Velm::AudioBuffer& buffer, bool re
   const std::int64_t total = ClipSampleCount(*source);
   {
     boost::shared_ptr<veyra::AudioRenderer> ended;
-    const nuvcore::threads::ScopedLock lock(mSourceLock);
+    const nuvcore::threads::ScopedLock lock(mLink.Mutex());
     // A block of a stream that another read has replaced meanwhile does not move the new one.
-    if (mAudioRenderer == renderer) {
+    if (mRenderer == renderer) {
       // Compared before adding, so that no index can overflow.
       const auto delivered =
           static_cast<std::int64_t>(std::min<std::size_t>(frames, std::numeric_limits<std::int32_t>::max()));
       if (mNextSampleIndex >= total - delivered) {
-        ended = std::move(mAudioRenderer);
+        ended = std::move(mRenderer);
         mNextSampleIndex = total;
       } else {
         mNextSampleIndex += delivered;

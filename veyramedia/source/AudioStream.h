@@ -1,0 +1,71 @@
+#pragma once
+// AudioStream: the sound of a VeyraSource. The server's audio renderer is a stream that
+// starts at a given time and then delivers consecutive blocks of interleaved 32-bit
+// floats; the stream copies each block into the host's planar buffer and keeps track of
+// where it stands. A read at the position where the previous block ended continues the
+// stream; any other read, and every uncached read at time zero, opens a new stream at
+// the asked position. The last buffer handed out by a read at a position is kept, so
+// that the same position asked again is served without the server.
+//
+// Locks: ReadAt holds the audio read lock for the whole read, waits for the server
+// included; the source lock (the SourceLink's) guards the renderer, the next sample
+// index and the last block and is never held across a wait. The audio read lock comes
+// before the source lock; no path takes them in the other order. Thread-safe.
+#include <boost/shared_ptr.hpp>
+#include <cstdint>
+#include <map>
+
+#include "Velm/AudioBuffer.h"
+#include "Zyl/Results.h"
+#include "nuvcore/threads/RecursiveMutex.h"
+#include "nuvmediatypes/AudioTypes.h"
+#include "nuvmediatypes/Time.h"
+#include "source/SourceLink.h"
+#include "veyra/AudioRenderer.h"
+
+namespace VeyraMedia {
+
+class AudioStream {
+ public:
+  // Reads the link source of `link`, which outlives the stream.
+  explicit AudioStream(SourceLink& link) : mLink(link) {}
+  AudioStream(const AudioStream&) = delete;
+  AudioStream& operator=(const AudioStream&) = delete;
+
+  // Format queries: the link source is asked every time. Any thread.
+  nuvmediatypes::FrameRate SampleRate();
+  // 0 mono (label 0), 1 stereo (100 then 101), 2 six channels holding every legacy 5.1
+  // label, 3 any 32 channels, -1 anything else.
+  std::int32_t ChannelType();
+  std::uint32_t ChannelCount();
+  nuvmediatypes::AudioChannelLayout ChannelLayout();
+  // Whether the link source has sound the host may hear: a 32-channel source is silent
+  // in every host kind but the two that offer such sources. Asked afresh every time.
+  bool IsUsable();
+
+  // The block at `position` into ioBuffer; answers 0, or the failure of the render
+  // (nothing is then kept as the last block). With reopen, a read at the continuation
+  // time of a stream that a failed acquisition dropped opens it again instead of
+  // failing. Without usable audio the buffer is silence. Any thread; blocks.
+  Zyl::ResultCode ReadAt(Velm::AudioBuffer& ioBuffer, nuvmediatypes::TickTime position, bool reopen);
+  // The next block of the stream into ioBuffer, opening a new stream at time zero first
+  // with restart. Answers 0, or 0xa00f0001 without a stream or when the block could not
+  // be had (the buffer is then not written). Any thread; blocks; takes no read lock.
+  Zyl::ResultCode ReadNext(Velm::AudioBuffer& ioBuffer, bool restart);
+
+ private:
+  using LastBlockMap = std::map<nuvmediatypes::TickTime, Velm::AudioBuffer>;
+
+  // One block of the stream into buffer, opening a new stream at start first when
+  // restart is set.
+  Zyl::ResultCode RenderBlock(Velm::AudioBuffer& buffer, bool restart, nuvmediatypes::TickTime start);
+
+  SourceLink& mLink;
+  nuvcore::threads::RecursiveMutex mReadLock;
+  // Guarded by the source lock.
+  boost::shared_ptr<veyra::AudioRenderer> mRenderer;
+  std::int64_t mNextSampleIndex = 0;
+  LastBlockMap mLastBlock;
+};
+
+}  // namespace VeyraMedia
