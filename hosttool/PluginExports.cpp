@@ -26,9 +26,9 @@ PluginExports PluginExports::Bind(const PluginLibrary& library) {
              "SmallBlockAllocator9AllocatorIDsEEEERNS5_4GuidE");
   BindExport(library, e.IsMediaVeyra, "_ZN10VeyraMedia12IsMediaVeyraEN3Zyl12InterfaceRefIN4Hulm6IMediaEEE");
   BindExport(library, e.GetProjectItemsFromProject,
-             "_ZN10VeyraMedia26GetProjectItemsFromProjectERKNSt7__cxx1112basic_stringIDsSt11char_traitsIDsEN7nuvcore7"
-             "utility19SmallBlockAllocator9AllocatorIDsEEEERKSt6vectorINS5_4GuidESaISD_EERSC_IN3Zyl12InterfaceRefIN4Hulm"
-             "12IProjectItemEEENS7_ISM_EEE");
+             "_ZN10VeyraMedia26GetProjectItemsFromProjectENSt7__cxx1112basic_stringIDsSt11char_traitsIDsEN7nuvcore7"
+             "utility19SmallBlockAllocator9AllocatorIDsEEEESt6vectorINS5_4GuidESaISB_EERSA_IN3Zyl12InterfaceRefIN4Hulm"
+             "12IProjectItemEEENS7_ISI_EEE");
   BindExport(library, e.PrefsToSourceIDAsString, "_ZN10VeyraMedia23PrefsToSourceIDAsStringB5cxx11EN4Quor10BinaryDataE");
   BindExport(library, e.PrefsToApplicationSpecificRenderOptions,
              "_ZN10VeyraMedia39PrefsToApplicationSpecificRenderOptionsB5cxx11EN4Quor10BinaryDataE");

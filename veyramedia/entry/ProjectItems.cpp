@@ -5,8 +5,8 @@
 
 namespace VeyraMedia {
 
-Zyl::ResultCode GetProjectItemsFromProject(const nuvcore::utility::UTF16String& path,
-                                           const std::vector<nuvcore::utility::Guid>& guids,
+Zyl::ResultCode GetProjectItemsFromProject(const nuvcore::utility::UTF16String path,
+                                           const std::vector<nuvcore::utility::Guid> guids,
                                            Hulm::ProjectItemVector& items) {
   nuvcore::utility::UTF8String xml;
   if (Zyl::Failed(FetchProjectItemsXML(path, guids, xml))) return Zyl::kResult_Failure;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Hulm/Backend.h"
@@ -33,6 +34,11 @@ using nuvcore::utility::Guid;
 using veyra::Fault;
 using veyra::FaultInjection;
 using veyra::Operation;
+
+// Hosts bind the export by the mangled name of this exact type: path and identifiers by
+// value, the items by reference.
+static_assert(std::is_same_v<decltype(&VeyraMedia::GetProjectItemsFromProject),
+                             Zyl::ResultCode (*)(nuvcore::utility::UTF16String, std::vector<Guid>, Hulm::ProjectItemVector&)>);
 
 const Guid kFirst{0x6f1c0c1e, 0x3a34, 0x4c8e, {0x9a, 0x55, 0x0d, 0x7c, 0x2b, 0x1e, 0x4f, 0x10}};
 const Guid kSecond{0x2b7e1516, 0x28ae, 0x4d2a, {0xa6, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c}};

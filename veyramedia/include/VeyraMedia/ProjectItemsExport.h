@@ -1,8 +1,11 @@
 #pragma once
 // The export that imports chosen items of a Splica project into a host project, each
-// tagged with where it came from or as not to be imported. Signature is part of the
-// plug-in's boundary; never change it. Its mangled name, which hosts bind, is
-//   _ZN10VeyraMedia26GetProjectItemsFromProjectERKNSt7__cxx1112basic_stringIDsSt11char_traitsIDsEN7nuvcore7utility19SmallBlockAllocator9AllocatorIDsEEEERKSt6vectorINS5_4GuidESaISD_EERSC_IN3Zyl12InterfaceRefIN4Hulm12IProjectItemEEENS7_ISM_EEE
+// tagged with where it came from or as not to be imported. Hosts bind it by its mangled
+// name, so its parameter types are part of the plug-in's boundary: the path and the
+// identifiers by value (const), the items by reference, which mangles as
+//   _ZN10VeyraMedia26GetProjectItemsFromProjectENSt7__cxx1112basic_stringIDsSt11char_traitsIDsEN7nuvcore7utility19SmallBlockAllocator9AllocatorIDsEEEESt6vectorINS5_4GuidESaISB_EERSA_IN3Zyl12InterfaceRefIN4Hulm12IProjectItemEEENS7_ISI_EEE
+// A change of any parameter type changes that name and loses every host that binds it;
+// an overload beside it would make direct calls ambiguous.
 #include <vector>
 
 #include "Hulm/IProjectItemContainer.h"
@@ -21,15 +24,17 @@ namespace VeyraMedia {
 // flag; a write that would replace a read-only value is left out and a
 // Hulm::OverrideReadOnlyPropertyWarningMessage is broadcast to the item's property
 // station instead.
-// Answers 0, or 0xa00f0001 with `items` untouched when the server could not be
-// created or connected, the project not opened, the items text is empty, or the
-// back-end made no project of it. Without a back-end, or when the root item holds no
-// items, Zyl::NullInterfaceException leaves with `items` untouched; an item with
-// properties but no root interface throws it too, the items before it tagged.
+// Answers 0, also when the root item holds no items (`items` then as the root left it),
+// or 0xa00f0001 with `items` untouched when the server could not be created or
+// connected, the project not opened, the items text is empty, or the back-end made no
+// project of it (a refused text is a failure, not an import of nothing). Without a
+// back-end, or when the root item is no item container, Zyl::NullInterfaceException
+// leaves with `items` untouched; an item with properties but no root interface throws
+// it too, the items before it tagged.
 // Blocks the calling thread, without time limit, for each of the three server steps.
 // Any thread.
-VEYRA_EXPORT Zyl::ResultCode GetProjectItemsFromProject(const nuvcore::utility::UTF16String& path,
-                                                        const std::vector<nuvcore::utility::Guid>& guids,
+VEYRA_EXPORT Zyl::ResultCode GetProjectItemsFromProject(const nuvcore::utility::UTF16String path,
+                                                        const std::vector<nuvcore::utility::Guid> guids,
                                                         Hulm::ProjectItemVector& items);
 
 }  // namespace VeyraMedia
