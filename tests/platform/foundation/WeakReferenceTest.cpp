@@ -228,9 +228,14 @@ TEST_F(WeakReferenceTest, TheLastReleaseHoldsTheBrokerWhileTheObjectGoes) {
 // broker; the Release must still find the broker for its swap. Resolvers that hold the
 // only other weak references race the last Release, then drop them; under the sanitizers
 // a swap on a freed broker is reported, and every round must free everything once.
+// Each resolver tries a bounded number of times: resolvers that spun until the object
+// was gone kept it alive as long as one of them held a reference, and on fewer cores
+// than threads they also kept the releasing thread off the processor, for seconds per
+// round. The bound is far more tries than the release takes to arrive on a free machine.
 TEST_F(WeakReferenceTest, TheLastReleaseKeepsTheBrokerWhileAResolverLetsGoOfTheLastWeakReference) {
   constexpr int kRounds = 3000;
   constexpr int kResolvers = 3;
+  constexpr int kTries = 500;
   for (int round = 0; round < kRounds; ++round) {
     gDestroyed = 0;
     InterfaceRef<Probe> probe = Probe::Create(round);
@@ -242,9 +247,10 @@ TEST_F(WeakReferenceTest, TheLastReleaseKeepsTheBrokerWhileAResolverLetsGoOfTheL
         resolvers.emplace_back([&, r] {
           Zyl::WeakReference weak = std::move(weaks[static_cast<std::size_t>(r)]);
           start.arrive_and_wait();
-          // Spin until the object is gone, releasing every strong reference won.
-          while (InterfaceRef<Probe> resolved = Zyl::BrokeredReferenceCount::Resolve<Probe>(weak, kProbeClassID)) {
-          }
+          // Resolve until the object is gone (or the tries are used), releasing every
+          // strong reference won.
+          for (int tries = 0; tries < kTries; ++tries)
+            if (!Zyl::BrokeredReferenceCount::Resolve<Probe>(weak, kProbeClassID)) break;
           weak = Zyl::WeakReference();
         });
       }
