@@ -17,6 +17,7 @@
 #include "Hulm/MediaInfoDeletedMessage.h"
 #include "Quor/MediaTypes.h"
 #include "VeyraMedia/PreferencesExports.h"
+#include "WaitLimit.h"
 #include "Zyl/StationRegistry.h"
 #include "MediaInfoLinkFixture.h"
 #include "mediainfo/VeyraMediaInfo.h"
@@ -58,6 +59,11 @@ class StationRecorder {
     Zyl::StationUtils::FlushUIThread();
     const std::lock_guard lock(mMutex);
     return mMessages;
+  }
+  // Waits until `count` messages have been delivered, at most the wait limit.
+  bool WaitForMessages(std::size_t count) {
+    return testwait::Until([&] { return Messages().size() >= count; },
+                           std::to_string(count) + " changed or deleted messages");
   }
 
  private:
@@ -354,7 +360,9 @@ TEST_F(LinkIntegrity, ARefreshRacingFrameAndAudioReadsLosesNothing) {
                           "\"audio\": {\"sampleRate\": 48000, \"channels\": [100, 101]}, \"workIn\": " +
                               std::to_string(round));
       info->RefreshFile(path);
-      Settle();
+      // The refresh's own answer, its message: the readers keep calls in flight all along,
+      // so waiting for no call in flight may never end. No ASSERT here: the readers must stop.
+      if (!recorder.WaitForMessages(static_cast<std::size_t>(round))) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     stop = true;
