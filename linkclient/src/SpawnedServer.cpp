@@ -16,6 +16,7 @@
 
 #include "LibraryLocation.h"
 #include "veyra/wire/SocketPlace.h"
+#include "veyra/wire/SpinWait.h"
 
 extern char** environ;
 
@@ -124,11 +125,16 @@ void SpawnedServer::StartLocked() {
   char* argv[] = {arguments[0].data(), arguments[1].data(), arguments[2].data(), arguments[3].data(),
                   arguments[4].data(), arguments[5].data(), arguments[6].data(), nullptr};
   // The server's trace lines stay off the host's standard error: the link client traces
-  // the failures the server answers, as the in-process engine does.
+  // the failures the server answers, as the in-process engine does. The server polls as
+  // long as this process does, and a polling setting it cannot use is said once, here.
   std::vector<std::string> environment;
-  for (char** entry = environ; *entry; ++entry)
-    if (std::string_view(*entry).rfind("VEYRA_TRACE_STDERR=", 0) != 0) environment.emplace_back(*entry);
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string_view setting(*entry);
+    if (setting.rfind("VEYRA_TRACE_STDERR=", 0) != 0 && setting.rfind("VEYRA_LINK_SPIN_US=", 0) != 0)
+      environment.emplace_back(setting);
+  }
   environment.emplace_back("VEYRA_TRACE_STDERR=0");
+  environment.emplace_back("VEYRA_LINK_SPIN_US=" + std::to_string(wire::SpinBudget().count()));
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);

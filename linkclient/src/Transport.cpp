@@ -6,6 +6,7 @@
 #include "InProcessTransport.h"
 #include "SocketLinks.h"
 #include "SpawnedServer.h"
+#include "nuvcore/utility/NearestNames.h"
 
 namespace veyra {
 namespace {
@@ -35,7 +36,9 @@ std::string ConfiguredTransportName() {
 std::string TransportSettingError(const std::string& name) {
   if (name == "inproc" || name == "spawn") return {};
   if (name.rfind(kSocketPrefix, 0) == 0 && name.size() > kSocketPrefix.size()) return {};
-  return "VEYRA_LINK=" + name + " is not a link transport; VEYRA_LINK accepts inproc, spawn (the default) or socket:PATH";
+  const std::string guess = nuvcore::utility::DidYouMean(nuvcore::utility::NearestNames(name, {"inproc", "spawn", "socket:PATH"}));
+  return "VEYRA_LINK=" + name + " is not a link transport; VEYRA_LINK accepts inproc, spawn (the default) or socket:PATH" +
+         (guess.empty() ? "" : " (" + guess + ")");
 }
 
 std::unique_ptr<Transport> OpenTransport(std::shared_ptr<wire::MessageSink> toClient) {

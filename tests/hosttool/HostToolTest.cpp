@@ -246,7 +246,7 @@ TEST(HostToolSettings, AnUnknownLinkSettingNamesTheVariableAndTheAcceptedValues)
     const auto result = RunHost("info " + project, "VEYRA_LINK=" + value);
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("veyra-host info: error 0xa00f0001: VEYRA_LINK="), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("is not a link transport; VEYRA_LINK accepts inproc, spawn (the default) or socket:PATH."),
+    EXPECT_NE(result.err.find("is not a link transport; VEYRA_LINK accepts inproc, spawn (the default) or socket:PATH"),
               std::string::npos)
         << result.err;
     EXPECT_EQ(result.err.find("could not open"), std::string::npos) << result.err;
@@ -288,6 +288,79 @@ TEST(HostToolSettings, AnUnreachableRenderServerIsNamedAsTheCause) {
       EXPECT_EQ(result.err.find("could not open"), std::string::npos) << result.err;
       EXPECT_EQ(result.err.find("cannot be read"), std::string::npos) << result.err;
     }
+  }
+}
+
+// A misspelt transport gets the nearest accepted one.
+TEST(HostToolSettings, AMisspeltLinkSettingGetsTheNearestTransport) {
+  const struct {
+    const char* value;
+    const char* guess;
+  } cases[] = {{"spwan", "(did you mean spawn?)."}, {"INPROC", "(did you mean inproc?)."},
+               {"socket", "(did you mean socket:PATH?)."}, {"tcp:1234", "or socket:PATH.\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const auto result = RunHost("info nowhere.splx", std::string("VEYRA_LINK=") + c.value);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(c.guess), std::string::npos) << result.err;
+  }
+}
+
+// Every setting the tool, the plug-in and the platform read from the environment says
+// once, on standard error, when it has a value that cannot be used, naming the variable
+// and what is done instead; the run goes on. The polling setting is read by both
+// processes of the spawned link, and still said once.
+TEST(HostToolSettings, ASettingThatCannotBeUsedIsSaidOnceWithWhatIsDoneInstead) {
+  hostrun::TestFolder folder;
+  const std::string project = folder.Write("p.splx", R"({"application": "Splica", "sources": [
+      {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "duration": 1, "frame": {"width": 16, "height": 16}}]})");
+  const struct {
+    const char* environment;
+    const char* command;  // "info" runs on the project over the link
+    std::string said;
+  } cases[] = {
+      {"VEYRA_HOST_KIND=' 8'", "types", "warning: VEYRA_HOST_KIND=\" 8\" is not a whole number; host kind 5, the default, is used\n"},
+      {"VEYRA_HOST_KIND=8x", "types", "warning: VEYRA_HOST_KIND=\"8x\" is not a whole number; host kind 5"},
+      {"VEYRA_HOST_KIND=4294967301", "types", "VEYRA_HOST_KIND=\"4294967301\" is outside -2147483648 to 2147483647; host kind 5"},
+      {"VEYRA_DEBUG_DB='junk;AllowVeyraToOwnProjectType=true'", "types",
+       "VEYRA_DEBUG_DB=\"junk;AllowVeyraToOwnProjectType=true\" has the entry \"junk\", which is not key=value; that "
+       "entry is ignored\n"},
+      {"VEYRA_DEBUG_DB=AllowVeyraToOwnProjectTyp=true", "types",
+       "names \"AllowVeyraToOwnProjectTyp\", an entry the plug-in does not read (did you mean "
+       "AllowVeyraToOwnProjectType?); that entry does nothing\n"},
+      {"VEYRA_DEBUG_DB=AllowVeyraToOwnProjectType=yes", "types",
+       "warning: VEYRA_DEBUG_DB entry AllowVeyraToOwnProjectType=\"yes\" is neither true nor false; it counts as false\n"},
+      {"VEYRA_LANGUAGE=fr", "types",
+       "warning: VEYRA_LANGUAGE=\"fr\" names a language without texts (there are en, de); the texts are in English\n"},
+      {"VEYRA_TRACE_STDERR=maybe", "types",
+       "warning: VEYRA_TRACE_STDERR=\"maybe\" is neither 0 nor 1; trace lines go to standard error\n"},
+      {"VEYRA_TRACE=VeyraMdia:3", "types",
+       "VEYRA_TRACE: VeyraMdia: no lines are traced under this category (the categories are VeyraMedia, VeyraLink, "
+       "VeyraRenderServer and Hulm); did you mean VeyraMedia?\n"},
+      {"VEYRA_LINK_SPIN_US=fast", "info",
+       "warning: VEYRA_LINK_SPIN_US=\"fast\" is not a whole number of microseconds from 0 to 10000; the link polls for "
+       "100 µs, the default\n"},
+      {"VEYRA_LINK=spawn VEYRA_LINK_SPIN_US=20000", "info",
+       "warning: VEYRA_LINK_SPIN_US=\"20000\" is more than 10000; the link polls for 10000 µs, the most\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.environment);
+    const std::string arguments = std::string(c.command) == "info" ? "info " + project : "types";
+    const auto result = RunHost(arguments, c.environment);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto at = result.err.find(c.said);
+    EXPECT_NE(at, std::string::npos) << result.err;
+    if (at != std::string::npos) {
+      EXPECT_EQ(result.err.find(c.said, at + 1), std::string::npos) << "said twice: " << result.err;
+    }
+  }
+  // Usable values pass without a word.
+  for (const char* environment : {"VEYRA_HOST_KIND=8", "VEYRA_LANGUAGE=de_DE.UTF-8", "VEYRA_TRACE_STDERR=off",
+                                  "VEYRA_DEBUG_DB=AllowVeyraToOwnProjectType=false", "VEYRA_TRACE=VeyraLink:-1"}) {
+    SCOPED_TRACE(environment);
+    const auto result = RunHost("types", environment);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
   }
 }
 

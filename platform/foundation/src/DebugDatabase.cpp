@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "nuvcore/config/SettingWarning.h"
+
 namespace nuvcore::debug {
 namespace {
 
@@ -17,7 +19,14 @@ DebugDatabase& DebugDatabase::Instance() {
 }
 
 DebugDatabase::DebugDatabase() {
-  if (const char* text = std::getenv("VEYRA_DEBUG_DB")) LoadFromText(text);
+  const char* text = std::getenv("VEYRA_DEBUG_DB");
+  if (!text) return;
+  std::vector<std::string> refused;
+  LoadFromText(text, &refused);
+  for (const std::string& entry : refused)
+    config::WarnAboutSetting("VEYRA_DEBUG_DB", text,
+                             "has the entry \"" + entry + "\", which is not key=value; that entry is ignored");
+  for (const auto& [key, value] : mEntries) mEnvironmentKeys.push_back(utility::ToStdString(View(key)));
 }
 
 utility::UTF8String DebugDatabase::GetEntry(std::u8string_view key, std::u8string_view defaultValue) const {
@@ -37,14 +46,17 @@ void DebugDatabase::RemoveEntry(std::u8string_view key) {
   if (it != mEntries.end()) mEntries.erase(it);
 }
 
-std::size_t DebugDatabase::LoadFromText(std::string_view text) {
+std::size_t DebugDatabase::LoadFromText(std::string_view text, std::vector<std::string>* refused) {
   std::size_t taken = 0;
   while (!text.empty()) {
     const auto end = text.find(';');
     const std::string_view entry = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     const auto equals = entry.find('=');
-    if (equals == std::string_view::npos || equals == 0) continue;
+    if (equals == std::string_view::npos || equals == 0) {
+      if (refused && !entry.empty()) refused->emplace_back(entry);
+      continue;
+    }
     SetEntry(AsUTF8(entry.substr(0, equals)), AsUTF8(entry.substr(equals + 1)));
     ++taken;
   }

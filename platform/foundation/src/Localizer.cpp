@@ -3,10 +3,22 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "nuvcore/config/SettingWarning.h"
+
 namespace nuvcore::config {
 namespace {
 
 constexpr std::string_view kKeyPrefix = "$$$/";
+constexpr std::string_view kDefaultLanguage = "en";
+
+// The language code of a VEYRA_LANGUAGE value, as locale names write it: "de" of "de",
+// "DE", "de_DE", "de-AT" or "de_DE.UTF-8".
+std::string LanguageCode(std::string_view setting) {
+  std::string code(setting.substr(0, setting.find_first_of("_-.@")));
+  for (char& c : code)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return code;
+}
 
 }  // namespace
 
@@ -17,7 +29,22 @@ Localizer& Localizer::Get() {
 
 Localizer::Localizer() {
   const char* language = std::getenv("VEYRA_LANGUAGE");
-  mLanguage = language && *language ? language : "en";
+  if (!language || !*language) {
+    mLanguage = kDefaultLanguage;
+    return;
+  }
+  mSetting = language;
+  mLanguage = LanguageCode(language);
+}
+
+void Localizer::WarnAboutTheSettingLocked() const {
+  std::call_once(mSettingChecked, [this] {
+    if (mSetting.empty() || mLanguage == kDefaultLanguage || mTables.count(mLanguage)) return;
+    std::string languages(kDefaultLanguage);
+    for (const auto& [language, table] : mTables) languages += ", " + language;
+    WarnAboutSetting("VEYRA_LANGUAGE", mSetting,
+                     "names a language without texts (there are " + languages + "); the texts are in English");
+  });
 }
 
 void Localizer::Localize(utility::UTF16String& out, std::string_view text) const {
@@ -29,6 +56,7 @@ void Localizer::Localize(utility::UTF16String& out, std::string_view text) const
   const std::string_view key = text.substr(0, equals);
   {
     std::shared_lock lock(mMutex);
+    WarnAboutTheSettingLocked();
     const auto table = mTables.find(mLanguage);
     if (table != mTables.end()) {
       const auto entry = table->second.find(key);
@@ -71,6 +99,7 @@ std::size_t Localizer::AddTranslations(std::string_view language, std::string_vi
 void Localizer::SetLanguage(std::string_view language) {
   std::unique_lock lock(mMutex);
   mLanguage = std::string(language);
+  mSetting.clear();
 }
 
 std::string Localizer::GetLanguage() const {

@@ -1,5 +1,6 @@
 #include "nuvcore/debug/Trace.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -9,6 +10,9 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "nuvcore/config/SettingWarning.h"
+#include "nuvcore/utility/NearestNames.h"
 
 namespace nuvcore::debug {
 namespace {
@@ -22,13 +26,37 @@ struct TraceState {
   std::atomic<std::uint32_t> changeCount{1};
 
   TraceState() {
-    if (const char* flag = std::getenv("VEYRA_TRACE_STDERR")) toStandardError = std::string(flag) != "0";
+    if (const char* flag = std::getenv("VEYRA_TRACE_STDERR")) toStandardError = ToStandardError(flag);
     if (const char* spec = std::getenv("VEYRA_TRACE")) {
       std::vector<std::string> refused;
       levels = TraceLevelsFromText(spec, &refused);
       // Said whatever VEYRA_TRACE_STDERR asks: a setting that does nothing must not pass unseen.
       for (const std::string& item : refused) std::fprintf(stderr, "VEYRA_TRACE: %s; the item is ignored\n", item.c_str());
+      for (const auto& [category, level] : levels) WarnAboutCategory(category);
     }
+  }
+
+  // VEYRA_TRACE_STDERR: 0, off, no or false keep trace lines off standard error; 1, on,
+  // yes, true or nothing keep them on; other text is said and keeps them on.
+  static bool ToStandardError(std::string_view flag) {
+    for (const char* off : {"0", "off", "no", "false"})
+      if (flag == off) return false;
+    for (const char* on : {"", "1", "on", "yes", "true"})
+      if (flag == on) return true;
+    config::WarnAboutSetting("VEYRA_TRACE_STDERR", flag, "is neither 0 nor 1; trace lines go to standard error");
+    return true;
+  }
+
+  // A category that nothing of this tree traces under is most likely misspelt.
+  static void WarnAboutCategory(const std::string& category) {
+    static const std::vector<std::string> kCategories{"VeyraMedia", "VeyraLink", "VeyraRenderServer", "Hulm"};
+    if (std::find(kCategories.begin(), kCategories.end(), category) != kCategories.end()) return;
+    const std::string guess = utility::DidYouMean(utility::NearestNames(category, kCategories));
+    const std::string line = "VEYRA_TRACE: " + category +
+                             ": no lines are traced under this category (the categories are VeyraMedia, VeyraLink, "
+                             "VeyraRenderServer and Hulm)" +
+                             (guess.empty() ? "" : "; " + guess) + "\n";
+    std::fputs(line.c_str(), stderr);
   }
 };
 

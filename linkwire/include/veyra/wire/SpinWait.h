@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace veyra::wire {
@@ -22,9 +23,10 @@ inline constexpr long kMaxSpinMicroseconds = 10000;
 // Read once per process.
 std::chrono::microseconds SpinBudget();
 // The budget for a VEYRA_LINK_SPIN_US of `setting` (null when unset) on a machine of
-// `processors`; a setting that is not a whole number from 0 leaves the default, with a
-// trace line.
-std::chrono::microseconds SpinBudgetFrom(const char* setting, long processors);
+// `processors`; a setting that is not a whole number from 0 leaves the default, one
+// above the most gives the most, and either writes what is wrong and what is done
+// instead into `problem` when given (SpinBudget says it on standard error).
+std::chrono::microseconds SpinBudgetFrom(const char* setting, long processors, std::string* problem = nullptr);
 
 // Polls `ready` until it answers true or `budget` has passed; answers its last answer.
 template <class Ready>

@@ -1,7 +1,8 @@
 #pragma once
 // The kind of host application the plug-in runs in. GetApplicationType answers the
-// value given to SetApplicationType, else the integer in VEYRA_HOST_KIND (read once;
-// text that is not a whole decimal number is ignored), else 5. Thread-safe.
+// value given to SetApplicationType, else the integer in VEYRA_HOST_KIND (read once, when
+// first needed; other text, blanks included, is said on standard error and 5 holds),
+// else 5. Thread-safe.
 #include <cstdint>
 
 namespace Tov {

@@ -5,6 +5,7 @@
 // the default text after the '='. Translations come from tables that components add
 // (the plug-in adds the one it embeds). Thread-safe.
 #include <map>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -15,7 +16,10 @@ namespace nuvcore::config {
 
 class Localizer {
  public:
-  // The process-wide localizer. Its language starts as VEYRA_LANGUAGE, else "en".
+  // The process-wide localizer. Its language starts as the language code of
+  // VEYRA_LANGUAGE ("de" of "de", "DE", "de_DE" or "de_DE.UTF-8"), else "en". A setting
+  // that names a language without a table is said on standard error at the first
+  // translation asked for, when the components have added their tables.
   static Localizer& Get();
 
   // Writes the localised form of `text` into `out`. A text that does not start with
@@ -36,9 +40,14 @@ class Localizer {
 
  private:
   Localizer();
+  // Says once that VEYRA_LANGUAGE names a language without texts. Called with mMutex held
+  // (shared is enough: the setting and the tables are only read).
+  void WarnAboutTheSettingLocked() const;
 
   mutable std::shared_mutex mMutex;
   std::string mLanguage;
+  std::string mSetting;  // VEYRA_LANGUAGE as given, until SetLanguage replaces it
+  mutable std::once_flag mSettingChecked;
   // language -> key (without the default text) -> translation
   std::map<std::string, std::map<std::string, utility::UTF16String, std::less<>>, std::less<>> mTables;
 };

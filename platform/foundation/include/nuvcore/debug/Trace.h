@@ -1,8 +1,10 @@
 #pragma once
 // Trace output. Enabled categories and levels come from VEYRA_TRACE
 // ("Category:level,Other:level"; a line is written when its level is at or below the
-// category's level) and from SetTraceLevel. Lines go to standard error (when
-// VEYRA_TRACE_STDERR is not 0) and to every installed sink. Thread-safe.
+// category's level) and from SetTraceLevel. Lines go to standard error (unless
+// VEYRA_TRACE_STDERR is 0, off, no or false) and to every installed sink. A VEYRA_TRACE
+// category that nothing traces under, and a VEYRA_TRACE_STDERR of other text, are said
+// on standard error when the settings are first read. Thread-safe.
 #include <cstdint>
 #include <functional>
 #include <map>
