@@ -36,7 +36,7 @@ Zyl::ResultCode VeyraSource::CreateSource(Zyl::InterfaceRef<VeyraSource>& outSou
 
 VeyraSource::VeyraSource(const Zyl::WeakReference& references, boost::shared_ptr<veyra::Source> linkSource,
                          std::uint32_t clipID)
-    : mReferences(references), mLink(std::move(linkSource)), mClipID(clipID), mAudio(mLink) {}
+    : mReferences(references), mLink(std::move(linkSource)), mClipID(clipID), mAudio(mLink), mSequence(mLink, mReferences) {}
 
 // Members go in reverse declaration order. Nothing is cancelled: every frame render in
 // flight holds a counted reference, so none is outstanding here.
@@ -222,6 +222,25 @@ Zyl::ResultCode VeyraSource::ReadAtPositionChecked(void*, Velm::AudioBuffer& ioB
 
 bool VeyraSource::IsAudioUsable() { return mAudio.IsUsable(); }
 
+// Quor::IRenderableExtendedStillInfo, Quor::ISmartRenderSegmentInfo
+
+Zyl::ResultCode VeyraSource::GetExtendedStillRange(nuvmediatypes::TickTime inTime, Quor::StillRange& outRange) {
+  outRange = mSequence.StillRangeAt(inTime);
+  return Zyl::kResult_Success;
+}
+
+void VeyraSource::GetExtendedStillRanges(nuvmediatypes::TickTime inStart, nuvmediatypes::TickTime inEnd,
+                                         Quor::StillRangeVector& ioRanges) {
+  mSequence.AppendStillRanges(inStart, inEnd, ioRanges);
+}
+
+void VeyraSource::DetermineSmartRenderSegmentsInRange(nuvmediatypes::TickTime inStart, nuvmediatypes::TickTime inEnd,
+                                                      nuvmediatypes::PixelFormat inPixelFormat, bool inFlag,
+                                                      Quor::SmartRenderSegmentMap& ioSegments) {
+  if (const auto asked = mSequence.AskSegments(inStart, inEnd, inPixelFormat, inFlag, ioSegments))
+    MakeClipStreams(asked, ioSegments);
+}
+
 // Operations of the media info
 
 bool VeyraSource::GetUsePreviewFiles() {
@@ -231,7 +250,7 @@ bool VeyraSource::GetUsePreviewFiles() {
 
 void VeyraSource::SetUsePreviewFiles(bool usePreviewFiles) {
   nuvcore::threads::ScopedLock lock(mLink.Mutex());
-  if (mLink.SetUsePreviewFilesLocked(usePreviewFiles)) mTimelineFetch.MarkStaleLocked();
+  if (mLink.SetUsePreviewFilesLocked(usePreviewFiles)) mSequence.MarkTimelineStaleLocked();
 }
 
 void VeyraSource::ReplaceLinkSource(boost::shared_ptr<veyra::Source> linkSource) {
@@ -240,8 +259,7 @@ void VeyraSource::ReplaceLinkSource(boost::shared_ptr<veyra::Source> linkSource)
   boost::shared_ptr<veyra::Source> previous;
   nuvcore::threads::ScopedLock lock(mLink.Mutex());
   previous = mLink.ExchangeLocked(std::move(linkSource));
-  mTimelineFetch.MarkStaleLocked();
-  mStillRangesFetch.MarkStaleLocked();
+  mSequence.MarkAllStaleLocked();
 }
 
 nuvcore::utility::UTF16String VeyraSource::GetLinkSourceName() { return CopyLinkSource()->GetName(); }

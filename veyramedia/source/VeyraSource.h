@@ -14,12 +14,12 @@
 //   SourceLink     the link source, the use-preview-files flag and the source lock
 //   FrameRenders   the frame renders in flight and the video renderers
 //   AudioStream    IAudioSource, ISequentialAudioSource and ICheckedAudioSource reads
+//   SequenceData   still ranges, timeline pixel formats and segments from the editor
 // Where the rest lives:
 //   VeyraSource.cpp             creation, identity, fixed slots, forwarding queries
 //   VeyraSourceIdentifiers.cpp  content state and frame identifier
 //   VeyraSourceAdjust.cpp       AdjustRenderParameters
 //   VeyraSourceFrames.cpp       GetFrame and the asynchronous frame slots
-//   VeyraSourceStills.cpp       still ranges, smart-render segments, PixelFormatsAt
 //   VeyraSourceClipStreams.cpp  the generated streams of the clips segments name
 //
 // Locks, in the order they may be taken (a later one is never held while an earlier
@@ -64,10 +64,9 @@
 #include "nuvcore/utility/Strings.h"
 #include "nuvmediatypes/Time.h"
 #include "nuvmediatypes/VideoTypes.h"
-#include "link/OwnerFetchGate.h"
 #include "source/AudioStream.h"
 #include "source/FrameRenders.h"
-#include "source/SequenceReplies.h"
+#include "source/SequenceData.h"
 #include "source/SourceLink.h"
 #include "Ketl/VideoStreamWithSequenceFieldTypeSuiteObject.h"
 #include "veyra/Source.h"
@@ -267,15 +266,6 @@ class VeyraSource final : public Quor::ISource,
   void OnFrameRendered(const nuvcore::utility::Guid& frameID, const PendingRender* sentFor,
                        boost::shared_ptr<xlane::BinaryReference> block, std::int32_t status, bool mayRetry);
 
-  // Stills, segments and timeline data (VeyraSourceStills.cpp).
-  void LoadStillRanges();
-  void LoadTimelineData();
-  // The pixel formats offered at a time, for AdjustRenderParameters.
-  nuvmediatypes::PixelFormatVector PixelFormatsAt(nuvmediatypes::TickTime time);
-  // A reply store for the owner gates: replaces the member under the source lock.
-  template <class Data>
-  auto StoreUnderSourceLock(Data VeyraSource::*member);
-
   // Clip streams (VeyraSourceClipStreams.cpp). The host's instance identifier of a
   // clip's stream holder, and the holder (which holds the stream, which holds the
   // sub-clip source).
@@ -300,12 +290,7 @@ class VeyraSource final : public Quor::ISource,
   const std::uint32_t mClipID;
   FrameRenders mFrameRenders;
   AudioStream mAudio;
-  // Fetched once per stale flag (set at creation, by ReplaceLinkSource and, for the
-  // timeline, by a changed use-preview-files flag); kept after an error.
-  OwnerFetchGate mTimelineFetch;
-  TimelineMap mTimelineData;
-  OwnerFetchGate mStillRangesFetch;
-  Quor::StillRangeVector mStillRanges;
+  SequenceData mSequence;
   // One entry per clip identifier ever named by a segment reply; lives until the source
   // is destroyed. Guarded by its own lock, not the source lock.
   std::mutex mClipStreamsLock;

@@ -108,8 +108,9 @@ Zyl::ResultCode VeyraSource::AdjustRenderParameters(nuvmediatypes::TickTime inTi
   record.bottom = static_cast<std::int32_t>(output.height);
   record.pixelAspectRatio = nativeAspect;
 
-  record.pixelFormat = nuvmediatypes::SelectNearestPixelFormat({record.pixelFormat, nuvmediatypes::kPixelFormat_Invalid},
-                                                               PixelFormatsAt(inTime), record.renderQuality, false);
+  record.pixelFormat =
+      nuvmediatypes::SelectNearestPixelFormat({record.pixelFormat, nuvmediatypes::kPixelFormat_Invalid},
+                                              mSequence.PixelFormatsAt(inTime), record.renderQuality, false);
   return Zyl::kResult_Success;
 }
 

@@ -4,6 +4,7 @@ target_sources(veyramedia_core PRIVATE
   source/AudioStream.cpp
   source/FrameRenders.cpp
   source/PendingRender.cpp
+  source/SequenceData.cpp
   source/SequenceReplies.cpp
   source/SharedMemoryRetry.cpp
   source/SourceLink.cpp
@@ -12,5 +13,4 @@ target_sources(veyramedia_core PRIVATE
   source/VeyraSourceClipStreams.cpp
   source/VeyraSourceFrames.cpp
   source/VeyraSourceIdentifiers.cpp
-  source/VeyraSourceStills.cpp
 )

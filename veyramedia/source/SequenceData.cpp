@@ -1,19 +1,13 @@
-// Still ranges, smart-render segments and the pixel formats offered at a time, from the
-// editor's named requests. Still ranges and timeline data are fetched once per stale
-// flag on the source's owner gates and kept; segments are asked for on every call and
-// then get clip streams (VeyraSourceClipStreams.cpp). Items that are not editor
-// projects send nothing: no still ranges, the native pixel formats, the host's segment
-// map left as it was.
+#include "source/SequenceData.h"
+
 #include <algorithm>
 #include <limits>
 
-#include "VeyraMedia/ClassIDs.h"
 #include "requests/NamedRequest.h"
 #include "requests/RequestNames.h"
 #include "requests/RequestTargets.h"
 #include "requests/RequestValueWriters.h"
 #include "requests/SendNamedRequest.h"
-#include "source/VeyraSource.h"
 
 namespace VeyraMedia {
 
@@ -36,20 +30,25 @@ TickTime NextTick(TickTime t) {
 
 }  // namespace
 
-// A store that reaches the source through a weak reference, takes the source lock and
-// replaces one member. The callers wait for the gate, so the source is alive when a
-// reply comes; the weak reference only makes sure of it.
+void SequenceData::MarkAllStaleLocked() {
+  mTimelineFetch.MarkStaleLocked();
+  mStillRangesFetch.MarkStaleLocked();
+}
+
+// A store that keeps the owning source alive through its weak reference, takes the
+// source lock and replaces one member. The callers wait for the gate, so the source is
+// alive when a reply comes; the weak reference only makes sure of it.
 template <class Data>
-auto VeyraSource::StoreUnderSourceLock(Data VeyraSource::*member) {
-  return [weak = GetWeakReference(), member](Data data) {
-    const auto self = Zyl::BrokeredReferenceCount::Resolve<VeyraSource>(weak, kVeyraSourceClassID);
-    if (!self) return;
-    nuvcore::threads::ScopedLock lock(self->mLink.Mutex());
-    (*self).*member = std::move(data);
+auto SequenceData::StoreUnderSourceLock(Data SequenceData::*member) {
+  return [this, weak = mOwner.GetWeakReference(), member](Data data) {
+    const Zyl::InterfaceRef<ZylUnknown> owner = weak.Resolve();
+    if (!owner) return;
+    nuvcore::threads::ScopedLock lock(mLink.Mutex());
+    this->*member = std::move(data);
   };
 }
 
-void VeyraSource::LoadStillRanges() {
+void SequenceData::LoadStillRanges() {
   boost::shared_ptr<veyra::Source> linkSource;
   GateOpener opener;
   {
@@ -60,11 +59,11 @@ void VeyraSource::LoadStillRanges() {
   }
   mStillRangesFetch.SendAndWait(std::move(opener), [&](GateOpener handlers) {
     SendForOwner(*linkSource, NamedRequest(RequestNames::kGetStillRanges, *linkSource), std::move(handlers),
-                 DecodeStillRanges, StoreUnderSourceLock(&VeyraSource::mStillRanges));
+                 DecodeStillRanges, StoreUnderSourceLock(&SequenceData::mStillRanges));
   });
 }
 
-void VeyraSource::LoadTimelineData() {
+void SequenceData::LoadTimelineData() {
   boost::shared_ptr<veyra::Source> linkSource;
   GateOpener opener;
   bool usePreviewFiles = false;
@@ -79,23 +78,23 @@ void VeyraSource::LoadTimelineData() {
     NamedRequest request(RequestNames::kGetAcceleratedRendererTimelineData, *linkSource);
     request.Add(WriteFlag(usePreviewFiles));
     SendForOwner(*linkSource, request, std::move(handlers), DecodeTimeline,
-                 StoreUnderSourceLock(&VeyraSource::mTimelineData));
+                 StoreUnderSourceLock(&SequenceData::mTimelineData));
   });
 }
 
-Zyl::ResultCode VeyraSource::GetExtendedStillRange(TickTime inTime, Quor::StillRange& outRange) {
+Quor::StillRange SequenceData::StillRangeAt(TickTime inTime) {
   LoadStillRanges();
   nuvcore::threads::ScopedLock lock(mLink.Mutex());
-  outRange = {inTime, inTime};
+  Quor::StillRange outRange{inTime, inTime};
   const auto begin = mStillRanges.begin();
   const auto end = mStillRanges.end();
   const auto found = StepBackUnlessStarted(std::lower_bound(begin, end, Quor::StillRange{inTime, nuvmediatypes::kTime_Zero}),
                                            begin, end, inTime, [](const Quor::StillRange& r) { return r.first; });
   if (found != end && found->first <= inTime && inTime < found->second) outRange = *found;
-  return Zyl::kResult_Success;
+  return outRange;
 }
 
-void VeyraSource::GetExtendedStillRanges(TickTime inStart, TickTime inEnd, Quor::StillRangeVector& ioRanges) {
+void SequenceData::AppendStillRanges(TickTime inStart, TickTime inEnd, Quor::StillRangeVector& ioRanges) {
   LoadStillRanges();
   nuvcore::threads::ScopedLock lock(mLink.Mutex());
   auto a = std::lower_bound(mStillRanges.begin(), mStillRanges.end(), Quor::StillRange{inStart, nuvmediatypes::kTime_Zero});
@@ -109,7 +108,7 @@ void VeyraSource::GetExtendedStillRanges(TickTime inStart, TickTime inEnd, Quor:
 }
 
 // The link source's getter is a plain one and is called with the lock held.
-nuvmediatypes::PixelFormatVector VeyraSource::PixelFormatsAt(TickTime time) {
+nuvmediatypes::PixelFormatVector SequenceData::PixelFormatsAt(TickTime time) {
   LoadTimelineData();
   nuvcore::threads::ScopedLock lock(mLink.Mutex());
   const auto end = mTimelineData.end();
@@ -119,16 +118,16 @@ nuvmediatypes::PixelFormatVector VeyraSource::PixelFormatsAt(TickTime time) {
   return mLink.GetLocked()->GetNativePixelFormats();
 }
 
-void VeyraSource::DetermineSmartRenderSegmentsInRange(TickTime inStart, TickTime inEnd,
-                                                      nuvmediatypes::PixelFormat inPixelFormat, bool inFlag,
-                                                      Quor::SmartRenderSegmentMap& ioSegments) {
-  const boost::shared_ptr<veyra::Source> linkSource = CopyLinkSource();
-  if (!linkSource || !ParentIsEditorOrFCPProject(*linkSource)) return;
+boost::shared_ptr<veyra::Source> SequenceData::AskSegments(TickTime inStart, TickTime inEnd,
+                                                           nuvmediatypes::PixelFormat inPixelFormat, bool inFlag,
+                                                           Quor::SmartRenderSegmentMap& ioSegments) {
+  const boost::shared_ptr<veyra::Source> linkSource = mLink.Copy();
+  if (!linkSource || !ParentIsEditorOrFCPProject(*linkSource)) return {};
   NamedRequest request(RequestNames::kDetermineSmartRenderSegmentsInRange, *linkSource);
   request.Add(WriteTime(inStart)).Add(WriteTime(inEnd)).Add(WritePixelFormat(inPixelFormat)).Add(WriteFlag(inFlag));
   Quor::SmartRenderSegmentMap segments;
   if (SendAndWait(*linkSource, request, DecodeSegments, segments)) ioSegments = std::move(segments);
-  MakeClipStreams(linkSource, ioSegments);
+  return linkSource;
 }
 
 }  // namespace VeyraMedia
