@@ -56,18 +56,40 @@ void VeyraMediaInfo::PostToStation(const Zyl::Message& message, bool flag) {
 }
 
 Zyl::ResultCode VeyraMediaInfo::RefreshFile(const nuvcore::utility::UTF16String& inPath) {
+  // A remote asset's path is no file: nothing on disk tells of a change, and a missing
+  // file would report every refresh as a deletion.
+  if (IsRemoteAsset()) return Zyl::kResult_Success;
   const boost::shared_ptr<veyra::Project> project = CopyLinkProject();
-  if (inPath.empty() || !Zyl::PathUtils::ExistsOnDisk(inPath) || !project || !mSourceObject) {
+  boost::shared_ptr<veyra::FileServer> fileServer;
+  {
+    const nuvcore::threads::ScopedLock lock(mInfoLock);
+    fileServer = mFileServer;
+  }
+  // A clip opened through a file server (Final Cut Pro XML, Rastel) has no link
+  // project; its file server opens the file again instead.
+  if (inPath.empty() || !Zyl::PathUtils::ExistsOnDisk(inPath) || (!project && !fileServer) || !mSourceObject) {
     PostToStation(Hulm::MediaInfoDeletedMessage(), true);
     return Zyl::kResult_Success;
   }
   if (inPath != mFilePath) return Zyl::kResult_Success;
-  project->GetSource(BindToOwner(WeakOwner<VeyraMediaInfo>(GetWeakReference(), kVeyraMediaInfoClassID),
-                                 [](VeyraMediaInfo& owner, veyra::ConnectionStatus status,
-                                    boost::shared_ptr<veyra::Source> source) {
-                                   owner.OnRefreshedSource(status, std::move(source));
-                                 }),
-                     mSourceID);
+  const auto owner = WeakOwner<VeyraMediaInfo>(GetWeakReference(), kVeyraMediaInfoClassID);
+  if (project) {
+    project->GetSource(BindToOwner(owner,
+                                   [](VeyraMediaInfo& info, veyra::ConnectionStatus status,
+                                      boost::shared_ptr<veyra::Source> source) {
+                                     info.OnRefreshedSource(status, std::move(source));
+                                   }),
+                       mSourceID);
+    return Zyl::kResult_Success;
+  }
+  // The file's first source is the item, as when the clip was opened.
+  fileServer->OpenFile(BindToOwner(owner,
+                                   [](VeyraMediaInfo& info, veyra::ConnectionStatus status,
+                                      boost::shared_ptr<veyra::Source> source, const nuvcore::utility::UTF16String&,
+                                      std::int32_t, const nuvcore::utility::UTF16String&) {
+                                     info.OnRefreshedSource(status, std::move(source));
+                                   }),
+                       nuvcore::filesupport::File(mFilePath));
   return Zyl::kResult_Success;
 }
 

@@ -302,6 +302,71 @@ TEST_F(LinkIntegrity, AFailureOrAVanishedItemIsDeletedLater) {
   EXPECT_EQ(recorder.Messages().size(), 4u);
 }
 
+// Final Cut Pro XML and Rastel documents open through a file server and have no link
+// project: a refresh opens the file again on the kept file server and compares content
+// states, so a file that is only touched or rewritten unchanged tells nothing.
+TEST_F(LinkIntegrity, AFileServerClipIsRefreshedByOpeningItsFileAgain) {
+  const struct {
+    const char* name;
+    const char* file;
+    std::string unchanged;
+    std::string changed;
+  } cases[] = {
+      {"Final Cut Pro XML", "cut.xml", InfoTest::FcpXML("Cut", kFirstID), InfoTest::FcpXML("Cut, trimmed", kFirstID)},
+      {"Rastel document", "poster.rzd", InfoTest::ProjectJSON("Rastel", {InfoTest::SourceJSON(kFirstID, "Poster")}),
+       InfoTest::ProjectJSON("Rastel", {InfoTest::SourceJSON(kFirstID, "Poster", ", \"workIn\": 2")})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = Write(c.file, c.unchanged);
+    const auto info = Open(path);
+    ASSERT_TRUE(info);
+    StationRecorder recorder(info->GetStationID());
+    const auto before = info->CopyLinkSource();
+    veyra::CallCounters::Reset();
+    Write(c.file, c.unchanged);
+    EXPECT_EQ(info->RefreshFile(path), Zyl::kResult_Success);
+    Settle();
+    EXPECT_TRUE(recorder.Messages().empty()) << "rewritten unchanged";
+    EXPECT_EQ(Calls(Operation::OpenFile), 1u);
+    EXPECT_EQ(Calls(Operation::GetSource), 0u);
+    EXPECT_EQ(info->CopyLinkSource(), before);
+
+    Write(c.file, c.changed);
+    EXPECT_EQ(info->RefreshFile(path), Zyl::kResult_Success);
+    Settle();
+    EXPECT_EQ(recorder.Messages(), std::vector<std::string>{"changed"});
+    EXPECT_NE(info->CopyLinkSource(), before);
+    EXPECT_EQ(SourceObject(*info)->GetContentState(), info->CopyLinkSource()->GetContentState());
+
+    Write(c.file, "damaged");
+    EXPECT_EQ(info->RefreshFile(path), Zyl::kResult_Success);
+    Settle();
+    EXPECT_EQ(recorder.Messages(), (std::vector<std::string>{"changed", "deleted"}));
+
+    std::filesystem::remove(Folder() / c.file);
+    veyra::CallCounters::Reset();
+    EXPECT_EQ(info->RefreshFile(path), Zyl::kResult_Success);
+    EXPECT_EQ(recorder.Messages(), (std::vector<std::string>{"changed", "deleted", "deleted"}));
+    EXPECT_EQ(AllCalls(), 0u) << "a missing file is decided without the server";
+  }
+}
+
+// A remote asset's path names no file on disk: a refresh tells nothing and asks nothing.
+TEST_F(LinkIntegrity, ARemoteAssetRefreshPostsNothing) {
+  const auto path = WriteLinkingProject("asset.vtp", "Vitrel");
+  Zyl::InterfaceRef<VeyraMediaInfo> info;
+  ASSERT_EQ(VeyraMediaInfo::Create(
+                info, veyra::UbiqaAssetRequestInfo::Make(kFirstID, nuvcore::utility::ToStdString(std::u16string_view(path)), 7)),
+            Zyl::kResult_Success);
+  StationRecorder recorder(info->GetStationID());
+  veyra::CallCounters::Reset();
+  for (const UTF16String& refreshed : {info->GetFilePath(), path, UTF16String()}) EXPECT_EQ(info->RefreshFile(refreshed), Zyl::kResult_Success);
+  Settle();
+  EXPECT_TRUE(recorder.Messages().empty());
+  EXPECT_EQ(AllCalls(), 0u);
+}
+
 TEST_F(LinkIntegrity, AnAnswerAfterTheMediaInfoIsGoneDoesNothing) {
   const auto path = WriteLinkingProject("links.splx");
   auto info = Open(path);
