@@ -12,6 +12,7 @@ target_sources(linkclient PRIVATE
   src/InProcessTransport.cpp
   src/LibraryLocation.cpp
   src/LinkClient.cpp
+  src/LinkServers.cpp
   src/ProgressReceiver.cpp
   src/ProjectImpl.cpp
   src/RastelServer.cpp

@@ -13,7 +13,7 @@
 #include "FuzzTarget.h"
 #include "nuvcore/serialization/Readers.h"
 #include "veyra/renderserver/RenderServer.h"
-#include "veyra/wire/InProcessServer.h"
+#include "veyra/wire/ServerEngine.h"
 #include "veyra/wire/Message.h"
 #include "veyra/wire/Protocol.h"
 
@@ -65,8 +65,8 @@ class Client : public wire::MessageSink {
   std::vector<std::uint64_t> mBlocks;
 };
 
-const std::shared_ptr<wire::InProcessServer>& Engine() {
-  static const std::shared_ptr<wire::InProcessServer> engine = veyra::renderserver::CreateEngine();
+const std::shared_ptr<wire::ServerEngine>& Engine() {
+  static const std::shared_ptr<wire::ServerEngine> engine = veyra::renderserver::CreateEngine();
   return engine;
 }
 

@@ -1,6 +1,6 @@
 // The socket link's framing on any byte stream from the peer (veyra/wire/Framing.h,
-// SocketChannel.h): Receive answers messages, a clean end between frames, or
-// ChannelError, and nothing else; every message it answers, sent again, is received
+// FramedSocket.h): Receive answers messages, a clean end between frames, or
+// FramedSocketError, and nothing else; every message it answers, sent again, is received
 // as the same message; and no more messages come than whole frame headers fit.
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 
 #include "FuzzTarget.h"
 #include "veyra/wire/Framing.h"
-#include "veyra/wire/SocketChannel.h"
+#include "veyra/wire/FramedSocket.h"
 
 namespace {
 
@@ -40,11 +40,11 @@ std::jthread WriteAll(wire::UniqueFd end, veyra::fuzz::Input bytes) {
 VEYRA_FUZZ_TARGET(SocketFraming) {
   using veyra::fuzz::Expect;
   auto [reading, writing] = SocketPair();
-  wire::SocketChannel channel(std::move(reading));
-  std::vector<wire::SocketChannel::Received> received;
+  wire::FramedSocket channel(std::move(reading));
+  std::vector<wire::FramedSocket::Received> received;
   {
     const std::jthread writer = WriteAll(std::move(writing), input);
-    veyra::fuzz::Refused<wire::ChannelError>("SocketChannel::Receive", [&] {
+    veyra::fuzz::Refused<wire::FramedSocketError>("FramedSocket::Receive", [&] {
       while (auto message = channel.Receive()) received.push_back(std::move(*message));
     });
   }
@@ -52,10 +52,10 @@ VEYRA_FUZZ_TARGET(SocketFraming) {
 
   for (const auto& message : received) {
     auto [to, from] = SocketPair();
-    wire::SocketChannel sender(std::move(to));
-    wire::SocketChannel receiver(std::move(from));
+    wire::FramedSocket sender(std::move(to));
+    wire::FramedSocket receiver(std::move(from));
     bool refused = false;
-    veyra::fuzz::Refused("SocketChannel::Send of a received message", [&] {
+    veyra::fuzz::Refused("FramedSocket::Send of a received message", [&] {
       try {
         sender.Send(message.message);
       } catch (const wire::EncodeError&) {
@@ -63,8 +63,8 @@ VEYRA_FUZZ_TARGET(SocketFraming) {
       }
     });
     if (refused) continue;  // a text the encoder refuses is not sent; the link answers it another way
-    std::optional<wire::SocketChannel::Received> again;
-    veyra::fuzz::Refused("SocketChannel::Receive of a sent message", [&] { again = receiver.Receive(); });
+    std::optional<wire::FramedSocket::Received> again;
+    veyra::fuzz::Refused("FramedSocket::Receive of a sent message", [&] { again = receiver.Receive(); });
     Expect(again.has_value(), "a sent message was not received");
     Expect(wire::EncodeMessage(again->message) == wire::EncodeMessage(message.message), "a message sent again was received different");
   }

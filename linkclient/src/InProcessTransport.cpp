@@ -55,22 +55,22 @@ void LoadEngineLibrary() {
     nuvcore::debug::Trace(std::string("<VeyraLink> <0> cannot load the in-process render server: ") + ::dlerror() + "\r\n");
 }
 
-std::shared_ptr<wire::InProcessServer> RegisteredServer() {
-  if (auto server = wire::RegisteredInProcessServer()) return server;
+std::shared_ptr<wire::ServerEngine> RegisteredEngine() {
+  if (auto server = wire::RegisteredInProcessEngine()) return server;
   auto& loading = Loading();
   {
     std::lock_guard lock(loading.mutex);
-    if (loading.tried) return wire::RegisteredInProcessServer();
+    if (loading.tried) return wire::RegisteredInProcessEngine();
     loading.tried = true;
   }
   LoadEngineLibrary();
-  return wire::RegisteredInProcessServer();
+  return wire::RegisteredInProcessEngine();
 }
 
 }  // namespace
 
 std::unique_ptr<InProcessTransport> InProcessTransport::Open(std::shared_ptr<wire::MessageSink> toClient) {
-  const auto server = RegisteredServer();
+  const auto server = RegisteredEngine();
   if (!server) throw std::runtime_error("no in-process render server is available (libveyrarenderserver.so)");
   auto toServer = server->Open(std::make_shared<RoundTripSink>(std::move(toClient)));
   if (!toServer) throw std::runtime_error("the in-process render server refused the connection");
@@ -93,14 +93,13 @@ void InProcessTransport::Close() {
   target.swap(mToServer);
 }
 
-void InitializeTransportState() {
+void InProcessTransport::InitializeState() {
   Loading();
-  wire::RegisteredInProcessServer();
-  InitializeSocketState();
+  wire::RegisteredInProcessEngine();
 }
 
-void ShutdownInProcessServer() {
-  if (const auto server = wire::RegisteredInProcessServer()) server->Shutdown();
+void InProcessTransport::ShutdownEngine() {
+  if (const auto server = wire::RegisteredInProcessEngine()) server->Shutdown();
 }
 
 }  // namespace veyra

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "Transport.h"
-#include "veyra/wire/InProcessServer.h"
+#include "veyra/wire/ServerEngine.h"
 
 namespace veyra {
 
@@ -15,6 +15,12 @@ class InProcessTransport : public Transport {
   // Opens a connection on the registered engine (loading libveyrarenderserver.so when
   // none is registered). Throws std::runtime_error when there is no engine.
   static std::unique_ptr<InProcessTransport> Open(std::shared_ptr<wire::MessageSink> toClient);
+
+  // Makes the process-wide state this transport uses (the engine's slot and whether
+  // its library was loaded), for InitializeServerState.
+  static void InitializeState();
+  // Stops the registered engine, if one runs.
+  static void ShutdownEngine();
 
   explicit InProcessTransport(std::shared_ptr<wire::MessageSink> toServer) : mToServer(std::move(toServer)) {}
   void Send(wire::Message message) override;

@@ -9,6 +9,7 @@
 #include "ClientRegistry.h"
 #include "Connection.h"
 #include "FailureReasonScope.h"
+#include "LinkServers.h"
 #include "Transport.h"
 
 namespace veyra {
@@ -20,7 +21,7 @@ class Registry {
     // These must outlive this registry, whose destruction still posts callbacks.
     CallbackPool::Instance();
     InitializeCallAccounting();
-    InitializeTransportState();
+    InitializeServerState();
   }
   ~Registry() { CloseAll(); }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CallbackPool.h"
+#include "LinkServers.h"
 #include "SocketTransport.h"
 #include "nuvcore/debug/Trace.h"
 #include "nuvcore/serialization/Readers.h"
@@ -60,7 +61,7 @@ std::shared_ptr<SocketLink> SocketLink::Connect(const std::string& path) {
   return link;
 }
 
-SocketLink::SocketLink(wire::UniqueFd socket, std::string path) : mChannel(std::move(socket)), mPath(std::move(path)) {}
+SocketLink::SocketLink(wire::UniqueFd socket, std::string path) : mSocket(std::move(socket)), mPath(std::move(path)) {}
 
 SocketLink::~SocketLink() {
   Shutdown();
@@ -80,10 +81,10 @@ SocketLink::~SocketLink() {
 void SocketLink::Greet() {
   const ns::Variant hello = ns::MakeObject();
   ns::AddToObject(hello, u8"version", ns::MakeInt(wire::kProtocolVersion));
-  mChannel.Send(wire::Message{0, std::string(wire::kOpLinkHello), hello, {}});
-  if (!mChannel.WaitReadable(kHelloLimit))
+  mSocket.Send(wire::Message{0, std::string(wire::kOpLinkHello), hello, {}});
+  if (!mSocket.WaitReadable(kHelloLimit))
     throw std::runtime_error("the render server at " + mPath + " did not answer the link hello within 10 s");
-  const auto answer = mChannel.Receive();
+  const auto answer = mSocket.Receive();
   if (!answer) throw std::runtime_error("the render server at " + mPath + " closed the connection at the link hello");
   if (answer->message.op != wire::kOpLinkHello)
     throw std::runtime_error("the render server at " + mPath + " answered the hello with " + answer->message.op);
@@ -106,7 +107,7 @@ std::unique_ptr<Transport> SocketLink::OpenChannel(std::shared_ptr<wire::Message
     mSinks.emplace(channel, std::move(sink));
   }
   try {
-    mChannel.Send(ChannelMessage(wire::kOpOpenChannel), channel);
+    mSocket.Send(ChannelMessage(wire::kOpOpenChannel), channel);
   } catch (const std::exception& error) {
     CloseChannel(channel);
     throw std::runtime_error(std::string("opening a channel to the render server at ") + mPath + " failed: " + error.what());
@@ -122,7 +123,7 @@ void SocketLink::Send(std::uint64_t channel, const wire::Message& message) {
     // socket, so a server that waits for its own sends to drain is always drained.
     CallbackPool::Instance().Post([self, channel, message] {
       try {
-        self->mChannel.Send(message, channel);
+        self->mSocket.Send(message, channel);
       } catch (const std::exception& error) {
         TraceSendFailure("sending " + message.op + " failed: " + error.what());
       }
@@ -130,8 +131,8 @@ void SocketLink::Send(std::uint64_t channel, const wire::Message& message) {
     return;
   }
   try {
-    mChannel.Send(message, channel);
-  } catch (const wire::ChannelError& error) {
+    mSocket.Send(message, channel);
+  } catch (const wire::FramedSocketError& error) {
     throw std::runtime_error(error.what());
   }
 }
@@ -147,11 +148,11 @@ void SocketLink::CloseChannel(std::uint64_t channel) {
   }
   if (last) {
     // The server closes every channel of a socket that ends.
-    mChannel.Shutdown();
+    mSocket.Shutdown();
     return;
   }
   try {
-    mChannel.Send(ChannelMessage(wire::kOpCloseChannel), channel);
+    mSocket.Send(ChannelMessage(wire::kOpCloseChannel), channel);
   } catch (const std::exception&) {
     // The socket broke: the reader fails every channel and the server drops them all.
   }
@@ -162,7 +163,7 @@ void SocketLink::Shutdown() {
     std::lock_guard lock(mMutex);
     mEnding = true;
   }
-  mChannel.Shutdown();
+  mSocket.Shutdown();
 }
 
 bool SocketLink::Ending() const {
@@ -176,7 +177,7 @@ void SocketLink::Join() {
     if (reader.joinable() && reader.get_id() != std::this_thread::get_id()) reader.join();
 }
 
-bool SocketLink::Route(wire::SocketChannel::Received received, std::string& reason) {
+bool SocketLink::Route(wire::FramedSocket::Received received, std::string& reason) {
   const std::uint64_t channel = received.channel;
   std::shared_ptr<wire::MessageSink> sink;
   {
@@ -241,7 +242,7 @@ bool SocketLink::Read(std::optional<CallbackPool::HereSlot>& here) {
   // Every end of the socket reaches every channel still open.
   std::string reason = "the render server closed the connection";
   try {
-    while (auto received = mChannel.Receive()) {
+    while (auto received = mSocket.Receive()) {
       {
         std::lock_guard lock(mTurnMutex);
         // Only a thread standing by can read on while this one runs a completion.
@@ -273,7 +274,7 @@ void SocketLink::EndReading(const std::string& reason) {
     mEnding = true;
     open.swap(mSinks);
   }
-  mChannel.Shutdown();
+  mSocket.Shutdown();
   for (const auto& [channel, sink] : open) sink->Fail(reason);
   if (byPeer) NoticeServerLost(mPath);
   {

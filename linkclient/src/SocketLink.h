@@ -23,7 +23,7 @@
 
 #include "CallbackPool.h"
 #include "Transport.h"
-#include "veyra/wire/SocketChannel.h"
+#include "veyra/wire/FramedSocket.h"
 
 namespace veyra {
 
@@ -68,9 +68,9 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
   // The end of the socket: fails every channel still open.
   void EndReading(const std::string& reason);
   // Hands one frame to its channel; false when it breaks the protocol.
-  bool Route(wire::SocketChannel::Received received, std::string& reason);
+  bool Route(wire::FramedSocket::Received received, std::string& reason);
 
-  wire::SocketChannel mChannel;
+  wire::FramedSocket mSocket;
   const std::string mPath;
   mutable std::mutex mMutex;
   std::map<std::uint64_t, std::shared_ptr<wire::MessageSink>> mSinks;

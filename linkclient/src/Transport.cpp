@@ -49,20 +49,4 @@ std::unique_ptr<Transport> OpenTransport(std::shared_ptr<wire::MessageSink> toCl
   return SocketLinks::Instance().OpenChannel(name.substr(kSocketPrefix.size()), std::move(toClient));
 }
 
-void InitializeSocketState() {
-  SocketLinks::Instance();
-  SpawnedServer::Instance();
-}
-
-void ShutdownServers() {
-  ShutdownInProcessServer();
-  // The links end before the server, so that none takes the server's exit for a death.
-  SocketLinks::Instance().CloseAll();
-  SpawnedServer::Instance().Stop();
-}
-
-void NoticeServerLost(const std::string& path) { SpawnedServer::Instance().NoticeLost(path); }
-
-pid_t SpawnedServerProcess() { return SpawnedServer::Instance().ProcessID(); }
-
 }  // namespace veyra

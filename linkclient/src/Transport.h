@@ -4,7 +4,6 @@
 // threads.
 #include <memory>
 #include <string>
-#include <sys/types.h>
 
 #include "veyra/wire/Message.h"
 #include "veyra/wire/MessageSink.h"
@@ -28,21 +27,5 @@ std::string TransportSettingError(const std::string& name);
 // Opens a connection with the configured transport. Throws std::runtime_error with
 // the reason when it cannot.
 std::unique_ptr<Transport> OpenTransport(std::shared_ptr<wire::MessageSink> toClient);
-// Makes the transports' process-wide state, so that it outlives whoever calls this
-// first from a constructor (static destruction runs in reverse).
-void InitializeTransportState();
-// Makes the socket links' and the spawned server's process-wide state (called by
-// InitializeTransportState).
-void InitializeSocketState();
-// Stops the in-process engine, if one runs.
-void ShutdownInProcessServer();
-// Stops the in-process engine, ends every socket link (joining its reader) and stops
-// the spawned server process (LinkClient::Shutdown, and when the link client's statics go).
-void ShutdownServers();
-// The server at `path` closed its socket link without being asked: when it is the
-// spawned server and its process is gone, it is reaped and its socket removed.
-void NoticeServerLost(const std::string& path);
-// The spawned server's process id, or 0 when none runs.
-pid_t SpawnedServerProcess();
 
 }  // namespace veyra

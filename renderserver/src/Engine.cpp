@@ -50,12 +50,12 @@ void Engine::Shutdown() {
   mQueue.Stop();
 }
 
-std::shared_ptr<wire::InProcessServer> CreateEngine() { return std::make_shared<Engine>(); }
+std::shared_ptr<wire::ServerEngine> CreateEngine() { return std::make_shared<Engine>(); }
 
 void RegisterInProcessRenderServer() {
-  static const std::shared_ptr<wire::InProcessServer> engine = [] {
+  static const std::shared_ptr<wire::ServerEngine> engine = [] {
     auto created = CreateEngine();
-    wire::RegisterInProcessServer(created);
+    wire::RegisterInProcessEngine(created);
     return created;
   }();
 }

@@ -7,14 +7,14 @@
 
 #include "ProjectStore.h"
 #include "WorkQueue.h"
-#include "veyra/wire/InProcessServer.h"
+#include "veyra/wire/ServerEngine.h"
 #include "xlane/IdleBlockBudget.h"
 
 namespace veyra::renderserver {
 
 class EngineConnection;
 
-class Engine : public wire::InProcessServer, public std::enable_shared_from_this<Engine> {
+class Engine : public wire::ServerEngine, public std::enable_shared_from_this<Engine> {
  public:
   Engine();
   ~Engine() override;

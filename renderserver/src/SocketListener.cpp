@@ -8,7 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "veyra/wire/SocketChannel.h"
+#include "veyra/wire/FramedSocket.h"
 #include "veyra/wire/SocketPlace.h"
 
 namespace veyra::renderserver {
@@ -29,7 +29,7 @@ void ClearStaleSocket(const std::string& path) {
   if (info.st_uid != ::geteuid()) throw Refusal(path, "the socket there belongs to another user");
   try {
     wire::ConnectUnixSocket(path);
-  } catch (const wire::ChannelError&) {
+  } catch (const wire::FramedSocketError&) {
     // Nobody answers: a dead server's socket.
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw Refusal(path, std::string("a stale socket cannot be removed: ") + std::strerror(errno));
     return;
@@ -46,7 +46,7 @@ wire::UniqueFd ListenAt(const std::string& path) {
     throw Refusal(path, "the path is empty or longer than " + std::to_string(sizeof address.sun_path - 1) + " bytes");
   try {
     wire::CheckPrivateFolder(wire::FolderOf(path));
-  } catch (const wire::ChannelError& error) {
+  } catch (const wire::FramedSocketError& error) {
     throw Refusal(path, error.what());
   }
   ClearStaleSocket(path);

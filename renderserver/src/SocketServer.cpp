@@ -14,13 +14,13 @@
 
 #include "SocketListener.h"
 #include "SocketSession.h"
-#include "veyra/wire/SocketChannel.h"
+#include "veyra/wire/FramedSocket.h"
 
 namespace veyra::renderserver {
 
 class SocketServer::Impl {
  public:
-  Impl(std::shared_ptr<wire::InProcessServer> engine, SocketServerOptions options)
+  Impl(std::shared_ptr<wire::ServerEngine> engine, SocketServerOptions options)
       : engine(std::move(engine)), options(std::move(options)), listener(ListenAt(this->options.path)), wake(::eventfd(0, EFD_CLOEXEC)) {
     if (!wake.IsValid()) throw std::runtime_error(std::string("eventfd(): ") + std::strerror(errno));
     if (!this->options.peerUid) this->options.peerUid = [](int socket) { return wire::PeerUid(socket); };
@@ -76,7 +76,7 @@ class SocketServer::Impl {
     closing.clear();
   }
 
-  const std::shared_ptr<wire::InProcessServer> engine;
+  const std::shared_ptr<wire::ServerEngine> engine;
   SocketServerOptions options;
   wire::UniqueFd listener;
   wire::UniqueFd wake;
@@ -85,7 +85,7 @@ class SocketServer::Impl {
   std::thread runner;
 };
 
-SocketServer::SocketServer(std::shared_ptr<wire::InProcessServer> engine, SocketServerOptions options)
+SocketServer::SocketServer(std::shared_ptr<wire::ServerEngine> engine, SocketServerOptions options)
     : mImpl(std::make_unique<Impl>(std::move(engine), std::move(options))) {}
 
 SocketServer::~SocketServer() {

@@ -23,7 +23,7 @@ void TraceFailure(const std::string& text) {
 // ends the connection.
 class ChannelSink : public wire::MessageSink {
  public:
-  ChannelSink(std::shared_ptr<wire::SocketChannel> socket, std::uint64_t channel) : mSocket(std::move(socket)), mChannel(channel) {}
+  ChannelSink(std::shared_ptr<wire::FramedSocket> socket, std::uint64_t channel) : mSocket(std::move(socket)), mChannel(channel) {}
   void Deliver(wire::Message message) override { mSocket->Send(message, mChannel); }
   void Fail(const std::string& reason) override {
     // The client fails this channel's calls and closes it; the others go on. When not
@@ -39,7 +39,7 @@ class ChannelSink : public wire::MessageSink {
   }
 
  private:
-  std::shared_ptr<wire::SocketChannel> mSocket;
+  std::shared_ptr<wire::FramedSocket> mSocket;
   const std::uint64_t mChannel;
 };
 
@@ -53,25 +53,25 @@ wire::Message HelloAnswer(std::int32_t status, const std::string& message) {
 
 }  // namespace
 
-SocketSession::SocketSession(wire::UniqueFd socket, std::shared_ptr<wire::InProcessServer> engine, std::string refusal)
-    : mChannel(std::make_shared<wire::SocketChannel>(std::move(socket))), mEngine(std::move(engine)), mRefusal(std::move(refusal)) {
+SocketSession::SocketSession(wire::UniqueFd socket, std::shared_ptr<wire::ServerEngine> engine, std::string refusal)
+    : mSocket(std::make_shared<wire::FramedSocket>(std::move(socket))), mEngine(std::move(engine)), mRefusal(std::move(refusal)) {
   mThread = std::thread([this] { Run(); });
 }
 
 SocketSession::~SocketSession() {
-  mChannel->Shutdown();
+  mSocket->Shutdown();
   if (mThread.joinable()) mThread.join();
 }
 
 bool SocketSession::Greet() {
-  if (!mChannel->WaitReadable(kHelloLimit)) {
+  if (!mSocket->WaitReadable(kHelloLimit)) {
     TraceFailure("a client sent no hello within 5 s; closing its connection");
     return false;
   }
-  const auto hello = mChannel->Receive();
+  const auto hello = mSocket->Receive();
   if (!hello) return false;
   if (hello->message.op != wire::kOpLinkHello) {
-    mChannel->Send(HelloAnswer(kConnectionStatus_BadInput, "the first message must be " + std::string(wire::kOpLinkHello)));
+    mSocket->Send(HelloAnswer(kConnectionStatus_BadInput, "the first message must be " + std::string(wire::kOpLinkHello)));
     return false;
   }
   const auto version = ns::GetIntegerInObject<std::int64_t>(hello->message.body, u8"version", -1);
@@ -81,14 +81,14 @@ bool SocketSession::Greet() {
               std::to_string(wire::kProtocolVersion);
   if (!refusal.empty()) {
     TraceFailure("refusing a client: " + refusal);
-    mChannel->Send(HelloAnswer(kConnectionStatus_Unsupported, refusal));
+    mSocket->Send(HelloAnswer(kConnectionStatus_Unsupported, refusal));
     return false;
   }
-  mChannel->Send(HelloAnswer(kConnectionStatus_Success, {}));
+  mSocket->Send(HelloAnswer(kConnectionStatus_Success, {}));
   return true;
 }
 
-bool SocketSession::Route(wire::SocketChannel::Received received) {
+bool SocketSession::Route(wire::FramedSocket::Received received) {
   const std::uint64_t channel = received.channel;
   const std::string& op = received.message.op;
   if (op == wire::kOpOpenChannel) {
@@ -97,7 +97,7 @@ bool SocketSession::Route(wire::SocketChannel::Received received) {
       return false;
     }
     mLastChannel = channel;
-    mChannels.emplace(channel, mEngine->Open(std::make_shared<ChannelSink>(mChannel, channel)));
+    mChannels.emplace(channel, mEngine->Open(std::make_shared<ChannelSink>(mSocket, channel)));
     return true;
   }
   if (channel == 0 || channel > mLastChannel) {
@@ -120,7 +120,7 @@ void SocketSession::Run() {
   // client takes as the failure of every call it still waits on.
   try {
     if (Greet()) {
-      while (auto received = mChannel->Receive())
+      while (auto received = mSocket->Receive())
         if (!Route(std::move(*received))) break;
     }
   } catch (const std::exception& error) {
@@ -130,7 +130,7 @@ void SocketSession::Run() {
   }
   // Dropping the engine's sinks closes their connections.
   mChannels.clear();
-  mChannel->Shutdown();
+  mSocket->Shutdown();
   mFinished.store(true, std::memory_order_release);
 }
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "veyra/wire/InProcessServer.h"
-#include "veyra/wire/SocketChannel.h"
+#include "veyra/wire/ServerEngine.h"
+#include "veyra/wire/FramedSocket.h"
 
 namespace veyra::renderserver {
 
@@ -20,24 +20,24 @@ class SocketSession {
  public:
   // `refusal`, when not empty, is the reason the connection is answered with a
   // refusal and closed after its hello.
-  SocketSession(wire::UniqueFd socket, std::shared_ptr<wire::InProcessServer> engine, std::string refusal);
+  SocketSession(wire::UniqueFd socket, std::shared_ptr<wire::ServerEngine> engine, std::string refusal);
   // Ends the connection and joins its thread.
   ~SocketSession();
   SocketSession(const SocketSession&) = delete;
   SocketSession& operator=(const SocketSession&) = delete;
 
   bool Finished() const { return mFinished.load(std::memory_order_acquire); }
-  void Shutdown() { mChannel->Shutdown(); }
+  void Shutdown() { mSocket->Shutdown(); }
 
  private:
   void Run();
   // Reads and answers the opening hello; false when the connection ends there.
   bool Greet();
   // Hands one frame to its channel; false when it breaks the protocol.
-  bool Route(wire::SocketChannel::Received received);
+  bool Route(wire::FramedSocket::Received received);
 
-  const std::shared_ptr<wire::SocketChannel> mChannel;
-  const std::shared_ptr<wire::InProcessServer> mEngine;
+  const std::shared_ptr<wire::FramedSocket> mSocket;
+  const std::shared_ptr<wire::ServerEngine> mEngine;
   const std::string mRefusal;
   // The engine's side of each open channel; the reader thread's alone.
   std::map<std::uint64_t, std::shared_ptr<wire::MessageSink>> mChannels;

@@ -24,7 +24,7 @@
 #include "veyra/renderserver/SocketServer.h"
 #include "veyra/wire/Framing.h"
 #include "veyra/wire/Protocol.h"
-#include "veyra/wire/SocketChannel.h"
+#include "veyra/wire/FramedSocket.h"
 #include "veyra/wire/SocketPlace.h"
 #include "xlane/VideoBlock.h"
 
@@ -368,7 +368,7 @@ TEST_F(SocketLinkTest, TheServerRefusesToListenWhereItMustNot) {
 class RawClient {
  public:
   explicit RawClient(const std::string& path) : mChannel(veyra::wire::ConnectUnixSocket(path)) {}
-  veyra::wire::SocketChannel& Channel() { return mChannel; }
+  veyra::wire::FramedSocket& Channel() { return mChannel; }
   void Hello(std::int64_t version) {
     const ns::Variant body = ns::MakeObject();
     ns::AddToObject(body, u8"version", ns::MakeInt(version));
@@ -381,7 +381,7 @@ class RawClient {
       if (!mChannel.WaitReadable(5s)) return false;
       try {
         if (!mChannel.Receive()) return true;
-      } catch (const veyra::wire::ChannelError&) {
+      } catch (const veyra::wire::FramedSocketError&) {
         return true;
       }
     }
@@ -389,7 +389,7 @@ class RawClient {
   }
 
  private:
-  veyra::wire::SocketChannel mChannel;
+  veyra::wire::FramedSocket mChannel;
 };
 
 TEST_F(SocketLinkTest, AHelloOfAnotherProtocolVersionIsRefusedAndClosed) {
@@ -554,7 +554,7 @@ class BadServer {
   void Serve() {
     veyra::wire::UniqueFd client(::accept4(mListener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!client.IsValid()) return;
-    veyra::wire::SocketChannel channel(std::move(client));
+    veyra::wire::FramedSocket channel(std::move(client));
     try {
       if (!channel.WaitReadable(5s) || !channel.Receive()) return;
       const ns::Variant body = ns::MakeObject();
@@ -655,7 +655,7 @@ class ChannelClosingServer {
   void Serve() {
     veyra::wire::UniqueFd accepted(::accept4(mListener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!accepted.IsValid()) return;
-    mClient = std::make_shared<veyra::wire::SocketChannel>(std::move(accepted));
+    mClient = std::make_shared<veyra::wire::FramedSocket>(std::move(accepted));
     auto& channel = *mClient;
     try {
       if (!channel.WaitReadable(5s) || !channel.Receive()) return;
@@ -680,7 +680,7 @@ class ChannelClosingServer {
   }
   std::string mPath;
   veyra::wire::UniqueFd mListener;
-  std::shared_ptr<veyra::wire::SocketChannel> mClient;
+  std::shared_ptr<veyra::wire::FramedSocket> mClient;
   std::jthread mThread;
 };
 

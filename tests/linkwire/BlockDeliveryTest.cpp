@@ -16,7 +16,7 @@
 #include "DescriptorLimit.h"
 #include "ProcessResources.h"
 #include "nuvcore/serialization/Readers.h"
-#include "veyra/wire/SocketChannel.h"
+#include "veyra/wire/FramedSocket.h"
 #include "xlane/BlockPool.h"
 #include "xlane/SharedMemoryError.h"
 #include "xlane/SharedMemoryFile.h"
@@ -156,8 +156,8 @@ class LostDescriptors : public testing::Test {
   void SetUp() override {
     int ends[2] = {-1, -1};
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-    mSender = std::make_unique<veyra::wire::SocketChannel>(veyra::wire::UniqueFd(ends[0]));
-    mReceiver = std::make_unique<veyra::wire::SocketChannel>(veyra::wire::UniqueFd(ends[1]));
+    mSender = std::make_unique<veyra::wire::FramedSocket>(veyra::wire::UniqueFd(ends[0]));
+    mReceiver = std::make_unique<veyra::wire::FramedSocket>(veyra::wire::UniqueFd(ends[1]));
   }
 
   // A message carrying `count` blocks of 4096, 8192, ... bytes.
@@ -171,8 +171,8 @@ class LostDescriptors : public testing::Test {
     return message;
   }
 
-  std::unique_ptr<veyra::wire::SocketChannel> mSender;
-  std::unique_ptr<veyra::wire::SocketChannel> mReceiver;
+  std::unique_ptr<veyra::wire::FramedSocket> mSender;
+  std::unique_ptr<veyra::wire::FramedSocket> mReceiver;
   std::vector<xlane::SharedMemoryFile> mFiles;
 };
 
@@ -190,7 +190,7 @@ TEST_F(LostDescriptors, DescriptorsThisProcessCannotTakeArriveAsMinusOneAndTheCo
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const veyra::wire::Message message = Carrying(c.sent);
-    std::optional<veyra::wire::SocketChannel::Received> received;
+    std::optional<veyra::wire::FramedSocket::Received> received;
     {
       DescriptorLimit limit(c.room);
       ASSERT_TRUE(limit.Held());

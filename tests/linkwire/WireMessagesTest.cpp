@@ -24,7 +24,7 @@
 #include "veyra/Project.h"
 #include "veyra/Source.h"
 #include "veyra/VideoRenderer.h"
-#include "veyra/wire/InProcessServer.h"
+#include "veyra/wire/ServerEngine.h"
 #include "veyra/wire/Message.h"
 #include "xlane/IdleBlockRelease.h"
 
@@ -112,9 +112,9 @@ class RecordingSink : public wire::MessageSink {
 };
 
 // The engine behind a recorder: "> " client to server, "< " server to client.
-class RecordingEngine : public wire::InProcessServer {
+class RecordingEngine : public wire::ServerEngine {
  public:
-  RecordingEngine(std::shared_ptr<wire::InProcessServer> engine, Recorder& recorder) : mEngine(std::move(engine)), mRecorder(recorder) {}
+  RecordingEngine(std::shared_ptr<wire::ServerEngine> engine, Recorder& recorder) : mEngine(std::move(engine)), mRecorder(recorder) {}
   std::shared_ptr<wire::MessageSink> Open(std::shared_ptr<wire::MessageSink> toClient) override {
     const std::size_t connection = mRecorder.NewConnection();
     auto toServer = mEngine->Open(std::make_shared<RecordingSink>(std::move(toClient), mRecorder, connection, "<"));
@@ -123,7 +123,7 @@ class RecordingEngine : public wire::InProcessServer {
   void Shutdown() override { mEngine->Shutdown(); }
 
  private:
-  std::shared_ptr<wire::InProcessServer> mEngine;
+  std::shared_ptr<wire::ServerEngine> mEngine;
   Recorder& mRecorder;
 };
 
@@ -173,13 +173,13 @@ class WireMessagesTest : public linktest::LinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
-    mOriginal = wire::RegisteredInProcessServer();
-    wire::RegisterInProcessServer(std::make_shared<RecordingEngine>(veyra::renderserver::CreateEngine(), mRecorder));
+    mOriginal = wire::RegisteredInProcessEngine();
+    wire::RegisterInProcessEngine(std::make_shared<RecordingEngine>(veyra::renderserver::CreateEngine(), mRecorder));
   }
   void TearDown() override {
     LinkTest::TearDown();
-    if (const auto engine = wire::RegisteredInProcessServer()) engine->Shutdown();
-    wire::RegisterInProcessServer(mOriginal);
+    if (const auto engine = wire::RegisteredInProcessEngine()) engine->Shutdown();
+    wire::RegisterInProcessEngine(mOriginal);
   }
 
   template <class Server>
@@ -238,7 +238,7 @@ class WireMessagesTest : public linktest::LinkTest {
 
   linktest::TempFolder mFolder;
   Recorder mRecorder{mFolder.PathOf(".").substr(0, mFolder.PathOf(".").size() - 2)};
-  std::shared_ptr<wire::InProcessServer> mOriginal;
+  std::shared_ptr<wire::ServerEngine> mOriginal;
 };
 
 void WireMessagesTest::SplicaSession() {

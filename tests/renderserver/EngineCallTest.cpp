@@ -142,7 +142,7 @@ class EngineCallTest : public linktest::LinkTest {
 
   linktest::TempFolder folder;
   std::string path;
-  std::shared_ptr<veyra::wire::InProcessServer> engine;
+  std::shared_ptr<veyra::wire::ServerEngine> engine;
   std::shared_ptr<ReplySink> sink;
   std::shared_ptr<veyra::wire::MessageSink> toEngine;
   std::uint64_t nextCall = 1;
@@ -239,7 +239,7 @@ class HeldSink : public veyra::wire::MessageSink {
 // end cleanly (the program ended with terminate before).
 TEST(EngineLifetimeTest, TheEngineMayEndOnItsOwnWorker) {
   auto engine = veyra::renderserver::CreateEngine();
-  const std::weak_ptr<veyra::wire::InProcessServer> watched = engine;
+  const std::weak_ptr<veyra::wire::ServerEngine> watched = engine;
   const auto sink = std::make_shared<HeldSink>();
   auto toEngine = engine->Open(sink);
   toEngine->Deliver(veyra::wire::Message{1, "Reticulate", ns::MakeObject(), {}});

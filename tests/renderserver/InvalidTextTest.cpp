@@ -307,7 +307,7 @@ veyra::wire::Message Hello(std::uint64_t callID) {
 class EngineReplyTest : public ::testing::Test {
  protected:
   void TearDown() override { engine->Shutdown(); }
-  const std::shared_ptr<veyra::wire::InProcessServer> engine = veyra::renderserver::CreateEngine();
+  const std::shared_ptr<veyra::wire::ServerEngine> engine = veyra::renderserver::CreateEngine();
 };
 
 TEST_F(EngineReplyTest, AReplyThatCannotBeCarriedIsAnsweredWithAFailure) {

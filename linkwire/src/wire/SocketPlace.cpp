@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "veyra/wire/SocketChannel.h"
+#include "veyra/wire/FramedSocket.h"
 
 namespace veyra::wire {
 namespace {
@@ -26,13 +26,13 @@ bool IsUsersFolder(const char* path) {
 
 void CheckPrivateFolder(const std::string& folder) {
   struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) throw ChannelError("the socket folder " + folder + " cannot be read: " + std::strerror(errno));
-  if (!S_ISDIR(info.st_mode)) throw ChannelError("the socket folder " + folder + " is not a folder (or is a symbolic link)");
+  if (::lstat(folder.c_str(), &info) != 0) throw FramedSocketError("the socket folder " + folder + " cannot be read: " + std::strerror(errno));
+  if (!S_ISDIR(info.st_mode)) throw FramedSocketError("the socket folder " + folder + " is not a folder (or is a symbolic link)");
   if (info.st_uid != ::geteuid())
-    throw ChannelError("the socket folder " + folder + " belongs to user " + std::to_string(info.st_uid) + ", not to this user (" +
+    throw FramedSocketError("the socket folder " + folder + " belongs to user " + std::to_string(info.st_uid) + ", not to this user (" +
                        std::to_string(::geteuid()) + ")");
   if (info.st_mode & 077)
-    throw ChannelError("the socket folder " + folder + " is open to other users (mode " + ModeText(info.st_mode) +
+    throw FramedSocketError("the socket folder " + folder + " is open to other users (mode " + ModeText(info.st_mode) +
                        "); a link socket needs a private folder (mode 0700)");
 }
 
@@ -40,7 +40,7 @@ std::string PrivateSocketFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   const std::string folder = IsUsersFolder(runtime) ? std::string(runtime) + "/veyra" : "/tmp/veyra-" + std::to_string(::geteuid());
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-    throw ChannelError("the socket folder " + folder + " cannot be made: " + std::strerror(errno));
+    throw FramedSocketError("the socket folder " + folder + " cannot be made: " + std::strerror(errno));
   CheckPrivateFolder(folder);
   return folder;
 }

@@ -16,7 +16,7 @@
 #include "mediainfo/VeyraMediaInfo.h"
 #include "nuvcore/serialization/Readers.h"
 #include "veyra/renderserver/RenderServer.h"
-#include "veyra/wire/InProcessServer.h"
+#include "veyra/wire/ServerEngine.h"
 #include "veyra/wire/Protocol.h"
 
 namespace {
@@ -73,7 +73,7 @@ class RecordingSink : public veyra::wire::MessageSink {
   std::shared_ptr<Recorder> mRecorder;
 };
 
-class RecordingServer : public veyra::wire::InProcessServer {
+class RecordingServer : public veyra::wire::ServerEngine {
  public:
   explicit RecordingServer(std::shared_ptr<Recorder> recorder)
       : mEngine(veyra::renderserver::CreateEngine()), mRecorder(std::move(recorder)) {}
@@ -85,7 +85,7 @@ class RecordingServer : public veyra::wire::InProcessServer {
   void Shutdown() override { mEngine->Shutdown(); }
 
  private:
-  std::shared_ptr<veyra::wire::InProcessServer> mEngine;
+  std::shared_ptr<veyra::wire::ServerEngine> mEngine;
   std::shared_ptr<Recorder> mRecorder;
 };
 
@@ -98,7 +98,7 @@ class ConnectionType : public InfoTest::LinkTest {
  protected:
   static void SetUpTestSuite() {
     InfoTest::LinkTest::SetUpTestSuite();
-    veyra::wire::RegisterInProcessServer(std::make_shared<RecordingServer>(TheRecorder()));
+    veyra::wire::RegisterInProcessEngine(std::make_shared<RecordingServer>(TheRecorder()));
   }
   void SetUp() override {
     InfoTest::LinkTest::SetUp();

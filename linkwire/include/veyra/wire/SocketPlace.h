@@ -8,9 +8,9 @@ namespace veyra::wire {
 
 // The user's private folder for link sockets: $XDG_RUNTIME_DIR/veyra when
 // XDG_RUNTIME_DIR names a folder of the user, else /tmp/veyra-UID; made (mode 0700)
-// when missing. Throws ChannelError naming the folder and what is wrong with it.
+// when missing. Throws FramedSocketError naming the folder and what is wrong with it.
 std::string PrivateSocketFolder();
-// Throws ChannelError unless `folder` is a folder (not a link) of this user that no
+// Throws FramedSocketError unless `folder` is a folder (not a link) of this user that no
 // other user may enter or change.
 void CheckPrivateFolder(const std::string& folder);
 // The folder part of a socket path ("." for a bare name).

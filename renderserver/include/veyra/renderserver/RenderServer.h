@@ -4,12 +4,12 @@
 // library can also install it explicitly. Thread-safe.
 #include <memory>
 
-#include "veyra/wire/InProcessServer.h"
+#include "veyra/wire/ServerEngine.h"
 
 namespace veyra::renderserver {
 
 // A new engine (its threads start with its first connection).
-std::shared_ptr<wire::InProcessServer> CreateEngine();
+std::shared_ptr<wire::ServerEngine> CreateEngine();
 // Installs a process-wide engine as the in-process server (once; later calls keep it).
 void RegisterInProcessRenderServer();
 

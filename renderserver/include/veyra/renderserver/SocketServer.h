@@ -10,7 +10,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "veyra/wire/InProcessServer.h"
+#include "veyra/wire/ServerEngine.h"
 
 namespace veyra::renderserver {
 
@@ -25,7 +25,7 @@ class SocketServer {
   // Listens at options.path. The folder must be private (mode 0700, this user's); a
   // socket left by a dead server is removed, a live server's or anything that is not
   // a socket is left alone and refused. Throws std::runtime_error with the reason.
-  SocketServer(std::shared_ptr<wire::InProcessServer> engine, SocketServerOptions options);
+  SocketServer(std::shared_ptr<wire::ServerEngine> engine, SocketServerOptions options);
   // Stops, closes every connection, joins its threads and removes the socket.
   ~SocketServer();
   SocketServer(const SocketServer&) = delete;

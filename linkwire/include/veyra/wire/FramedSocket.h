@@ -18,12 +18,12 @@ namespace veyra::wire {
 
 // A frame that breaks the protocol (bad header, over a limit, truncated, garbage
 // text) or a failed socket call; the connection cannot go on.
-class ChannelError : public std::runtime_error {
+class FramedSocketError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-class SocketChannel {
+class FramedSocket {
  public:
   // A message with the descriptors that came with it, which it owns: they are closed
   // when it is dropped (message.descriptors borrows them, as MessageSink expects).
@@ -34,15 +34,15 @@ class SocketChannel {
     std::vector<UniqueFd> owned;
   };
 
-  explicit SocketChannel(UniqueFd socket) : mSocket(std::move(socket)) {}
+  explicit FramedSocket(UniqueFd socket) : mSocket(std::move(socket)) {}
 
   // Sends one frame on `channel`. Throws EncodeError (nothing sent) for a message that
-  // cannot be encoded or is over the limits, ChannelError when the socket fails.
+  // cannot be encoded or is over the limits, FramedSocketError when the socket fails.
   // Thread-safe.
   void Send(const Message& message, std::uint64_t channel = 0);
   // The next message; nothing when the peer closed the connection between frames.
   // Descriptors this process could not take (its open-file limit) are -1 in the
-  // message, with the reason in lostDescriptorsError. Throws ChannelError for
+  // message, with the reason in lostDescriptorsError. Throws FramedSocketError for
   // everything else that ends the connection.
   std::optional<Received> Receive();
   // Waits at most `limit` until a frame can be read or the peer closed; false when
@@ -61,7 +61,7 @@ class SocketChannel {
   std::mutex mSendMutex;
 };
 
-// Connects to the socket at `path`. Throws ChannelError naming the path and the reason.
+// Connects to the socket at `path`. Throws FramedSocketError naming the path and the reason.
 UniqueFd ConnectUnixSocket(const std::string& path);
 // The uid of the process at the other end (SO_PEERCRED), nothing when it cannot be read.
 std::optional<uid_t> PeerUid(int socket);

@@ -1,17 +1,18 @@
 #pragma once
-// The in-process transport's server side: a render server engine that runs on its own
-// threads in this process. The engine registers itself; the link client opens one
-// connection per typed server. Messages in both directions are encoded and decoded
-// (veyra::wire::EncodeMessage), exactly as the socket transport carries them.
+// A render server engine as every transport serves it: it takes connections and runs
+// their calls on its own threads. The socket server hands it each channel of a socket;
+// the in-process transport, which finds it in the slot below, one connection per typed
+// server, and encodes and decodes every message on the way (veyra::wire::EncodeMessage),
+// exactly as a socket carries them.
 #include <memory>
 
 #include "veyra/wire/MessageSink.h"
 
 namespace veyra::wire {
 
-class InProcessServer {
+class ServerEngine {
  public:
-  virtual ~InProcessServer() = default;
+  virtual ~ServerEngine() = default;
   // A new connection: the returned sink takes the client's messages; the engine sends
   // its own to `toClient`. Dropping the returned sink closes the connection. Thread-safe.
   virtual std::shared_ptr<MessageSink> Open(std::shared_ptr<MessageSink> toClient) = 0;
@@ -23,8 +24,8 @@ class InProcessServer {
 // When none is installed, the link client loads libveyrarenderserver.so, which installs
 // its engine when loaded. The slot lives here, below both sides, so that neither links
 // the other. Thread-safe.
-void RegisterInProcessServer(std::shared_ptr<InProcessServer> server);
+void RegisterInProcessEngine(std::shared_ptr<ServerEngine> server);
 // The installed engine, or null. Thread-safe.
-std::shared_ptr<InProcessServer> RegisteredInProcessServer();
+std::shared_ptr<ServerEngine> RegisteredInProcessEngine();
 
 }  // namespace veyra::wire

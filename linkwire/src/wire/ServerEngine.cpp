@@ -1,4 +1,4 @@
-#include "veyra/wire/InProcessServer.h"
+#include "veyra/wire/ServerEngine.h"
 
 #include <mutex>
 
@@ -7,7 +7,7 @@ namespace {
 
 struct ServerSlot {
   std::mutex mutex;
-  std::shared_ptr<InProcessServer> server;
+  std::shared_ptr<ServerEngine> server;
 };
 
 ServerSlot& Slot() {
@@ -17,13 +17,13 @@ ServerSlot& Slot() {
 
 }  // namespace
 
-void RegisterInProcessServer(std::shared_ptr<InProcessServer> server) {
+void RegisterInProcessEngine(std::shared_ptr<ServerEngine> server) {
   auto& slot = Slot();
   std::lock_guard lock(slot.mutex);
   slot.server = std::move(server);
 }
 
-std::shared_ptr<InProcessServer> RegisteredInProcessServer() {
+std::shared_ptr<ServerEngine> RegisteredInProcessEngine() {
   auto& slot = Slot();
   std::lock_guard lock(slot.mutex);
   return slot.server;

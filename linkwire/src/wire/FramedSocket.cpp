@@ -1,4 +1,4 @@
-#include "veyra/wire/SocketChannel.h"
+#include "veyra/wire/FramedSocket.h"
 
 #include <cerrno>
 #include <cstring>
@@ -29,7 +29,7 @@ int WhyDescriptorsWereLost(int socket) {
 
 }  // namespace
 
-void SocketChannel::Send(const Message& message, std::uint64_t channel) {
+void FramedSocket::Send(const Message& message, std::uint64_t channel) {
   const std::string text = EncodeMessage(message);
   if (text.size() > kMaxFrameTextBytes)
     throw EncodeError("link message " + message.op + ": " + std::to_string(text.size()) + " bytes exceed the frame limit of " +
@@ -62,7 +62,7 @@ void SocketChannel::Send(const Message& message, std::uint64_t channel) {
     const ssize_t sent = ::sendmsg(mSocket.Get(), &msg, MSG_NOSIGNAL);
     if (sent < 0) {
       if (errno == EINTR) continue;
-      throw ChannelError("sending a link frame failed: " + ErrnoText(errno));
+      throw FramedSocketError("sending a link frame failed: " + ErrnoText(errno));
     }
     left -= static_cast<std::size_t>(sent);
     // The descriptors went with the first byte; the rest is plain bytes.
@@ -82,7 +82,7 @@ void SocketChannel::Send(const Message& message, std::uint64_t channel) {
   }
 }
 
-bool SocketChannel::ReadFully(void* data, std::size_t size, std::vector<UniqueFd>& descriptors, bool& cut) {
+bool FramedSocket::ReadFully(void* data, std::size_t size, std::vector<UniqueFd>& descriptors, bool& cut) {
   auto* bytes = static_cast<char*>(data);
   std::size_t got = 0;
   while (got < size) {
@@ -97,7 +97,7 @@ bool SocketChannel::ReadFully(void* data, std::size_t size, std::vector<UniqueFd
     if (read < 0) {
       if (errno == EINTR) continue;
       if (errno == ECONNRESET && got == 0) return false;
-      throw ChannelError("reading a link frame failed: " + ErrnoText(errno));
+      throw FramedSocketError("reading a link frame failed: " + ErrnoText(errno));
     }
     for (cmsghdr* cmsg = CMSG_FIRSTHDR(&msg); cmsg; cmsg = CMSG_NXTHDR(&msg, cmsg)) {
       if (cmsg->cmsg_level != SOL_SOCKET || cmsg->cmsg_type != SCM_RIGHTS) continue;
@@ -111,14 +111,14 @@ bool SocketChannel::ReadFully(void* data, std::size_t size, std::vector<UniqueFd
     if (msg.msg_flags & MSG_CTRUNC) cut = true;
     if (read == 0) {
       if (got == 0) return false;
-      throw ChannelError("the link connection ended inside a frame");
+      throw FramedSocketError("the link connection ended inside a frame");
     }
     got += static_cast<std::size_t>(read);
   }
   return true;
 }
 
-std::optional<SocketChannel::Received> SocketChannel::Receive() {
+std::optional<FramedSocket::Received> FramedSocket::Receive() {
   // The next frame often follows at once (a frame's block coming back, the next
   // render): look for it a moment before the read sleeps.
   if (const auto budget = SpinBudget(); budget.count() > 0)
@@ -127,19 +127,19 @@ std::optional<SocketChannel::Received> SocketChannel::Receive() {
   FrameHeader header;
   bool cut = false;
   if (!ReadFully(&header, sizeof header, received.owned, cut)) {
-    if (!received.owned.empty()) throw ChannelError("descriptors came without a frame");
+    if (!received.owned.empty()) throw FramedSocketError("descriptors came without a frame");
     return std::nullopt;
   }
-  if (const auto refused = CheckFrameHeader(header)) throw ChannelError(*refused);
+  if (const auto refused = CheckFrameHeader(header)) throw FramedSocketError(*refused);
   received.channel = header.channel;
   std::string text(header.textBytes, '\0');
-  if (!ReadFully(text.data(), text.size(), received.owned, cut)) throw ChannelError("the link connection ended inside a frame");
+  if (!ReadFully(text.data(), text.size(), received.owned, cut)) throw FramedSocketError("the link connection ended inside a frame");
   // The kernel cuts the descriptors short when this process cannot take them (its
   // open-file limit): the frame is whole, and the missing ones are -1 with the reason.
   const bool lost = cut && received.owned.size() < header.descriptorCount;
-  if (cut && !lost) throw ChannelError("a link frame came with more descriptors than a frame may carry");
+  if (cut && !lost) throw FramedSocketError("a link frame came with more descriptors than a frame may carry");
   if (!lost && received.owned.size() != header.descriptorCount)
-    throw ChannelError("a link frame announced " + std::to_string(header.descriptorCount) + " descriptors and came with " +
+    throw FramedSocketError("a link frame announced " + std::to_string(header.descriptorCount) + " descriptors and came with " +
                        std::to_string(received.owned.size()));
   std::vector<int> borrowed;
   for (const UniqueFd& descriptor : received.owned) borrowed.push_back(descriptor.Get());
@@ -148,12 +148,12 @@ std::optional<SocketChannel::Received> SocketChannel::Receive() {
     received.message = DecodeMessage(text, std::move(borrowed));
     if (lost) received.message.lostDescriptorsError = WhyDescriptorsWereLost(mSocket.Get());
   } catch (const std::exception& error) {
-    throw ChannelError(std::string("a link frame that is not a message: ") + error.what());
+    throw FramedSocketError(std::string("a link frame that is not a message: ") + error.what());
   }
   return received;
 }
 
-bool SocketChannel::WaitReadable(std::chrono::milliseconds limit) const {
+bool FramedSocket::WaitReadable(std::chrono::milliseconds limit) const {
   pollfd watched{mSocket.Get(), POLLIN, 0};
   for (;;) {
     const int ready = ::poll(&watched, 1, static_cast<int>(limit.count()));
@@ -162,7 +162,7 @@ bool SocketChannel::WaitReadable(std::chrono::milliseconds limit) const {
   }
 }
 
-void SocketChannel::Shutdown() { ::shutdown(mSocket.Get(), SHUT_RDWR); }
+void FramedSocket::Shutdown() { ::shutdown(mSocket.Get(), SHUT_RDWR); }
 
 namespace {
 
@@ -183,15 +183,15 @@ UniqueFd ConnectUnixSocket(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.empty() || path.size() >= sizeof address.sun_path)
-    throw ChannelError("the socket path \"" + path + "\" is empty or longer than " + std::to_string(sizeof address.sun_path - 1) + " bytes");
+    throw FramedSocketError("the socket path \"" + path + "\" is empty or longer than " + std::to_string(sizeof address.sun_path - 1) + " bytes");
   std::memcpy(address.sun_path, path.data(), path.size());
   UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!socket.IsValid()) throw ChannelError("socket(): " + ErrnoText(errno));
+  if (!socket.IsValid()) throw FramedSocketError("socket(): " + ErrnoText(errno));
   for (;;) {
     if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return socket;
     if (errno != EINTR) break;
   }
-  throw ChannelError(ConnectFailure(path, errno));
+  throw FramedSocketError(ConnectFailure(path, errno));
 }
 
 std::optional<uid_t> PeerUid(int socket) {
