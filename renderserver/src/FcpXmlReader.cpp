@@ -153,6 +153,33 @@ std::string MediaPath(const pugi::xml_node& item, const FileDefinitions& files, 
   return wire::MakeValidUTF8(PathFromFileUrl(Trim(file.child("pathurl").text().as_string())));
 }
 
+// A time remap that plays forward at 100 % changes nothing.
+bool IsPlainSpeed(const pugi::xml_node& effect) {
+  bool plain = false;
+  for (const pugi::xml_node& parameter : effect.children("parameter")) {
+    const std::string id = Text(parameter, "parameterid");
+    const std::string value = Text(parameter, "value");
+    double speed = 0;
+    const auto [stop, error] = std::from_chars(value.data(), value.data() + value.size(), speed);
+    if (SameWord(id, "speed")) plain = error == std::errc() && stop == value.data() + value.size() && speed == 100.0;
+    if (SameWord(id, "reverse") && IsTrue(value)) return false;
+  }
+  return plain;
+}
+
+std::vector<std::string> FilterNames(const pugi::xml_node& item) {
+  std::vector<std::string> names;
+  for (const pugi::xml_node& filter : item.children("filter")) {
+    if (!IsEnabled(filter)) continue;
+    const pugi::xml_node effect = filter.child("effect");
+    const std::string id = Text(effect, "effectid");
+    if (SameWord(id, "timeremap") && IsPlainSpeed(effect)) continue;
+    const std::string name = Text(effect, "name");
+    names.push_back(!name.empty() ? name : !id.empty() ? id : "a filter without a name");
+  }
+  return names;
+}
+
 // A transition: its span on the track and its cut point, where the clip items on either
 // side of it meet for its alignment.
 struct Transition {
@@ -241,6 +268,9 @@ ClipItemModel ReadClipItem(const std::vector<TrackElement>& elements, std::size_
   const std::int64_t out = Number(e.node.child("out"), e.where + "/out", 0, kMaxFrames, -1);
   item.out = out < 0 ? item.in + perSequenceFrame * (item.end - item.start) : RatioTime(out) - perSequenceFrame * placed.endMoved;
   item.mediaPath = MediaPath(e.node, sequence.files, e.where);
+  item.sourceTrack = static_cast<std::uint32_t>(
+      Number(e.node.child("sourcetrack").child("trackindex"), e.where + "/sourcetrack/trackindex", 1, 65535, 0));
+  item.filters = FilterNames(e.node);
   return item;
 }
 

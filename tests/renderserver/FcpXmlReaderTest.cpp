@@ -96,6 +96,46 @@ TEST(FcpXmlReaderTest, ClipItemsThatShowWithTheirTracksEditPointsAndMedia) {
   EXPECT_EQ(s.segments[1].clip.end, ticks(100));
 }
 
+// A stereo file split over two audio tracks, one channel each, and the filters an item
+// asks for, which the model names for the renderer to tell what it leaves out.
+TEST(FcpXmlReaderTest, SourceTracksAndFilters) {
+  const auto filter = [](const std::string& name, const std::string& id, const std::string& more = "") {
+    return "<filter>" + more + "<effect><name>" + name + "</name><effectid>" + id + "</effectid></effect></filter>";
+  };
+  const auto speed = [](const std::string& value, const std::string& reverse) {
+    return "<filter><effect><name>Time Remap</name><effectid>timeremap</effectid>"
+           "<parameter><parameterid>speed</parameterid><value>" + value + "</value></parameter>"
+           "<parameter><parameterid>reverse</parameterid><value>" + reverse + "</value></parameter></effect></filter>";
+  };
+  const std::string file = "<file id='f'><pathurl>file:///m.mov</pathurl></file>";
+  const std::string audio =
+      "<audio>"
+      "<track><clipitem><start>0</start><end>10</end>" + file +
+      "<sourcetrack><mediatype>audio</mediatype><trackindex>1</trackindex></sourcetrack>" +
+      filter("Audio Levels", "audiolevels") + "</clipitem></track>"
+      "<track><clipitem><start>0</start><end>10</end><file id='f'/>"
+      "<sourcetrack><mediatype>audio</mediatype><trackindex>2</trackindex></sourcetrack></clipitem></track>"
+      "</audio>";
+  const std::string video =
+      "<video><track>"
+      "<clipitem><start>0</start><end>10</end><file id='f'/>" + speed("100.0", "FALSE") +
+      filter("Gaussian Blur", "gaussianblur") + filter("Crop", "crop", "<enabled>FALSE</enabled>") + "</clipitem>"
+      "<clipitem><start>10</start><end>20</end><file id='f'/>" + speed("50", "FALSE") + "</clipitem>"
+      "<clipitem><start>20</start><end>30</end><file id='f'/>" + speed("100", "TRUE") + filter("", "") + "</clipitem>"
+      "</track></video>";
+  const SourceModel s = OnlySource(ParseFcpXml(Sequence(video + audio), "/p/edit.xml"));
+  ASSERT_EQ(s.audioItems.size(), 2u);
+  EXPECT_EQ(s.audioItems[0].sourceTrack, 1u);
+  EXPECT_EQ(s.audioItems[1].sourceTrack, 2u);
+  EXPECT_EQ(s.audioItems[0].filters, std::vector<std::string>{"Audio Levels"});
+  EXPECT_TRUE(s.audioItems[1].filters.empty());
+  ASSERT_EQ(s.videoItems.size(), 3u);
+  EXPECT_EQ(s.videoItems[0].sourceTrack, 0u) << "the file does not say";
+  EXPECT_EQ(s.videoItems[0].filters, std::vector<std::string>{"Gaussian Blur"}) << "speed 100, and a disabled crop";
+  EXPECT_EQ(s.videoItems[1].filters, std::vector<std::string>{"Time Remap"});
+  EXPECT_EQ(s.videoItems[2].filters, (std::vector<std::string>{"Time Remap", "a filter without a name"})) << "reversed";
+}
+
 TEST(FcpXmlReaderTest, PathUrlsBecomeLocalPaths) {
   const struct {
     const char* url;

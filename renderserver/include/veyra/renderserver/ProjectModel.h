@@ -65,6 +65,14 @@ struct ClipItemModel {
   // resolved, percent-decoded, without its file:// prefix); empty for a nested sequence
   // or an item without a file.
   std::string mediaPath;
+  // Which of the file's tracks of the item's kind it plays (<sourcetrack><trackindex>,
+  // from 1: a stereo file's second channel is 2 in an export that splits it); 0 when
+  // the file does not say.
+  std::uint32_t sourceTrack = 0;
+  // The names of the enabled <filter> effects of the item ("Time Remap", "Gaussian
+  // Blur", "Audio Levels", ...), in document order: the server's rendering applies
+  // none of them. A time remap at speed 100 changes nothing and is not named.
+  std::vector<std::string> filters;
 };
 
 struct AudioModel {
