@@ -25,6 +25,15 @@ std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
+// The video source of one clip inside an editor sequence: a source of its own over the
+// same link source, differing only in its clip identifier.
+Zyl::InterfaceRef<Hulm::IVideoSource> MakeSubClipSource(const boost::shared_ptr<veyra::Source>& linkSource,
+                                                        std::uint32_t clipID) {
+  Zyl::InterfaceRef<VeyraSource> subClip;
+  if (Zyl::Failed(VeyraSource::CreateSource(subClip, linkSource, clipID)) || !subClip) return {};
+  return subClip.Query<Hulm::IVideoSource>();
+}
+
 }  // namespace
 
 Zyl::ResultCode VeyraSource::CreateSource(Zyl::InterfaceRef<VeyraSource>& outSource,
@@ -36,11 +45,15 @@ Zyl::ResultCode VeyraSource::CreateSource(Zyl::InterfaceRef<VeyraSource>& outSou
 
 VeyraSource::VeyraSource(const Zyl::WeakReference& references, boost::shared_ptr<veyra::Source> linkSource,
                          std::uint32_t clipID)
-    : mReferences(references), mLink(std::move(linkSource)), mClipID(clipID), mAudio(mLink), mSequence(mLink, mReferences) {}
+    : mReferences(references), mLink(std::move(linkSource)), mClipID(clipID),
+      mAudio(mLink),
+      mSequence(mLink, mReferences),
+      mSubClips(MakeSubClipSource) {}
 
-// Members go in reverse declaration order. Nothing is cancelled: every frame render in
-// flight holds a counted reference, so none is outstanding here.
-VeyraSource::~VeyraSource() { RemoveClipStreamIDs(); }
+// Members go in reverse declaration order, the sub-clip streams first. Nothing is
+// cancelled: every frame render in flight holds a counted reference, so none is
+// outstanding here.
+VeyraSource::~VeyraSource() = default;
 
 std::int32_t VeyraSource::AddRef() { return mReferences.AddRef(); }
 
@@ -238,7 +251,7 @@ void VeyraSource::DetermineSmartRenderSegmentsInRange(nuvmediatypes::TickTime in
                                                       nuvmediatypes::PixelFormat inPixelFormat, bool inFlag,
                                                       Quor::SmartRenderSegmentMap& ioSegments) {
   if (const auto asked = mSequence.AskSegments(inStart, inEnd, inPixelFormat, inFlag, ioSegments))
-    MakeClipStreams(asked, ioSegments);
+    mSubClips.Assign(asked, ioSegments);
 }
 
 // Operations of the media info

@@ -15,12 +15,12 @@
 //   FrameRenders   the frame renders in flight and the video renderers
 //   AudioStream    IAudioSource, ISequentialAudioSource and ICheckedAudioSource reads
 //   SequenceData   still ranges, timeline pixel formats and segments from the editor
+//   SubClipStreams the generated streams of the clips that segments name
 // Where the rest lives:
 //   VeyraSource.cpp             creation, identity, fixed slots, forwarding queries
 //   VeyraSourceIdentifiers.cpp  content state and frame identifier
 //   VeyraSourceAdjust.cpp       AdjustRenderParameters
 //   VeyraSourceFrames.cpp       GetFrame and the asynchronous frame slots
-//   VeyraSourceClipStreams.cpp  the generated streams of the clips segments name
 //
 // Locks, in the order they may be taken (a later one is never held while an earlier
 // one is taken); none is held while waiting for the link client:
@@ -33,13 +33,10 @@
 // the host registry named:
 //   - frame renders lock (FrameRenders): the pending renders and the renderer cache;
 //     the shared frame cache is looked up under it.
-//   - clip streams lock: the clip streams, over a whole MakeClipStreams; the host's
-//     stream factory and callback instance map are called under it.
+//   - sub-clip streams lock (SubClipStreams): the clip streams, over a whole Assign; the
+//     host's stream factory and callback instance map are called under it.
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
-#include <map>
-#include <mutex>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -68,7 +65,7 @@
 #include "source/FrameRenders.h"
 #include "source/SequenceData.h"
 #include "source/SourceLink.h"
-#include "Ketl/VideoStreamWithSequenceFieldTypeSuiteObject.h"
+#include "source/SubClipStreams.h"
 #include "veyra/Source.h"
 #include "veyra/VideoRenderOptions.h"
 #include "veyra/VideoRenderer.h"
@@ -266,22 +263,6 @@ class VeyraSource final : public Quor::ISource,
   void OnFrameRendered(const nuvcore::utility::Guid& frameID, const PendingRender* sentFor,
                        boost::shared_ptr<xlane::BinaryReference> block, std::int32_t status, bool mayRetry);
 
-  // Clip streams (VeyraSourceClipStreams.cpp). The host's instance identifier of a
-  // clip's stream holder, and the holder (which holds the stream, which holds the
-  // sub-clip source).
-  struct ClipStream {
-    std::int32_t instanceID = 0;
-    Zyl::InterfaceRef<Ketl::VideoStreamWithSequenceFieldTypeSuiteObject> holder;
-  };
-  using ClipStreamMap = std::map<std::uint32_t, ClipStream>;
-  // Rewrites the ClipID of every segment to the instance identifier of its clip's
-  // stream, making the stream the first time a clip identifier comes. Takes the clip
-  // streams lock; calls no link-client operation.
-  void MakeClipStreams(const boost::shared_ptr<veyra::Source>& linkSource, Quor::SmartRenderSegmentMap& ioSegments);
-  std::optional<ClipStream> MakeClipStream(const boost::shared_ptr<veyra::Source>& linkSource, std::uint32_t clipID);
-  // At destruction: removes every registered instance identifier once.
-  void RemoveClipStreamIDs();
-
   // Declaration order is destruction order, reversed: the reference count goes last,
   // giving up the object's hold on the weak count.
   Zyl::BrokeredReferenceCount mReferences;
@@ -291,10 +272,8 @@ class VeyraSource final : public Quor::ISource,
   FrameRenders mFrameRenders;
   AudioStream mAudio;
   SequenceData mSequence;
-  // One entry per clip identifier ever named by a segment reply; lives until the source
-  // is destroyed. Guarded by its own lock, not the source lock.
-  std::mutex mClipStreamsLock;
-  ClipStreamMap mClipStreams;
+  // Last: its instance identifiers are removed before anything else of the source goes.
+  SubClipStreams mSubClips;
 };
 
 }  // namespace VeyraMedia

@@ -8,9 +8,9 @@ target_sources(veyramedia_core PRIVATE
   source/SequenceReplies.cpp
   source/SharedMemoryRetry.cpp
   source/SourceLink.cpp
+  source/SubClipStreams.cpp
   source/VeyraSource.cpp
   source/VeyraSourceAdjust.cpp
-  source/VeyraSourceClipStreams.cpp
   source/VeyraSourceFrames.cpp
   source/VeyraSourceIdentifiers.cpp
 )
