@@ -12,13 +12,20 @@ namespace veyrahost {
 namespace {
 
 // VEYRA_PLUGIN, else the plug-in one folder above this module (build/lib beside
-// build/lib/gstreamer-1.0), as a host finds the plug-ins it ships with.
+// build/lib/gstreamer-1.0 and build/lib/mlt-7), as a host finds the plug-ins it ships
+// with; a module loaded through a link counts where the link leads. With no plug-in
+// there (a module installed into the framework's own folder), its soname, which the
+// dynamic loader finds through the module's run path or the system's library path.
 std::string PluginPathBesideModule() {
   if (const char* path = std::getenv("VEYRA_PLUGIN"); path && *path) return path;
   Dl_info info{};
   if (::dladdr(reinterpret_cast<void*>(&PluginPathBesideModule), &info) == 0 || !info.dli_fname)
     return VEYRA_PLUGIN_SONAME;
-  return (std::filesystem::path(info.dli_fname).parent_path().parent_path() / VEYRA_PLUGIN_SONAME).string();
+  std::error_code error;
+  std::filesystem::path module = std::filesystem::canonical(info.dli_fname, error);
+  if (error) module = info.dli_fname;
+  const std::filesystem::path beside = module.parent_path().parent_path() / VEYRA_PLUGIN_SONAME;
+  return std::filesystem::exists(beside, error) ? beside.string() : VEYRA_PLUGIN_SONAME;
 }
 
 }  // namespace
