@@ -6,9 +6,9 @@
 #include <string>
 
 #include "FuzzTarget.h"
-#include "veyra/renderserver/Limits.h"
-#include "veyra/renderserver/ProjectModel.h"
-#include "veyra/wire/ValidUTF8.h"
+#include "linkwire/ValidUTF8.h"
+#include "renderserver/Limits.h"
+#include "renderserver/ProjectModel.h"
 
 namespace veyra::fuzz {
 

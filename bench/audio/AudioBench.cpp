@@ -16,9 +16,9 @@
 #include "Quor/MediaTypes.h"
 #include "Velm/ISequentialAudioSource.h"
 #include "mediainfo/VeyraMediaInfo.h"
+#include "renderserver/RenderServer.h"
+#include "renderserver/ToneGenerator.h"
 #include "source/VeyraSource.h"
-#include "veyra/renderserver/ToneGenerator.h"
-#include "veyra/renderserver/RenderServer.h"
 
 namespace {
 

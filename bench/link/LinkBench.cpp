@@ -9,9 +9,9 @@
 #include <mutex>
 #include <vector>
 
+#include "renderserver/RenderServer.h"
 #include "veyra/LinkClient.h"
 #include "veyra/SplicaServer.h"
-#include "veyra/renderserver/RenderServer.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "renderserver/FramePainter.h"
+#include "renderserver/RenderServer.h"
 #include "veyra/LinkClient.h"
 #include "veyra/SplicaServer.h"
-#include "veyra/renderserver/FramePainter.h"
-#include "veyra/renderserver/RenderServer.h"
 
 namespace {
 

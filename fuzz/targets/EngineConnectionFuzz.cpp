@@ -1,6 +1,6 @@
 // Decoded messages fed to the render server's connection handler, as a client (or a
 // hostile peer across the socket) would send them: one message per line of the input.
-// The contract (veyra/wire/Protocol.h, MessageSink.h): every call is answered by
+// The contract (linkwire/Protocol.h, MessageSink.h): every call is answered by
 // exactly one Reply with its call number, within a time limit; a one-way message that
 // carries a call number is answered at most once; nothing else is answered. Paths
 // outside examples/ are left out, so that the target reads only the bundled projects.
@@ -11,11 +11,11 @@
 #include <stdexcept>
 
 #include "FuzzTarget.h"
+#include "linkwire/Message.h"
+#include "linkwire/Protocol.h"
+#include "linkwire/ServerEngine.h"
 #include "nuvcore/serialization/Readers.h"
-#include "veyra/renderserver/RenderServer.h"
-#include "veyra/wire/ServerEngine.h"
-#include "veyra/wire/Message.h"
-#include "veyra/wire/Protocol.h"
+#include "renderserver/RenderServer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The Final Cut Pro 7 XML reader on any text.
 #include "ProjectContract.h"
-#include "veyra/renderserver/FcpXmlReader.h"
+#include "renderserver/FcpXmlReader.h"
 
 namespace {
 

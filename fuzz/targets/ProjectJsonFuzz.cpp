@@ -1,6 +1,6 @@
 // The link project JSON reader on any text.
 #include "ProjectContract.h"
-#include "veyra/renderserver/ProjectFileReader.h"
+#include "renderserver/ProjectFileReader.h"
 
 VEYRA_FUZZ_TARGET(ProjectJson) {
   const std::string path = "/fuzz/project.splx";

@@ -1,4 +1,4 @@
-// The socket link's framing on any byte stream from the peer (veyra/wire/Framing.h,
+// The socket link's framing on any byte stream from the peer (linkwire/Framing.h,
 // FramedSocket.h): Receive answers messages, a clean end between frames, or
 // FramedSocketError, and nothing else; every message it answers, sent again, is received
 // as the same message; and no more messages come than whole frame headers fit.
@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "FuzzTarget.h"
-#include "veyra/wire/Framing.h"
-#include "veyra/wire/FramedSocket.h"
+#include "linkwire/FramedSocket.h"
+#include "linkwire/Framing.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The video block header check on any block (xlane/VideoBlock.h): a block it takes has
+// The video block header check on any block (linkwire/VideoBlock.h): a block it takes has
 // its header and every pixel byte inside the block, rows at least as long as the width
 // needs, and every pixel byte is read here (the sanitizer sees a read past the block);
 // the header written again into a block of its own size reads back the same (its
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "FuzzTarget.h"
+#include "linkwire/VideoBlock.h"
 #include "nuvmediatypes/VideoTypes.h"
-#include "xlane/VideoBlock.h"
 
 VEYRA_FUZZ_TARGET(VideoBlock) {
   using veyra::fuzz::Expect;

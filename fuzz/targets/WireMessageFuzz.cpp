@@ -1,5 +1,5 @@
 // The wire message decoder and the value and description readers on any text
-// (veyra/wire/Message.h, Values.h, SourceDescription.h). Decoding raises only
+// (linkwire/Message.h, Values.h, SourceDescription.h). Decoding raises only
 // std::invalid_argument; a decoded message encodes and decodes to the same text; every
 // reader raises only boost::bad_any_cast or std::invalid_argument on every member of
 // the body, and what it reads is written and read back equal.
@@ -7,10 +7,10 @@
 #include <stdexcept>
 
 #include "FuzzTarget.h"
+#include "linkwire/Message.h"
+#include "linkwire/SourceDescription.h"
+#include "linkwire/Values.h"
 #include "nuvcore/serialization/Readers.h"
-#include "veyra/wire/Message.h"
-#include "veyra/wire/SourceDescription.h"
-#include "veyra/wire/Values.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <boost/shared_ptr.hpp>
 #include <functional>
 
+#include "linkwire/ConnectionStatus.h"
 #include "nuvcore/serialization/Variant.h"
 #include "nuvcore/utility/Strings.h"
-#include "veyra/ConnectionStatus.h"
 #include "xlane/BinaryReference.h"
 
 namespace veyra {

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "Completions.h"
-#include "veyra/wire/Protocol.h"
-#include "veyra/wire/Values.h"
+#include "linkwire/Protocol.h"
+#include "linkwire/Values.h"
 
 namespace veyra {
 

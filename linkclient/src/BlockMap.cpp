@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "FaultRegistry.h"
+#include "linkwire/SharedMemoryError.h"
+#include "linkwire/SharedMemoryFile.h"
 #include "nuvcore/serialization/Readers.h"
-#include "xlane/SharedMemoryError.h"
-#include "xlane/SharedMemoryFile.h"
 
 namespace veyra {
 namespace {

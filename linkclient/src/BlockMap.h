@@ -14,9 +14,9 @@
 #include <mutex>
 #include <vector>
 
+#include "linkwire/MappedRegion.h"
 #include "nuvcore/serialization/Variant.h"
 #include "xlane/BinaryReference.h"
-#include "xlane/MappedRegion.h"
 
 namespace veyra {
 

@@ -2,7 +2,7 @@
 // The client side of the call counters. Thread-safe.
 #include <string_view>
 
-#include "veyra/Operation.h"
+#include "linkwire/Operation.h"
 
 namespace veyra {
 

@@ -4,8 +4,8 @@
 #include <exception>
 #include <string>
 
+#include "linkwire/SpinWait.h"
 #include "nuvcore/debug/Trace.h"
-#include "veyra/wire/SpinWait.h"
 
 namespace veyra {
 namespace {

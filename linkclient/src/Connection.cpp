@@ -11,11 +11,11 @@
 #include "FailureReasonScope.h"
 #include "FaultRegistry.h"
 #include "ProgressReceiver.h"
+#include "linkwire/Protocol.h"
+#include "linkwire/SharedMemoryError.h"
+#include "linkwire/ValidUTF8.h"
 #include "nuvcore/debug/Trace.h"
 #include "nuvcore/serialization/Readers.h"
-#include "veyra/wire/Protocol.h"
-#include "veyra/wire/ValidUTF8.h"
-#include "xlane/SharedMemoryError.h"
 
 namespace veyra {
 namespace {

@@ -12,8 +12,8 @@
 #include "Answer.h"
 #include "BlockMap.h"
 #include "Transport.h"
-#include "veyra/Operation.h"
-#include "veyra/wire/Message.h"
+#include "linkwire/Message.h"
+#include "linkwire/Operation.h"
 #include "xlane/IdleBlockRelease.h"
 
 namespace veyra {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "veyra/Fault.h"
-#include "veyra/Operation.h"
+#include "linkwire/Fault.h"
+#include "linkwire/Operation.h"
 
 namespace veyra {
 

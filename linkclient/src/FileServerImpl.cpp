@@ -2,7 +2,7 @@
 
 #include "Completions.h"
 #include "SourceImpl.h"
-#include "veyra/wire/Protocol.h"
+#include "linkwire/Protocol.h"
 
 namespace veyra {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "Transport.h"
-#include "veyra/wire/ServerEngine.h"
+#include "linkwire/ServerEngine.h"
 
 namespace veyra {
 

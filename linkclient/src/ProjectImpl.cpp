@@ -2,8 +2,8 @@
 
 #include "Completions.h"
 #include "SourceImpl.h"
-#include "veyra/wire/Protocol.h"
-#include "veyra/wire/Values.h"
+#include "linkwire/Protocol.h"
+#include "linkwire/Values.h"
 
 namespace veyra {
 

@@ -1,6 +1,6 @@
 #include "RemoteObject.h"
 
-#include "veyra/wire/Protocol.h"
+#include "linkwire/Protocol.h"
 
 namespace veyra {
 

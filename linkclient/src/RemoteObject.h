@@ -9,7 +9,7 @@
 
 #include "Answer.h"
 #include "Connection.h"
-#include "veyra/Operation.h"
+#include "linkwire/Operation.h"
 
 namespace veyra {
 

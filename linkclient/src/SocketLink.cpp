@@ -7,10 +7,10 @@
 #include "CallbackPool.h"
 #include "LinkServers.h"
 #include "SocketTransport.h"
+#include "linkwire/ConnectionStatus.h"
+#include "linkwire/Protocol.h"
 #include "nuvcore/debug/Trace.h"
 #include "nuvcore/serialization/Readers.h"
-#include "veyra/ConnectionStatus.h"
-#include "veyra/wire/Protocol.h"
 
 namespace veyra {
 namespace {

@@ -23,7 +23,7 @@
 
 #include "CallbackPool.h"
 #include "Transport.h"
-#include "veyra/wire/FramedSocket.h"
+#include "linkwire/FramedSocket.h"
 
 namespace veyra {
 

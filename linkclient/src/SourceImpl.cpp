@@ -5,8 +5,8 @@
 #include "AudioRendererImpl.h"
 #include "Completions.h"
 #include "VideoRendererImpl.h"
-#include "veyra/wire/Protocol.h"
-#include "veyra/wire/Values.h"
+#include "linkwire/Protocol.h"
+#include "linkwire/Values.h"
 
 namespace veyra {
 

@@ -4,8 +4,8 @@
 #include <atomic>
 
 #include "RemoteObject.h"
+#include "linkwire/SourceDescription.h"
 #include "veyra/Source.h"
-#include "veyra/wire/SourceDescription.h"
 
 namespace veyra {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "LibraryLocation.h"
-#include "veyra/wire/SocketPlace.h"
-#include "veyra/wire/SpinWait.h"
+#include "linkwire/SocketPlace.h"
+#include "linkwire/SpinWait.h"
 
 extern char** environ;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "veyra/wire/UniqueFd.h"
+#include "linkwire/UniqueFd.h"
 
 namespace veyra {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "veyra/wire/Message.h"
-#include "veyra/wire/MessageSink.h"
+#include "linkwire/Message.h"
+#include "linkwire/MessageSink.h"
 
 namespace veyra {
 

@@ -15,8 +15,8 @@
 #include "Completions.h"
 #include "RemoteObject.h"
 #include "ServerImpl.h"
+#include "linkwire/Protocol.h"
 #include "veyra/GenericServer.h"
-#include "veyra/wire/Protocol.h"
 
 namespace veyra {
 

@@ -2,8 +2,8 @@
 
 #include "CallAccounting.h"
 #include "Completions.h"
-#include "veyra/wire/Protocol.h"
-#include "veyra/wire/Values.h"
+#include "linkwire/Protocol.h"
+#include "linkwire/Values.h"
 
 namespace veyra {
 

@@ -1,4 +1,4 @@
-#include "veyra/Operation.h"
+#include "linkwire/Operation.h"
 
 #include <array>
 

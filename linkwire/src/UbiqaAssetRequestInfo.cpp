@@ -1,4 +1,4 @@
-#include "veyra/UbiqaAssetRequestInfo.h"
+#include "linkwire/UbiqaAssetRequestInfo.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-# Media types, sources, frames, frame cache, audio, pools.
+# Media types, sources, frames, frame cache, audio, pools, binary data, shared blocks.
 target_sources(platform_media PRIVATE
   src/AudioTypes.cpp
   src/VideoTypes.cpp
@@ -20,5 +20,7 @@ target_sources(platform_media PRIVATE
   src/Ketl/ImportedAudioSource.cpp
   src/Ketl/VideoStreamWithSequenceFieldTypeSuiteObject.cpp
   src/Ingra/FileOpenExclusion.cpp
+  src/Quor/BinaryData.cpp
+  src/xlane/IdleBlockRelease.cpp
 )
 target_link_libraries(platform_media PRIVATE PkgConfig::SOXR pugixml::pugixml)

@@ -16,9 +16,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "veyra/renderserver/RenderServer.h"
-#include "veyra/renderserver/SocketServer.h"
-#include "veyra/wire/UniqueFd.h"
+#include "linkwire/UniqueFd.h"
+#include "renderserver/RenderServer.h"
+#include "renderserver/SocketServer.h"
 
 namespace {
 

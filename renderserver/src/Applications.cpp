@@ -1,4 +1,4 @@
-#include "veyra/renderserver/Applications.h"
+#include "renderserver/Applications.h"
 
 #include <array>
 #include <cctype>

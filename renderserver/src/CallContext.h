@@ -9,7 +9,7 @@
 
 #include "EngineObjects.h"
 #include "ProjectStore.h"
-#include "xlane/BlockPool.h"
+#include "linkwire/BlockPool.h"
 
 namespace veyra::renderserver {
 

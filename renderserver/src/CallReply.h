@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "linkwire/BlockLoan.h"
 #include "nuvcore/serialization/Variant.h"
-#include "xlane/BlockLoan.h"
 
 namespace veyra::renderserver {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "veyra/renderserver/ProjectModel.h"
+#include "renderserver/ProjectModel.h"
 
 namespace veyra::renderserver {
 

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "EngineConnection.h"
-#include "veyra/renderserver/RenderServer.h"
+#include "renderserver/RenderServer.h"
 
 namespace veyra::renderserver {
 

@@ -7,8 +7,8 @@
 
 #include "ProjectStore.h"
 #include "WorkQueue.h"
-#include "veyra/wire/ServerEngine.h"
-#include "xlane/IdleBlockBudget.h"
+#include "linkwire/IdleBlockBudget.h"
+#include "linkwire/ServerEngine.h"
 
 namespace veyra::renderserver {
 

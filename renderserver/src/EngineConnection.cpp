@@ -6,13 +6,13 @@
 #include "Engine.h"
 #include "NamedRequests.h"
 #include "OperationTable.h"
+#include "linkwire/ConnectionStatus.h"
+#include "linkwire/Protocol.h"
+#include "linkwire/SharedMemoryError.h"
+#include "linkwire/ValidUTF8.h"
+#include "linkwire/Values.h"
 #include "nuvcore/debug/Trace.h"
 #include "nuvcore/serialization/Readers.h"
-#include "veyra/ConnectionStatus.h"
-#include "veyra/wire/Protocol.h"
-#include "veyra/wire/ValidUTF8.h"
-#include "veyra/wire/Values.h"
-#include "xlane/SharedMemoryError.h"
 
 namespace veyra::renderserver {
 

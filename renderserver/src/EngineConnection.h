@@ -17,10 +17,10 @@
 #include "CallContext.h"
 #include "CallReply.h"
 #include "EngineObjects.h"
-#include "veyra/Operation.h"
-#include "veyra/wire/Message.h"
-#include "veyra/wire/MessageSink.h"
-#include "xlane/BlockPool.h"
+#include "linkwire/BlockPool.h"
+#include "linkwire/Message.h"
+#include "linkwire/MessageSink.h"
+#include "linkwire/Operation.h"
 
 namespace veyra::renderserver {
 

@@ -10,7 +10,7 @@
 
 #include "RenderCancels.h"
 #include "nuvmediatypes/VideoTypes.h"
-#include "veyra/renderserver/ProjectModel.h"
+#include "renderserver/ProjectModel.h"
 
 namespace veyra::renderserver {
 

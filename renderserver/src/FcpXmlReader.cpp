@@ -1,4 +1,4 @@
-#include "veyra/renderserver/FcpXmlReader.h"
+#include "renderserver/FcpXmlReader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,11 +15,11 @@
 #include "ModelValues.h"
 #include "VisibleSpans.h"
 #include "XmlEncoding.h"
+#include "linkwire/ConnectionStatus.h"
+#include "linkwire/ValidUTF8.h"
 #include "nuvcore/debug/Trace.h"
-#include "veyra/ConnectionStatus.h"
-#include "veyra/renderserver/Applications.h"
-#include "veyra/renderserver/Limits.h"
-#include "veyra/wire/ValidUTF8.h"
+#include "renderserver/Applications.h"
+#include "renderserver/Limits.h"
 
 namespace veyra::renderserver {
 

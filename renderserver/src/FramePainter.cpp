@@ -1,4 +1,4 @@
-#include "veyra/renderserver/FramePainter.h"
+#include "renderserver/FramePainter.h"
 
 #include <algorithm>
 #include <cstring>

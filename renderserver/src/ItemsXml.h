@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "nuvcore/utility/Guid.h"
-#include "veyra/renderserver/ProjectModel.h"
+#include "renderserver/ProjectModel.h"
 
 namespace veyra::renderserver {
 

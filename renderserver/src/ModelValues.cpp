@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "veyra/renderserver/Limits.h"
+#include "renderserver/Limits.h"
 
 namespace veyra::renderserver {
 

@@ -4,8 +4,8 @@
 #include <boost/any.hpp>
 #include <set>
 
+#include "linkwire/ConnectionStatus.h"
 #include "nuvcore/serialization/Readers.h"
-#include "veyra/ConnectionStatus.h"
 
 namespace veyra::renderserver {
 

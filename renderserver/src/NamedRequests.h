@@ -9,7 +9,7 @@
 #include <string>
 
 #include "nuvcore/serialization/Variant.h"
-#include "veyra/renderserver/ProjectModel.h"
+#include "renderserver/ProjectModel.h"
 
 namespace veyra::renderserver {
 

@@ -6,7 +6,7 @@
 #include "RendererHandlers.h"
 #include "ServerHandlers.h"
 #include "SourceHandlers.h"
-#include "veyra/wire/Protocol.h"
+#include "linkwire/Protocol.h"
 
 namespace veyra::renderserver {
 namespace {

@@ -7,7 +7,7 @@
 #include "Call.h"
 #include "CallContext.h"
 #include "CallReply.h"
-#include "veyra/Operation.h"
+#include "linkwire/Operation.h"
 
 namespace veyra::renderserver {
 

@@ -1,4 +1,4 @@
-#include "veyra/renderserver/ProjectFileReader.h"
+#include "renderserver/ProjectFileReader.h"
 
 #include <algorithm>
 #include <fstream>
@@ -10,11 +10,11 @@
 #include "ContentHash.h"
 #include "Ketl/ImportableFileTypeUtils.h"
 #include "ModelValues.h"
-#include "veyra/ConnectionStatus.h"
-#include "veyra/renderserver/Applications.h"
-#include "veyra/renderserver/FcpXmlReader.h"
-#include "veyra/renderserver/Limits.h"
-#include "veyra/wire/ValidUTF8.h"
+#include "linkwire/ConnectionStatus.h"
+#include "linkwire/ValidUTF8.h"
+#include "renderserver/Applications.h"
+#include "renderserver/FcpXmlReader.h"
+#include "renderserver/Limits.h"
 
 namespace veyra::renderserver {
 

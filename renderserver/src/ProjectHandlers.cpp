@@ -4,9 +4,9 @@
 
 #include "ItemsXml.h"
 #include "SourceReply.h"
+#include "linkwire/ConnectionStatus.h"
+#include "linkwire/Values.h"
 #include "nuvcore/serialization/Readers.h"
-#include "veyra/ConnectionStatus.h"
-#include "veyra/wire/Values.h"
 
 namespace veyra::renderserver {
 

@@ -1,7 +1,7 @@
 #include "ProjectStore.h"
 
-#include "veyra/ConnectionStatus.h"
-#include "veyra/renderserver/ProjectFileReader.h"
+#include "linkwire/ConnectionStatus.h"
+#include "renderserver/ProjectFileReader.h"
 
 namespace veyra::renderserver {
 

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "veyra/renderserver/ProjectModel.h"
+#include "renderserver/ProjectModel.h"
 
 namespace veyra::renderserver {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "RequestValues.h"
-#include "veyra/ConnectionStatus.h"
-#include "veyra/renderserver/FramePainter.h"
-#include "veyra/renderserver/ToneGenerator.h"
-#include "veyra/wire/Protocol.h"
-#include "veyra/wire/Values.h"
-#include "xlane/VideoBlock.h"
+#include "linkwire/ConnectionStatus.h"
+#include "linkwire/Protocol.h"
+#include "linkwire/Values.h"
+#include "linkwire/VideoBlock.h"
+#include "renderserver/FramePainter.h"
+#include "renderserver/ToneGenerator.h"
 
 namespace veyra::renderserver {
 

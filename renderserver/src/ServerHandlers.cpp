@@ -2,10 +2,10 @@
 
 #include "RequestValues.h"
 #include "SourceReply.h"
-#include "veyra/ConnectionStatus.h"
-#include "veyra/renderserver/Applications.h"
-#include "veyra/wire/Protocol.h"
-#include "veyra/wire/Values.h"
+#include "linkwire/ConnectionStatus.h"
+#include "linkwire/Protocol.h"
+#include "linkwire/Values.h"
+#include "renderserver/Applications.h"
 
 namespace veyra::renderserver {
 

@@ -8,8 +8,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "veyra/wire/FramedSocket.h"
-#include "veyra/wire/SocketPlace.h"
+#include "linkwire/FramedSocket.h"
+#include "linkwire/SocketPlace.h"
 
 namespace veyra::renderserver {
 namespace {

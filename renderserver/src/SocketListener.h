@@ -3,7 +3,7 @@
 // stale socket (nobody listens) is removed, anything else at the path is refused.
 #include <string>
 
-#include "veyra/wire/UniqueFd.h"
+#include "linkwire/UniqueFd.h"
 
 namespace veyra::renderserver {
 

@@ -1,4 +1,4 @@
-#include "veyra/renderserver/SocketServer.h"
+#include "renderserver/SocketServer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +14,7 @@
 
 #include "SocketListener.h"
 #include "SocketSession.h"
-#include "veyra/wire/FramedSocket.h"
+#include "linkwire/FramedSocket.h"
 
 namespace veyra::renderserver {
 

@@ -1,11 +1,11 @@
 #include "SocketSession.h"
 
+#include "linkwire/ConnectionStatus.h"
+#include "linkwire/MessageSink.h"
+#include "linkwire/Protocol.h"
+#include "linkwire/ValidUTF8.h"
 #include "nuvcore/debug/Trace.h"
 #include "nuvcore/serialization/Readers.h"
-#include "veyra/ConnectionStatus.h"
-#include "veyra/wire/MessageSink.h"
-#include "veyra/wire/Protocol.h"
-#include "veyra/wire/ValidUTF8.h"
 
 namespace veyra::renderserver {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "veyra/wire/ServerEngine.h"
-#include "veyra/wire/FramedSocket.h"
+#include "linkwire/FramedSocket.h"
+#include "linkwire/ServerEngine.h"
 
 namespace veyra::renderserver {
 

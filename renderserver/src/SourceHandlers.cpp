@@ -5,10 +5,10 @@
 #include "NamedRequests.h"
 #include "RequestValues.h"
 #include "XmpWriter.h"
-#include "veyra/ConnectionStatus.h"
-#include "veyra/renderserver/FramePainter.h"
-#include "veyra/renderserver/Limits.h"
-#include "veyra/wire/Values.h"
+#include "linkwire/ConnectionStatus.h"
+#include "linkwire/Values.h"
+#include "renderserver/FramePainter.h"
+#include "renderserver/Limits.h"
 
 namespace veyra::renderserver {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "RequestValues.h"
-#include "veyra/wire/SourceDescription.h"
+#include "linkwire/SourceDescription.h"
 
 namespace veyra::renderserver {
 

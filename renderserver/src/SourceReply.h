@@ -5,8 +5,8 @@
 
 #include "CallContext.h"
 #include "CallReply.h"
-#include "veyra/UbiqaAssetRequestInfo.h"
-#include "veyra/renderserver/ProjectModel.h"
+#include "linkwire/UbiqaAssetRequestInfo.h"
+#include "renderserver/ProjectModel.h"
 
 namespace veyra::renderserver {
 

@@ -1,4 +1,4 @@
-#include "veyra/renderserver/ToneGenerator.h"
+#include "renderserver/ToneGenerator.h"
 
 #include <bit>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "ModelValues.h"
-#include "veyra/wire/ValidUTF8.h"
+#include "linkwire/ValidUTF8.h"
 
 namespace veyra::renderserver {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "nuvmediatypes/Time.h"
-#include "veyra/renderserver/ProjectModel.h"
+#include "renderserver/ProjectModel.h"
 
 namespace veyra::renderserver {
 

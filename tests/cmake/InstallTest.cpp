@@ -76,7 +76,7 @@ TEST_F(Installed, TheLibraryHeadersProgramsDocsAndExamplesAreInstalledAndNothing
        {"lib/libveyrafoundation.so", "lib/libveyraplatformmedia.so", "lib/libveyralink.so", "lib/libveyrawire.so",
         "lib/libveyraui.so", "lib/libveyrarenderserver.so", "bin/veyra-host", "bin/veyra-render-server", "include/VeyraMedia/Exports.h",
         "include/VeyraMedia/ProjectItemsExport.h", "include/Zyl/InterfaceRef.h", "include/nuvcore/utility/Guid.h",
-        "include/Hulm/IProject.h", "include/veyra/UbiqaAssetRequestInfo.h", "lib/cmake/VeyraMedia/VeyraMediaConfig.cmake",
+        "include/Hulm/IProject.h", "include/linkwire/UbiqaAssetRequestInfo.h", "lib/cmake/VeyraMedia/VeyraMediaConfig.cmake",
         "lib/cmake/VeyraMedia/VeyraMediaConfigVersion.cmake", "lib/pkgconfig/veyramedia.pc",
         "share/doc/VeyraMedia/README.md", "share/doc/VeyraMedia/INSTALL.md", "share/doc/VeyraMedia/host-tool.md",
         "share/VeyraMedia/examples/edit.splx"}) {

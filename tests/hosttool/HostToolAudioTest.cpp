@@ -14,7 +14,7 @@
 
 #include "HostRun.h"
 #include "OutputFiles.h"
-#include "veyra/renderserver/ToneGenerator.h"
+#include "renderserver/ToneGenerator.h"
 
 namespace {
 

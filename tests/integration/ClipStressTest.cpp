@@ -17,13 +17,13 @@
 
 #include "OpenLinkedSequence.h"
 #include "Pixa/SharedVideoFrameCache.h"
+#include "Velm/ICheckedAudioSource.h"
 #include "VeyraMedia/PreferencesExports.h"
 #include "Zyl/Allocator.h"
+#include "renderserver/ToneGenerator.h"
 #include "source/VeyraSource.h"
 #include "veyra/FaultInjection.h"
 #include "veyra/LinkClient.h"
-#include "Velm/ICheckedAudioSource.h"
-#include "veyra/renderserver/ToneGenerator.h"
 
 namespace {
 

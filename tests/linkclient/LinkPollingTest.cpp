@@ -17,7 +17,7 @@
 
 #include "LinkTestSupport.h"
 #include "WaitLimit.h"
-#include "veyra/wire/SpinWait.h"
+#include "linkwire/SpinWait.h"
 
 namespace {
 

@@ -19,14 +19,14 @@
 #include <unistd.h>
 
 #include "LinkTestSupport.h"
+#include "linkwire/FramedSocket.h"
+#include "linkwire/Framing.h"
+#include "linkwire/Protocol.h"
+#include "linkwire/SocketPlace.h"
+#include "linkwire/VideoBlock.h"
 #include "nuvcore/debug/Trace.h"
 #include "nuvcore/serialization/Readers.h"
-#include "veyra/renderserver/SocketServer.h"
-#include "veyra/wire/Framing.h"
-#include "veyra/wire/Protocol.h"
-#include "veyra/wire/FramedSocket.h"
-#include "veyra/wire/SocketPlace.h"
-#include "xlane/VideoBlock.h"
+#include "renderserver/SocketServer.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 
 #include "DescriptorLimit.h"
 #include "ProcessResources.h"
+#include "linkwire/BlockPool.h"
+#include "linkwire/FramedSocket.h"
+#include "linkwire/SharedMemoryError.h"
+#include "linkwire/SharedMemoryFile.h"
 #include "nuvcore/serialization/Readers.h"
-#include "veyra/wire/FramedSocket.h"
-#include "xlane/BlockPool.h"
-#include "xlane/SharedMemoryError.h"
-#include "xlane/SharedMemoryFile.h"
 
 namespace {
 

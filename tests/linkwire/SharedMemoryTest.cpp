@@ -12,12 +12,12 @@
 #include <random>
 #include <thread>
 
-#include "nuvmediatypes/VideoTypes.h"
-#include "xlane/BlockPool.h"
-#include "xlane/IdleBlockBudget.h"
 #include "SharedBlock.h"
-#include "xlane/SharedMemoryError.h"
-#include "xlane/VideoBlock.h"
+#include "linkwire/BlockPool.h"
+#include "linkwire/IdleBlockBudget.h"
+#include "linkwire/SharedMemoryError.h"
+#include "linkwire/VideoBlock.h"
+#include "nuvmediatypes/VideoTypes.h"
 
 namespace {
 

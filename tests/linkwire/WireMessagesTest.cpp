@@ -18,14 +18,14 @@
 #include <vector>
 
 #include "LinkTestSupport.h"
+#include "linkwire/Message.h"
+#include "linkwire/ServerEngine.h"
 #include "nuvcore/serialization/Variant.h"
 #include "veyra/AudioRenderer.h"
 #include "veyra/FileServer.h"
 #include "veyra/Project.h"
 #include "veyra/Source.h"
 #include "veyra/VideoRenderer.h"
-#include "veyra/wire/ServerEngine.h"
-#include "veyra/wire/Message.h"
 #include "xlane/IdleBlockRelease.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <utility>
 
+#include "linkwire/Message.h"
+#include "linkwire/SourceDescription.h"
+#include "linkwire/ValidUTF8.h"
+#include "linkwire/Values.h"
 #include "nuvcore/serialization/Readers.h"
-#include "veyra/wire/Message.h"
-#include "veyra/wire/SourceDescription.h"
-#include "veyra/wire/ValidUTF8.h"
-#include "veyra/wire/Values.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "veyra/renderserver/Applications.h"
-#include "veyra/renderserver/ProjectFileReader.h"
+#include "renderserver/Applications.h"
+#include "renderserver/ProjectFileReader.h"
 
 namespace {
 

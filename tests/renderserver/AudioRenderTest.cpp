@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "LinkTestSupport.h"
+#include "renderserver/ToneGenerator.h"
 #include "veyra/FaultInjection.h"
-#include "veyra/renderserver/ToneGenerator.h"
 
 namespace {
 

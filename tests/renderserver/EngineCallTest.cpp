@@ -10,10 +10,10 @@
 #include <stdexcept>
 
 #include "LinkTestSupport.h"
+#include "linkwire/Protocol.h"
+#include "linkwire/Values.h"
+#include "linkwire/VideoRenderOptions.h"
 #include "nuvcore/serialization/Readers.h"
-#include "veyra/VideoRenderOptions.h"
-#include "veyra/wire/Protocol.h"
-#include "veyra/wire/Values.h"
 
 namespace {
 

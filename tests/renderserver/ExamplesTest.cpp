@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "LinkTestSupport.h"
-#include "veyra/renderserver/ProjectFileReader.h"
-#include "xlane/VideoBlock.h"
+#include "linkwire/VideoBlock.h"
+#include "renderserver/ProjectFileReader.h"
 
 namespace {
 

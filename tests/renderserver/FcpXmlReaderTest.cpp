@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "TraceCapture.h"
-#include "veyra/ConnectionStatus.h"
-#include "veyra/renderserver/FcpXmlReader.h"
+#include "linkwire/ConnectionStatus.h"
+#include "renderserver/FcpXmlReader.h"
 
 namespace {
 

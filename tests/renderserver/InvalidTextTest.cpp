@@ -7,10 +7,10 @@
 #include <pugixml.hpp>
 
 #include "LinkTestSupport.h"
+#include "linkwire/Message.h"
+#include "linkwire/Protocol.h"
 #include "nuvcore/debug/Trace.h"
 #include "nuvcore/serialization/Readers.h"
-#include "veyra/wire/Message.h"
-#include "veyra/wire/Protocol.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "LinkTestSupport.h"
 #include "nuvcore/debug/Trace.h"
-#include "veyra/renderserver/Limits.h"
-#include "veyra/renderserver/ProjectFileReader.h"
+#include "renderserver/Limits.h"
+#include "renderserver/ProjectFileReader.h"
 
 namespace {
 

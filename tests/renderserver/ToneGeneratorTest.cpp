@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "veyra/renderserver/ToneGenerator.h"
+#include "renderserver/ToneGenerator.h"
 
 namespace {
 

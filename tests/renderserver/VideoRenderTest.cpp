@@ -11,7 +11,7 @@
 #include "FrameCode.h"
 #include "LinkTestSupport.h"
 #include "WaitLimit.h"
-#include "xlane/VideoBlock.h"
+#include "linkwire/VideoBlock.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include "mediainfo/VeyraMediaInfo.h"
 #include "nuvcore/utility/Guid.h"
 #include "nuvcore/utility/Strings.h"
+#include "renderserver/RenderServer.h"
+#include "renderserver/ToneGenerator.h"
 #include "veyra/CallCounters.h"
 #include "veyra/FaultInjection.h"
 #include "veyra/LinkClient.h"
-#include "veyra/renderserver/RenderServer.h"
-#include "veyra/renderserver/ToneGenerator.h"
 
 namespace audiotest {
 

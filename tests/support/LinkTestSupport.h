@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "WaitLimit.h"
+#include "renderserver/RenderServer.h"
 #include "veyra/CallCounters.h"
 #include "veyra/FaultInjection.h"
 #include "veyra/GlimraServer.h"
@@ -23,7 +24,6 @@
 #include "veyra/RastelServer.h"
 #include "veyra/SplicaServer.h"
 #include "veyra/VitrelServer.h"
-#include "veyra/renderserver/RenderServer.h"
 
 namespace linktest {
 

@@ -17,10 +17,10 @@
 #include "Zyl/StationUtils.h"
 #include "nuvcore/utility/Guid.h"
 #include "nuvcore/utility/Strings.h"
+#include "renderserver/RenderServer.h"
 #include "veyra/CallCounters.h"
 #include "veyra/FaultInjection.h"
 #include "veyra/LinkClient.h"
-#include "veyra/renderserver/RenderServer.h"
 
 namespace InfoTest {
 

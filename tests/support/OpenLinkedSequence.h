@@ -8,8 +8,8 @@
 #include <string>
 
 #include "link/BlockingCall.h"
+#include "renderserver/RenderServer.h"
 #include "veyra/SplicaServer.h"
-#include "veyra/renderserver/RenderServer.h"
 
 namespace framestest {
 

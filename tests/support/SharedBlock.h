@@ -9,9 +9,9 @@
 #include <string_view>
 #include <utility>
 
+#include "linkwire/MappedRegion.h"
+#include "linkwire/SharedMemoryFile.h"
 #include "xlane/BinaryReference.h"
-#include "xlane/MappedRegion.h"
-#include "xlane/SharedMemoryFile.h"
 
 namespace testblocks {
 

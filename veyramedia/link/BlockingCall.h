@@ -20,7 +20,7 @@
 #include "Zyl/Results.h"
 #include "link/CallCompletion.h"
 #include "link/GateOpener.h"
-#include "veyra/ConnectionStatus.h"
+#include "linkwire/ConnectionStatus.h"
 
 namespace VeyraMedia {
 

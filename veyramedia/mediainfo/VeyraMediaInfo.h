@@ -41,6 +41,7 @@
 #include "Zyl/IWeakReferenceCapable.h"
 #include "Zyl/InterfaceRef.h"
 #include "Zyl/StationUtils.h"
+#include "linkwire/UbiqaAssetRequestInfo.h"
 #include "nuvcore/threads/Gate.h"
 #include "nuvcore/threads/RecursiveMutex.h"
 #include "nuvcore/utility/Guid.h"
@@ -54,7 +55,6 @@
 #include "veyra/Server.h"
 #include "veyra/Source.h"
 #include "veyra/SplicaServer.h"
-#include "veyra/UbiqaAssetRequestInfo.h"
 #include "veyra/VitrelServer.h"
 
 namespace VeyraMedia {

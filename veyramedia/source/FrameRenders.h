@@ -21,9 +21,9 @@
 
 #include "Quor/IVideoFrame.h"
 #include "Zyl/InterfaceRef.h"
+#include "linkwire/VideoRenderOptions.h"
 #include "nuvcore/utility/Guid.h"
 #include "source/PendingRender.h"
-#include "veyra/VideoRenderOptions.h"
 #include "veyra/VideoRenderer.h"
 
 namespace VeyraMedia {

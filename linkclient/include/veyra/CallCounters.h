@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "veyra/Operation.h"
+#include "linkwire/Operation.h"
 
 namespace veyra {
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "veyra/Fault.h"
-#include "veyra/Operation.h"
+#include "linkwire/Fault.h"
+#include "linkwire/Operation.h"
 
 namespace veyra {
 

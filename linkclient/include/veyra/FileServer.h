@@ -6,9 +6,9 @@
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
 
+#include "linkwire/ConnectionStatus.h"
 #include "nuvcore/filesupport/File.h"
 #include "nuvcore/utility/Strings.h"
-#include "veyra/ConnectionStatus.h"
 #include "veyra/Source.h"
 
 namespace veyra {

@@ -6,7 +6,7 @@
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
-#include "veyra/ConnectionStatus.h"
+#include "linkwire/ConnectionStatus.h"
 #include "veyra/Server.h"
 #include "veyra/ServerConnectionType.h"
 

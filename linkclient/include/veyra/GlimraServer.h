@@ -6,7 +6,7 @@
 #include <boost/shared_ptr.hpp>
 #include <utility>
 
-#include "veyra/ConnectionStatus.h"
+#include "linkwire/ConnectionStatus.h"
 #include "veyra/GenericServer.h"
 
 namespace veyra {

@@ -7,10 +7,10 @@
 #include <boost/shared_ptr.hpp>
 #include <vector>
 
+#include "linkwire/ConnectionStatus.h"
 #include "nuvcore/filesupport/File.h"
 #include "nuvcore/utility/Guid.h"
 #include "nuvcore/utility/Strings.h"
-#include "veyra/ConnectionStatus.h"
 #include "veyra/Source.h"
 
 namespace veyra {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "linkwire/ConnectionStatus.h"
+#include "linkwire/UbiqaAssetRequestInfo.h"
 #include "nuvcore/filesupport/File.h"
 #include "nuvcore/utility/Strings.h"
-#include "veyra/ConnectionStatus.h"
 #include "veyra/Project.h"
 #include "veyra/Source.h"
-#include "veyra/UbiqaAssetRequestInfo.h"
 
 namespace veyra {
 

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "linkwire/AudioRenderOptions.h"
+#include "linkwire/ConnectionStatus.h"
+#include "linkwire/SourceInfo.h"
+#include "linkwire/VideoRenderOptions.h"
 #include "nuvcore/filesupport/File.h"
 #include "nuvcore/geom/Rect.h"
 #include "nuvcore/serialization/Variant.h"
@@ -19,11 +23,7 @@
 #include "nuvmediatypes/AudioTypes.h"
 #include "nuvmediatypes/Time.h"
 #include "nuvmediatypes/VideoTypes.h"
-#include "veyra/AudioRenderOptions.h"
 #include "veyra/AudioRenderer.h"
-#include "veyra/ConnectionStatus.h"
-#include "veyra/SourceInfo.h"
-#include "veyra/VideoRenderOptions.h"
 #include "veyra/VideoRenderer.h"
 
 namespace veyra {

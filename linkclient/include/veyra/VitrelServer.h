@@ -5,7 +5,7 @@
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
-#include "veyra/ConnectionStatus.h"
+#include "linkwire/ConnectionStatus.h"
 #include "veyra/GenericServer.h"
 #include "veyra/ServerConnectionType.h"
 

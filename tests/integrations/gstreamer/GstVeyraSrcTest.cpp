@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "HostRun.h"
-#include "veyra/renderserver/ToneGenerator.h"
+#include "renderserver/ToneGenerator.h"
 
 namespace {
 

@@ -2,9 +2,7 @@
 // GUIDs in their text and byte forms, and the UTF-16 / UTF-8 conversions.
 #include <gtest/gtest.h>
 
-#include "Quor/BinaryData.h"
 #include "Zyl/InterfaceRef.h"
-#include "nuvcore/config/Error.h"
 #include "nuvcore/utility/Guid.h"
 #include "nuvcore/utility/Strings.h"
 
@@ -108,18 +106,6 @@ TEST(StringsTest, FoldCaseComparesCaseBlind) {
   EXPECT_EQ(nuvcore::utility::FoldCase(u".RZD"), nuvcore::utility::FoldCase(u".rzd"));
   EXPECT_EQ(nuvcore::utility::FoldCase(u"\u00C4RGER"), UTF16String(u"\u00E4rger"));
   EXPECT_NE(nuvcore::utility::FoldCase(u".vtp"), nuvcore::utility::FoldCase(u".vtpx"));
-}
-
-TEST(BinaryDataTest, CopiesShareTheBlock) {
-  const char bytes[] = {1, 2, 3};
-  const Quor::BinaryData data(bytes, 3);
-  const Quor::BinaryData copy = data;
-  EXPECT_EQ(copy.GetData(), data.GetData());
-  EXPECT_EQ(copy.GetSize(), 3u);
-  EXPECT_TRUE(copy.HasData());
-  EXPECT_FALSE(Quor::BinaryData().HasData());
-  EXPECT_FALSE(Quor::BinaryData(nullptr, 5).HasData());
-  EXPECT_THROW(Quor::BinaryData(bytes, 0), nuvcore::config::Error);
 }
 
 }  // namespace

@@ -21,11 +21,11 @@
 #include "Hulm/ProjectItemPropertyKeys.h"
 #include "VeyraMedia/ProjectItemsExport.h"
 #include "nuvcore/threads/Gate.h"
+#include "renderserver/RenderServer.h"
 #include "veyra/CallCounters.h"
 #include "veyra/FaultInjection.h"
 #include "veyra/LinkClient.h"
 #include "veyra/SplicaServer.h"
-#include "veyra/renderserver/RenderServer.h"
 
 namespace {
 

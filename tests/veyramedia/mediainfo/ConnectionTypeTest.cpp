@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "MediaInfoLinkFixture.h"
+#include "linkwire/Protocol.h"
+#include "linkwire/ServerEngine.h"
 #include "mediainfo/VeyraMediaInfo.h"
 #include "nuvcore/serialization/Readers.h"
-#include "veyra/renderserver/RenderServer.h"
-#include "veyra/wire/ServerEngine.h"
-#include "veyra/wire/Protocol.h"
+#include "renderserver/RenderServer.h"
 
 namespace {
 

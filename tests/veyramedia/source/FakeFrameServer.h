@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "WaitLimit.h"
-#include "veyra/Source.h"
 #include "SharedBlock.h"
-#include "xlane/VideoBlock.h"
+#include "WaitLimit.h"
+#include "linkwire/VideoBlock.h"
+#include "veyra/Source.h"
 
 namespace framestest {
 

@@ -10,10 +10,10 @@
 
 #include "Zyl/Allocator.h"
 #include "link/BlockingCall.h"
+#include "renderserver/RenderServer.h"
 #include "source/VeyraSource.h"
 #include "veyra/LinkClient.h"
 #include "veyra/SplicaServer.h"
-#include "veyra/renderserver/RenderServer.h"
 
 namespace {
 

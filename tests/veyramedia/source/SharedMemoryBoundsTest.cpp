@@ -23,11 +23,11 @@
 #include "TraceCapture.h"
 #include "VeyraMedia/PreferencesExports.h"
 #include "WaitLimit.h"
+#include "linkwire/BlockPool.h"
+#include "linkwire/IdleBlockBudget.h"
+#include "linkwire/VideoBlock.h"
 #include "source/VeyraSource.h"
 #include "veyra/LinkClient.h"
-#include "xlane/BlockPool.h"
-#include "xlane/IdleBlockBudget.h"
-#include "xlane/VideoBlock.h"
 
 namespace framestest {
 namespace {

@@ -12,9 +12,9 @@
 //  11 GetMaximumRenderQuality 12 HasCircularDependency   13 IsSourceLinked
 //  14 DoesSourceContainLink  15 SetXMPTimeRange         16 SetConformAudio
 #include "Zyl/ZylUnknown.h"
+#include "linkwire/SourceInfo.h"
 #include "nuvcore/utility/Guid.h"
 #include "nuvmediatypes/Time.h"
-#include "veyra/SourceInfo.h"
 
 namespace VeyraMedia {
 

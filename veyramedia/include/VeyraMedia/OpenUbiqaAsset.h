@@ -6,7 +6,7 @@
 #include "VeyraMedia/Export.h"
 #include "Zyl/InterfaceRef.h"
 #include "Zyl/Results.h"
-#include "veyra/UbiqaAssetRequestInfo.h"
+#include "linkwire/UbiqaAssetRequestInfo.h"
 
 namespace VeyraMedia {
 

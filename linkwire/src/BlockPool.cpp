@@ -1,0 +1,202 @@
+#include "linkwire/BlockPool.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <iterator>
+
+#include "BlockPoolState.h"
+#include "linkwire/SharedMemoryError.h"
+
+namespace xlane {
+namespace {
+
+std::size_t PageBytes() {
+  static const std::size_t page = [] {
+    const long size = ::sysconf(_SC_PAGESIZE);
+    return size > 0 ? static_cast<std::size_t>(size) : std::size_t(4096);
+  }();
+  return page;
+}
+
+}  // namespace
+
+void BlockPoolState::TakeBack(std::uint64_t id, bool undelivered, bool firstLoan) {
+  std::vector<IdleBlockBudget::Victim> victims;
+  {
+    std::lock_guard lock(mutex);
+    const auto it = blocks.find(id);
+    if (it == blocks.end() || !it->second->lent) return;
+    Block& block = *it->second;
+    block.lent = false;
+    if (undelivered && firstLoan) block.sent = false;
+    idle.emplace(block.Capacity(), id);
+    block.idleStamp = budget->NoteIdle(shared_from_this(), id, block.Capacity(), victims);
+  }
+  IdleBlockBudget::Retire(victims);
+}
+
+void BlockPoolState::Delivered(std::uint64_t id, bool firstLoan) {
+  if (!firstLoan) return;
+  SharedMemoryFile sentFile;
+  std::lock_guard lock(mutex);
+  const auto it = blocks.find(id);
+  if (it == blocks.end()) return;
+  sentFile = std::move(it->second->file);
+}
+
+void BlockPoolState::Drop(std::uint64_t id) {
+  std::unique_ptr<Block> dropped;
+  std::lock_guard lock(mutex);
+  const auto it = blocks.find(id);
+  if (it == blocks.end()) return;
+  if (!it->second->lent) ForgetIdleLocked(id, *it->second);
+  dropped = std::move(it->second);
+  blocks.erase(it);
+  budget->NoteGone(this, id);
+}
+
+bool BlockPoolState::RetireIfIdle(std::uint64_t id, std::uint64_t stamp) {
+  std::vector<std::unique_ptr<Block>> retired;
+  {
+    std::lock_guard lock(mutex);
+    const auto it = blocks.find(id);
+    if (it == blocks.end() || it->second->lent || (stamp != 0 && it->second->idleStamp != stamp)) return false;
+    ForgetIdleLocked(id, *it->second);
+    retired.push_back(std::move(it->second));
+    blocks.erase(it);
+    budget->NoteGone(this, id);
+  }
+  Announce(std::move(retired), {id});
+  return true;
+}
+
+std::size_t BlockPoolState::RetireAllIdle() {
+  std::vector<std::unique_ptr<Block>> retired;
+  std::vector<std::uint64_t> ids;
+  {
+    std::lock_guard lock(mutex);
+    for (const auto& [capacity, id] : idle) {
+      const auto it = blocks.find(id);
+      budget->NoteGone(this, id);
+      ids.push_back(id);
+      retired.push_back(std::move(it->second));
+      blocks.erase(it);
+    }
+    idle.clear();
+  }
+  if (!ids.empty()) Announce(std::move(retired), ids);
+  return ids.size();
+}
+
+void BlockPoolState::ForgetIdleLocked(std::uint64_t id, const Block& block) {
+  const auto [first, last] = idle.equal_range(block.Capacity());
+  for (auto it = first; it != last; ++it) {
+    if (it->second != id) continue;
+    idle.erase(it);
+    return;
+  }
+}
+
+void BlockPoolState::Announce(std::vector<std::unique_ptr<Block>> retired, const std::vector<std::uint64_t>& ids) {
+  retired.clear();
+  if (onRetire) onRetire(ids);
+}
+
+BlockPool::BlockPool(std::string name, Limits limits, RetireHook onRetire)
+    : BlockPool(std::move(name), std::make_shared<IdleBlockBudget>(IdleBlockBudget::Limits{limits.maxIdleBlocks, limits.maxIdleBytes}),
+                std::move(onRetire), limits.maxBlockBytes) {}
+
+BlockPool::BlockPool(std::string name, std::shared_ptr<IdleBlockBudget> budget, RetireHook onRetire, std::size_t maxBlockBytes)
+    : mState(std::make_shared<BlockPoolState>(std::move(name), maxBlockBytes, std::move(budget), std::move(onRetire))) {}
+
+std::size_t BlockPool::BlockBytesFor(std::size_t bytes) {
+  const std::size_t page = PageBytes();
+  if (bytes == 0) return page;
+  return (bytes + page - 1) / page * page;
+}
+
+BlockLoan BlockPool::Lend(std::size_t bytes) {
+  if (bytes == 0) bytes = 1;
+  BlockPoolState& state = *mState;
+  if (bytes > state.maxBlockBytes) throw SharedMemoryError("Lend (over the block size limit)", state.name, bytes, EFBIG);
+  if (BlockLoan idle = LendIdle(bytes, false)) return idle;
+  try {
+    return LendNew(bytes);
+  } catch (const SharedMemoryError&) {
+    // What idle blocks hold (descriptors, mappings, memory) may be just what is short.
+    if (BlockLoan idle = LendIdle(bytes, true)) return idle;
+    if (state.budget->RetireAll() == 0) throw;
+  }
+  return LendNew(bytes);
+}
+
+BlockLoan BlockPool::LendIdle(std::size_t bytes, bool anyLarger) {
+  BlockPoolState& state = *mState;
+  std::lock_guard lock(state.mutex);
+  // The smallest idle block that holds `bytes`; "twice" is measured against the size a
+  // new block for `bytes` would have, so a small request fits the rounded-up block made
+  // for the same size.
+  auto fit = state.idle.lower_bound(bytes);
+  if (fit == state.idle.end()) return {};
+  if (!anyLarger && fit->first / 2 > BlockBytesFor(bytes)) return {};
+  // Of the blocks of that size, the one that went idle last: its pages are the likeliest
+  // to be in cache (idle blocks of one size are kept in the order they went idle).
+  fit = std::prev(state.idle.upper_bound(fit->first));
+  const std::uint64_t bestID = fit->second;
+  state.idle.erase(fit);
+  BlockPoolState::Block* best = state.blocks.at(bestID).get();
+  best->lent = true;
+  state.budget->NoteGone(&state, bestID);
+  const bool firstLoan = !best->sent;
+  best->sent = true;
+  // A block whose descriptor never reached the client still holds it.
+  return BlockLoan({mState, bestID, best->region.Data(), best->Capacity(), firstLoan ? best->file.Descriptor() : -1, firstLoan});
+}
+
+BlockLoan BlockPool::LendNew(std::size_t bytes) {
+  BlockPoolState& state = *mState;
+  // Made without holding the lock (memfd_create, ftruncate and fresh mappings take
+  // milliseconds), then published already lent.
+  auto block = std::make_unique<BlockPoolState::Block>();
+  block->file = SharedMemoryFile::Create(state.name, BlockBytesFor(bytes));
+  block->region = MappedRegion::Map(block->file, true);
+  block->lent = true;
+  block->sent = true;
+  BlockLoan::Parts parts{mState, 0, block->region.Data(), block->Capacity(), block->file.Descriptor(), true};
+  std::lock_guard lock(state.mutex);
+  parts.id = state.nextID++;
+  ++state.created;
+  state.blocks.emplace(parts.id, std::move(block));
+  return BlockLoan(std::move(parts));
+}
+
+void BlockPool::Return(std::uint64_t id) { mState->TakeBack(id, false, false); }
+
+void BlockPool::Discard(std::uint64_t id) { mState->Drop(id); }
+
+std::size_t BlockPool::RetireIdle() { return mState->RetireAllIdle(); }
+
+std::size_t BlockPool::BlockCount() const {
+  std::lock_guard lock(mState->mutex);
+  return mState->blocks.size();
+}
+
+std::size_t BlockPool::IdleCount() const {
+  std::lock_guard lock(mState->mutex);
+  return mState->idle.size();
+}
+
+std::size_t BlockPool::IdleBytes() const {
+  std::lock_guard lock(mState->mutex);
+  std::size_t bytes = 0;
+  for (const auto& [capacity, id] : mState->idle) bytes += capacity;
+  return bytes;
+}
+
+std::uint64_t BlockPool::CreatedCount() const {
+  std::lock_guard lock(mState->mutex);
+  return mState->created;
+}
+
+}  // namespace xlane

@@ -1,0 +1,204 @@
+#include "linkwire/FramedSocket.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "linkwire/Framing.h"
+#include "linkwire/SpinWait.h"
+
+namespace veyra::wire {
+namespace {
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+// Why the kernel could not hand over a frame's descriptors: a probe for a new
+// descriptor meets the same limit. The probe is closed at once.
+int WhyDescriptorsWereLost(int socket) {
+  const int probe = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+  if (probe < 0) return errno;
+  ::close(probe);
+  // A descriptor came free meanwhile; the limit is still what cut them.
+  return EMFILE;
+}
+
+}  // namespace
+
+void FramedSocket::Send(const Message& message, std::uint64_t channel) {
+  const std::string text = EncodeMessage(message);
+  if (text.size() > kMaxFrameTextBytes)
+    throw EncodeError("link message " + message.op + ": " + std::to_string(text.size()) + " bytes exceed the frame limit of " +
+                      std::to_string(kMaxFrameTextBytes));
+  if (message.descriptors.size() > kMaxFrameDescriptors)
+    throw EncodeError("link message " + message.op + ": more descriptors than a frame carries");
+  FrameHeader header;
+  header.textBytes = static_cast<std::uint32_t>(text.size());
+  header.descriptorCount = static_cast<std::uint32_t>(message.descriptors.size());
+  header.channel = channel;
+
+  iovec parts[2] = {{&header, sizeof header}, {const_cast<char*>(text.data()), text.size()}};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxFrameDescriptors)] = {};
+  msghdr msg{};
+  msg.msg_iov = parts;
+  msg.msg_iovlen = 2;
+  if (!message.descriptors.empty()) {
+    const std::size_t bytes = sizeof(int) * message.descriptors.size();
+    msg.msg_control = control;
+    msg.msg_controllen = CMSG_SPACE(bytes);
+    cmsghdr* cmsg = CMSG_FIRSTHDR(&msg);
+    cmsg->cmsg_level = SOL_SOCKET;
+    cmsg->cmsg_type = SCM_RIGHTS;
+    cmsg->cmsg_len = CMSG_LEN(bytes);
+    std::memcpy(CMSG_DATA(cmsg), message.descriptors.data(), bytes);
+  }
+  std::lock_guard lock(mSendMutex);
+  std::size_t left = sizeof header + text.size();
+  while (left > 0) {
+    const ssize_t sent = ::sendmsg(mSocket.Get(), &msg, MSG_NOSIGNAL);
+    if (sent < 0) {
+      if (errno == EINTR) continue;
+      throw FramedSocketError("sending a link frame failed: " + ErrnoText(errno));
+    }
+    left -= static_cast<std::size_t>(sent);
+    // The descriptors went with the first byte; the rest is plain bytes.
+    msg.msg_control = nullptr;
+    msg.msg_controllen = 0;
+    auto done = static_cast<std::size_t>(sent);
+    while (done > 0 && msg.msg_iovlen > 0) {
+      const std::size_t step = std::min(done, msg.msg_iov->iov_len);
+      msg.msg_iov->iov_base = static_cast<char*>(msg.msg_iov->iov_base) + step;
+      msg.msg_iov->iov_len -= step;
+      done -= step;
+      if (msg.msg_iov->iov_len == 0) {
+        ++msg.msg_iov;
+        --msg.msg_iovlen;
+      }
+    }
+  }
+}
+
+bool FramedSocket::ReadFully(void* data, std::size_t size, std::vector<UniqueFd>& descriptors, bool& cut) {
+  auto* bytes = static_cast<char*>(data);
+  std::size_t got = 0;
+  while (got < size) {
+    iovec part{bytes + got, size - got};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxFrameDescriptors)] = {};
+    msghdr msg{};
+    msg.msg_iov = &part;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t read = ::recvmsg(mSocket.Get(), &msg, MSG_CMSG_CLOEXEC);
+    if (read < 0) {
+      if (errno == EINTR) continue;
+      if (errno == ECONNRESET && got == 0) return false;
+      throw FramedSocketError("reading a link frame failed: " + ErrnoText(errno));
+    }
+    for (cmsghdr* cmsg = CMSG_FIRSTHDR(&msg); cmsg; cmsg = CMSG_NXTHDR(&msg, cmsg)) {
+      if (cmsg->cmsg_level != SOL_SOCKET || cmsg->cmsg_type != SCM_RIGHTS) continue;
+      const std::size_t count = (cmsg->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+      for (std::size_t i = 0; i < count; ++i) {
+        int descriptor = -1;
+        std::memcpy(&descriptor, CMSG_DATA(cmsg) + i * sizeof(int), sizeof descriptor);
+        descriptors.emplace_back(descriptor);
+      }
+    }
+    if (msg.msg_flags & MSG_CTRUNC) cut = true;
+    if (read == 0) {
+      if (got == 0) return false;
+      throw FramedSocketError("the link connection ended inside a frame");
+    }
+    got += static_cast<std::size_t>(read);
+  }
+  return true;
+}
+
+std::optional<FramedSocket::Received> FramedSocket::Receive() {
+  // The next frame often follows at once (a frame's block coming back, the next
+  // render): look for it a moment before the read sleeps.
+  if (const auto budget = SpinBudget(); budget.count() > 0)
+    SpinUntil([this] { return WaitReadable(std::chrono::milliseconds(0)); }, budget);
+  Received received;
+  FrameHeader header;
+  bool cut = false;
+  if (!ReadFully(&header, sizeof header, received.owned, cut)) {
+    if (!received.owned.empty()) throw FramedSocketError("descriptors came without a frame");
+    return std::nullopt;
+  }
+  if (const auto refused = CheckFrameHeader(header)) throw FramedSocketError(*refused);
+  received.channel = header.channel;
+  std::string text(header.textBytes, '\0');
+  if (!ReadFully(text.data(), text.size(), received.owned, cut)) throw FramedSocketError("the link connection ended inside a frame");
+  // The kernel cuts the descriptors short when this process cannot take them (its
+  // open-file limit): the frame is whole, and the missing ones are -1 with the reason.
+  const bool lost = cut && received.owned.size() < header.descriptorCount;
+  if (cut && !lost) throw FramedSocketError("a link frame came with more descriptors than a frame may carry");
+  if (!lost && received.owned.size() != header.descriptorCount)
+    throw FramedSocketError("a link frame announced " + std::to_string(header.descriptorCount) + " descriptors and came with " +
+                       std::to_string(received.owned.size()));
+  std::vector<int> borrowed;
+  for (const UniqueFd& descriptor : received.owned) borrowed.push_back(descriptor.Get());
+  borrowed.resize(header.descriptorCount, -1);
+  try {
+    received.message = DecodeMessage(text, std::move(borrowed));
+    if (lost) received.message.lostDescriptorsError = WhyDescriptorsWereLost(mSocket.Get());
+  } catch (const std::exception& error) {
+    throw FramedSocketError(std::string("a link frame that is not a message: ") + error.what());
+  }
+  return received;
+}
+
+bool FramedSocket::WaitReadable(std::chrono::milliseconds limit) const {
+  pollfd watched{mSocket.Get(), POLLIN, 0};
+  for (;;) {
+    const int ready = ::poll(&watched, 1, static_cast<int>(limit.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    return ready != 0;
+  }
+}
+
+void FramedSocket::Shutdown() { ::shutdown(mSocket.Get(), SHUT_RDWR); }
+
+namespace {
+
+// Why connect() failed, with what lies at the path when that is the cause: connect()
+// answers "Connection refused" alike for a file, a folder and a socket nobody listens on.
+std::string ConnectFailure(const std::string& path, int error) {
+  const std::string failed = "cannot connect to the render server at " + path + ": ";
+  struct stat info {};
+  if (error != ECONNREFUSED || ::stat(path.c_str(), &info) != 0) return failed + ErrnoText(error);
+  if (S_ISDIR(info.st_mode)) return failed + "it is a folder, not a socket";
+  if (!S_ISSOCK(info.st_mode)) return failed + "it is a file, not a socket";
+  return failed + "nothing listens on this socket (left by a server that ended?)";
+}
+
+}  // namespace
+
+UniqueFd ConnectUnixSocket(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof address.sun_path)
+    throw FramedSocketError("the socket path \"" + path + "\" is empty or longer than " + std::to_string(sizeof address.sun_path - 1) + " bytes");
+  std::memcpy(address.sun_path, path.data(), path.size());
+  UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!socket.IsValid()) throw FramedSocketError("socket(): " + ErrnoText(errno));
+  for (;;) {
+    if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return socket;
+    if (errno != EINTR) break;
+  }
+  throw FramedSocketError(ConnectFailure(path, errno));
+}
+
+std::optional<uid_t> PeerUid(int socket) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials) return std::nullopt;
+  return credentials.uid;
+}
+
+}  // namespace veyra::wire
