@@ -12,6 +12,7 @@
 #include "TraceReasons.h"
 #include "PluginLibrary.h"
 #include "PluginVersion.h"
+#include "ServerWarnings.h"
 
 namespace {
 
@@ -107,6 +108,8 @@ int main(int argc, char** argv) {
   // plug-in's result codes name no reason, the link client's trace line does (its
   // reader saw the server close the connection, or a call found the socket broken).
   const veyrahost::TraceReasons linkBreaks({"VeyraLink"}, {"the connection to the render server", "sending "});
+  // What the render server ignored in the project file, said as it reads the file.
+  const veyrahost::ServerWarnings serverWarnings;
   try {
     return command->run(std::vector<std::string>(args.begin() + 1, args.end()));
   } catch (const veyrahost::UsageError& e) {

@@ -25,13 +25,19 @@ std::string TextOf(const ns::Variant& body, std::u8string_view member) {
   return nuvcore::utility::ToStdString(nuvcore::utility::View(ns::GetUTF8TextInObject(body, member)));
 }
 
-// A failure the server answered, traced on this side as the in-process engine traces
-// it, so that the host sees the server's reasons whichever transport carries them.
+// A failure the server answered, and the warnings of its reply, traced on this side as
+// the in-process engine traces them, so that the host sees the server's reasons
+// whichever transport carries them.
 void TraceServerFailure(const wire::Message& message) {
   if (message.op != wire::kOpReply) return;
   try {
-    if (ns::GetIntegerInObject<std::int32_t>(message.body, u8"status", 0) == kConnectionStatus_Success) return;
     if (!nuvcore::debug::TraceEnabled("VeyraRenderServer", 0, true)) return;
+    if (const ns::Variant* warnings = ns::FindInObject(message.body, wire::kMemberWarnings)) {
+      for (const ns::Variant& warning : ns::GetArray(*warnings))
+        nuvcore::debug::Trace("<VeyraRenderServer> <0> " + std::string(wire::kWarningPrefix) +
+                              nuvcore::utility::ToStdString(nuvcore::utility::View(ns::GetUTF8Text(warning))) + "\r\n");
+    }
+    if (ns::GetIntegerInObject<std::int32_t>(message.body, u8"status", 0) == kConnectionStatus_Success) return;
     nuvcore::debug::Trace("<VeyraRenderServer> <0> " + TextOf(message.body, u8"message") + "\r\n");
   } catch (const std::exception&) {
     // A malformed reply is the connection's to refuse.

@@ -20,13 +20,18 @@ struct CallReply {
   std::uint64_t createdHandle = 0;
   xlane::BlockLoan loan;
   std::string faultPath;  // the project whose "faults" apply to this call
+  // What reading the project for this call ignored (ProjectReadResult::warnings): sent
+  // with the reply and traced, whether the call succeeds or not.
+  std::vector<std::string> warnings;
 
-  static CallReply Failure(std::int32_t status, std::string error) {
+  static CallReply Failure(std::int32_t status, std::string error, std::vector<std::string> warnings = {}) {
     CallReply reply;
     reply.status = status;
     reply.error = std::move(error);
+    reply.warnings = std::move(warnings);
     return reply;
   }
+
   // A success whose body names a new object.
   static CallReply Created(std::uint64_t handle);
 };

@@ -26,10 +26,15 @@ void TraceFailure(const std::string& text) {
 }
 
 wire::Message ReplyMessage(std::uint64_t callID, std::int32_t status, const std::string& error, ns::Variant body,
-                           std::vector<int> descriptors) {
+                           std::vector<int> descriptors, const std::vector<std::string>& warnings = {}) {
   if (!body) body = ns::MakeObject();
   ns::AddToObject(body, u8"status", ns::MakeInt(status));
   if (status != kConnectionStatus_Success) ns::AddToObject(body, u8"message", ns::MakeText(std::string_view(error)));
+  if (!warnings.empty()) {
+    const ns::Variant list = ns::MakeArray();
+    for (const std::string& warning : warnings) ns::AppendToArray(list, ns::MakeText(std::string_view(warning)));
+    ns::AddToObject(body, wire::kMemberWarnings, list);
+  }
   return wire::Message{callID, std::string(wire::kOpReply), std::move(body), std::move(descriptors)};
 }
 
@@ -296,9 +301,14 @@ void EngineConnection::SendReply(std::uint64_t callID, CallReply reply) {
   // Texts from files may quote bytes that are not UTF-8; a message carries only UTF-8.
   const std::string error = wire::MakeValidUTF8(reply.error);
   if (reply.status != kConnectionStatus_Success) TraceFailure(error);
+  std::vector<std::string> warnings;
+  for (const std::string& warning : reply.warnings) {
+    warnings.push_back(wire::MakeValidUTF8(warning));
+    TraceFailure(std::string(wire::kWarningPrefix) + warnings.back());  // the same line as a failure's, marked
+  }
   std::string reason;
   try {
-    Send(ReplyMessage(callID, reply.status, error, reply.body, reply.descriptors));
+    Send(ReplyMessage(callID, reply.status, error, reply.body, reply.descriptors, warnings));
     reply.loan.Commit();
     return;
   } catch (const wire::EncodeError& encodeError) {

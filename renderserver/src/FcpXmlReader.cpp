@@ -459,11 +459,11 @@ ProjectReadResult ParseFcpXml(std::string_view text, const std::string& path) {
       model->sources.push_back(std::move(source));
     }
     if (model->sources.empty()) ThrowModelError(path, "no <sequence> in the document");
-    return {model, kConnectionStatus_Success, {}};
+    return {model, kConnectionStatus_Success, {}, {}};
   } catch (const ModelError& error) {
-    return {nullptr, kConnectionStatus_BadInput, error.what()};
+    return {nullptr, kConnectionStatus_BadInput, error.what(), {}};
   } catch (const pugi::xpath_exception& error) {
-    return {nullptr, kConnectionStatus_BadInput, path + ": " + error.what()};
+    return {nullptr, kConnectionStatus_BadInput, path + ": " + error.what(), {}};
   }
 }
 

@@ -10,8 +10,10 @@
 #include "ContentHash.h"
 #include "Ketl/ImportableFileTypeUtils.h"
 #include "ModelValues.h"
+#include "ProjectMembers.h"
 #include "linkwire/ConnectionStatus.h"
 #include "linkwire/ValidUTF8.h"
+#include "nuvcore/utility/NearestNames.h"
 #include "renderserver/Applications.h"
 #include "renderserver/FcpXmlReader.h"
 #include "renderserver/Limits.h"
@@ -229,7 +231,12 @@ std::vector<std::pair<Operation, Fault>> ReadFaults(const json& value, const std
   std::vector<std::pair<Operation, Fault>> faults;
   for (const auto& [name, entries] : value.items()) {
     const auto operation = OperationFromName(name);
-    if (!operation) ThrowModelError(where, "unknown operation \"" + name + "\"");
+    if (!operation) {
+      std::vector<std::string> names;
+      for (std::size_t i = 0; i < kOperationCount; ++i) names.emplace_back(OperationName(static_cast<Operation>(i)));
+      const std::string guess = nuvcore::utility::DidYouMean(nuvcore::utility::NearestNames(name, names));
+      ThrowModelError(where, "unknown operation \"" + name + "\"" + (guess.empty() ? "" : "; " + guess));
+    }
     const std::string at = where + "." + name;
     const json list = entries.is_array() ? entries : json::array({entries});
     if (list.size() > kMaxListEntries) ThrowModelError(at, "too many faults");
@@ -254,7 +261,9 @@ std::vector<std::pair<Operation, Fault>> ReadFaults(const json& value, const std
   return faults;
 }
 
-ProjectReadResult Failure(std::int32_t status, std::string error) { return {nullptr, status, std::move(error)}; }
+ProjectReadResult Failure(std::int32_t status, std::string error, std::vector<std::string> warnings = {}) {
+  return {nullptr, status, std::move(error), std::move(warnings)};
+}
 
 // The extension and the content must agree: a reader that stops at the extension (the
 // plug-in, the matching server) would otherwise refuse the file without a reason.
@@ -273,6 +282,7 @@ ProjectReadResult CheckContentMatchesExtension(ProjectReadResult read, const std
 }  // namespace
 
 ProjectReadResult ParseProjectJSON(std::string_view text, const std::string& path) {
+  std::vector<std::string> warnings;
   try {
     if (const std::string encoding = ForeignByteOrderMark(text); !encoding.empty())
       ThrowModelError(path, "not valid JSON: the file is " + encoding + "; a link project file is UTF-8");
@@ -288,6 +298,9 @@ ProjectReadResult ParseProjectJSON(std::string_view text, const std::string& pat
       ThrowModelError(path, "not valid JSON: " + wire::MakeValidUTF8(error.what()));
     }
     if (!document.is_object()) ThrowModelError(path, "the top level must be an object");
+    // Before the members are read, so that a refusal (a "duration" given as "Duration")
+    // still names the member that was not taken.
+    warnings = UnknownMembers(document, path);
     auto model = std::make_shared<ProjectModel>();
     model->format = "json";
     model->path = path;
@@ -307,11 +320,11 @@ ProjectReadResult ParseProjectJSON(std::string_view text, const std::string& pat
       model->sources.push_back(std::move(source));
     }
     if (const json* faults = Member(document, "faults")) model->faults = ReadFaults(*faults, path + ": faults");
-    return {model, kConnectionStatus_Success, {}};
+    return {model, kConnectionStatus_Success, {}, std::move(warnings)};
   } catch (const ModelError& error) {
-    return Failure(kConnectionStatus_BadInput, error.what());
+    return Failure(kConnectionStatus_BadInput, error.what(), std::move(warnings));
   } catch (const json::exception& error) {
-    return Failure(kConnectionStatus_BadInput, path + ": " + wire::MakeValidUTF8(error.what()));
+    return Failure(kConnectionStatus_BadInput, path + ": " + wire::MakeValidUTF8(error.what()), std::move(warnings));
   }
 }
 

@@ -10,13 +10,13 @@ ProjectReadResult ProjectStore::Get(const std::string& path) {
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
     std::lock_guard lock(mMutex);
     mEntries.erase(path);
-    return {nullptr, kConnectionStatus_NotFound, path + ": no such project file"};
+    return {nullptr, kConnectionStatus_NotFound, path + ": no such project file", {}};
   }
   const FileKey key{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
   {
     std::lock_guard lock(mMutex);
     const auto it = mEntries.find(path);
-    if (it != mEntries.end() && it->second.key == key) return {it->second.model, kConnectionStatus_Success, {}};
+    if (it != mEntries.end() && it->second.key == key) return {it->second.model, kConnectionStatus_Success, {}, {}};
   }
   ProjectReadResult result = ReadProjectFile(path);
   std::lock_guard lock(mMutex);

@@ -52,11 +52,12 @@ CallReply HandleOpenProject(CallContext& context, const Call& call) {
   }
   context.SendProgress(session.handle, "$$$/VeyraLink/Progress/OpeningProject=Opening ^1", 0.0, {FileName(path)});
   const ProjectReadResult read = context.Store().Get(path);
-  if (!read.model) return CallReply::Failure(read.status, read.error);
+  if (!read.model) return CallReply::Failure(read.status, read.error, read.warnings);
   context.SendProgress(session.handle, "$$$/VeyraLink/Progress/ReadProject=Read ^1 items of ^2", 1.0,
                        {std::to_string(read.model->sources.size()), FileName(path)});
   CallReply reply = CallReply::Created(context.AddObject(std::make_shared<ProjectObject>(ProjectObject{session.application, path})));
   reply.faultPath = path;
+  reply.warnings = read.warnings;
   return reply;
 }
 
@@ -72,10 +73,13 @@ CallReply HandleOpenUbiqaAsset(CallContext& context, const Call& call) {
   if (!kind || kind->application != session.application || kind->throughFileServer)
     return CallReply::Failure(kConnectionStatus_Unsupported, path + ": a remote asset must be a " + session.application + " project");
   const ProjectReadResult read = context.Store().Get(path);
-  if (!read.model) return CallReply::Failure(read.status, read.error);
+  if (!read.model) return CallReply::Failure(read.status, read.error, read.warnings);
   const SourceModel* source = read.model->Find(asset.assetID);
-  if (!source) return CallReply::Failure(kConnectionStatus_NotFound, path + ": no source " + asset.assetID.AsStdString());
-  return SourceReply(context, read.model, *source, &asset);
+  if (!source)
+    return CallReply::Failure(kConnectionStatus_NotFound, path + ": no source " + asset.assetID.AsStdString(), read.warnings);
+  CallReply reply = SourceReply(context, read.model, *source, &asset);
+  reply.warnings = read.warnings;
+  return reply;
 }
 
 CallReply HandleOpenFile(CallContext& context, const Call& call) {
@@ -90,13 +94,14 @@ CallReply HandleOpenFile(CallContext& context, const Call& call) {
     return CallReply::Failure(kConnectionStatus_Unsupported, path + ": not " + expected);
   }
   const ProjectReadResult read = context.Store().Get(path);
-  if (!read.model) return CallReply::Failure(read.status, read.error);
-  if (read.model->sources.empty()) return CallReply::Failure(kConnectionStatus_NotFound, path + ": holds no source");
+  if (!read.model) return CallReply::Failure(read.status, read.error, read.warnings);
+  if (read.model->sources.empty()) return CallReply::Failure(kConnectionStatus_NotFound, path + ": holds no source", read.warnings);
   const SourceModel& first = read.model->sources.front();
   CallReply reply = SourceReply(context, read.model, first);
   ns::AddToObject(reply.body, u8"name", ns::MakeText(std::string_view(first.name)));
   ns::AddToObject(reply.body, u8"count", ns::MakeInt(static_cast<std::int64_t>(read.model->sources.size())));
   ns::AddToObject(reply.body, u8"application", ns::MakeText(std::string_view(read.model->application)));
+  reply.warnings = read.warnings;
   return reply;
 }
 

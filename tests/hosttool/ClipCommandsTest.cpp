@@ -241,6 +241,39 @@ TEST(ClipSelectionOverTheSocketLink, NamesResolveThroughAServerInAnotherProcess)
 
 namespace {
 
+// Members of the project file that the server does not know are named on standard error
+// with the nearest known ones, once each however often the file is asked for, in process
+// and over the socket; the clip is linked as the file stands (30 fps, silent).
+TEST(UnknownMembersOverEitherLink, EachIsSaidOnceWithTheNearestKnownMember) {
+  hostrun::TestFolder folder;
+  const std::string project = folder.Write("typo.splx", R"({"application": "Splica", "sources": [
+      {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "name": "Main", "duration": 1, "framerate": 60,
+       "frame": {"width": 64, "height": 36}, "Audio": {"sampleRate": 48000}}]})");
+  const std::string path = (folder.Path() / "typo.splx").string();
+  const std::string said[] = {
+      "veyra-host: warning: " + path + ": sources[0].Audio: unknown member; did you mean audio?\n",
+      "veyra-host: warning: " + path + ": sources[0].framerate: unknown member; did you mean frameRate?\n"};
+  for (const char* link : {"inproc", "spawn"}) {
+    for (const std::string& command : {"info " + project + " --json", "frames " + project + " --frames 0:3 --out " +
+                                                                             folder.Quoted(std::string("out-") + link)}) {
+      SCOPED_TRACE(std::string(link) + ": " + command);
+      const auto result = RunHost(command, std::string("VEYRA_LINK=") + link);
+      ASSERT_EQ(result.status, 0) << result.err;
+      for (const std::string& warning : said) {
+        const auto at = result.err.find(warning);
+        EXPECT_NE(at, std::string::npos) << result.err;
+        if (at != std::string::npos) {
+          EXPECT_EQ(result.err.find(warning, at + 1), std::string::npos) << "said twice\n" << result.err;
+        }
+      }
+      if (command.starts_with("info")) {
+        EXPECT_NE(result.out.find("\"frameRateText\":\"30\""), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("\"hasAudio\":false"), std::string::npos) << result.out;
+      }
+    }
+  }
+}
+
 // A project the render server refuses is told in the server's own words, which reach
 // the tool through the link: the same sentence in process and over the socket, whether
 // the first item is linked or one is named, and the server's trace names the file once

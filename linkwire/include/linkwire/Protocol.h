@@ -59,6 +59,11 @@ inline constexpr std::u8string_view kMemberBlock = u8"block";
 // client could not take (so the stream goes on where the client stands); without it
 // the block follows the last one reserved.
 inline constexpr std::u8string_view kMemberFrom = u8"from";
+// In a Reply, when reading the project for the call ignored something the user may have
+// meant otherwise (a member the reader does not know): an array of sentences. Both sides
+// trace each as a level-0 VeyraRenderServer line starting with kWarningPrefix.
+inline constexpr std::u8string_view kMemberWarnings = u8"warnings";
+inline constexpr std::string_view kWarningPrefix = "warning: ";
 // In ReturnBlock: true when the client holds no mapping of the block (its descriptor
 // did not arrive, or mapping it failed); the server then closes the block instead of
 // lending it again, since it keeps no descriptor to send a second time.

@@ -53,7 +53,8 @@ std::vector<std::string> NearestNames(std::string_view word, const std::vector<s
   std::stable_sort(near.begin(), near.end(), [](const Near& a, const Near& b) { return a.distance < b.distance; });
   std::vector<std::string> names;
   for (const Near& n : near) {
-    if (names.size() == most) break;
+    // Only the nearest: "clipId" is clipID, though clipEnd is two edits away too.
+    if (names.size() == most || n.distance > near.front().distance) break;
     if (std::find(names.begin(), names.end(), known[n.place]) == names.end()) names.push_back(known[n.place]);
   }
   return names;

@@ -153,4 +153,10 @@ void SetTraceToStandardError(bool on) {
   s.toStandardError = on;
 }
 
+bool TraceToStandardError() {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  return s.toStandardError;
+}
+
 }  // namespace nuvcore::debug

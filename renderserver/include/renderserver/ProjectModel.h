@@ -132,11 +132,14 @@ struct ProjectModel {
   }
 };
 
-// The result of reading a project: a model, or a failure status and its reason.
+// The result of reading a project: a model, or a failure status and its reason; and,
+// either way, what the reader ignored that the user may have meant otherwise (members
+// it does not know), one sentence each.
 struct ProjectReadResult {
   std::shared_ptr<const ProjectModel> model;
   std::int32_t status = 0;
   std::string error;
+  std::vector<std::string> warnings;
 };
 
 }  // namespace veyra::renderserver

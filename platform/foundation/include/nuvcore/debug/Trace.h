@@ -35,5 +35,6 @@ using TraceSink = std::function<void(std::string_view line)>;
 int AddTraceSink(TraceSink sink);  // answers a handle for RemoveTraceSink
 void RemoveTraceSink(int handle);
 void SetTraceToStandardError(bool on);
+bool TraceToStandardError();
 
 }  // namespace nuvcore::debug

@@ -9,8 +9,8 @@
 
 namespace nuvcore::utility {
 
-// The names among `known` close enough to `word` to be what was meant, nearest first
-// (ties in the order of `known`), at most `most`. Letter case and leading dashes are
+// The names among `known` closest to `word`, if close enough to be what was meant: those
+// at the least distance (in the order of `known`), at most `most`. Letter case and leading dashes are
 // ignored; a name counts as near when it is a few edits away (adjacent letters swapped
 // count as one; one edit for a word of up to four letters, two up to eight, three
 // beyond), or starts with a word of three letters or more. A name equal to `word` is

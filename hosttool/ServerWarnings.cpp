@@ -1,0 +1,40 @@
+#include "ServerWarnings.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "nuvcore/debug/Trace.h"
+#include "linkwire/Protocol.h"
+
+namespace veyrahost {
+namespace {
+
+constexpr std::string_view kCategory = "VeyraRenderServer";
+
+}  // namespace
+
+ServerWarnings::ServerWarnings() {
+  const bool userSettings = std::getenv("VEYRA_TRACE") != nullptr;
+  if (!userSettings) nuvcore::debug::SetTraceToStandardError(false);
+  if (!nuvcore::debug::TraceEnabled(kCategory, 0, true)) nuvcore::debug::SetTraceLevel(kCategory, 0);
+  // Trace output the user asked for shows the lines itself.
+  if (userSettings && nuvcore::debug::TraceToStandardError()) return;
+  mSink = nuvcore::debug::AddTraceSink([this](std::string_view line) { Hear(line); });
+}
+
+ServerWarnings::~ServerWarnings() {
+  if (mSink != 0) nuvcore::debug::RemoveTraceSink(mSink);
+}
+
+void ServerWarnings::Hear(std::string_view line) {
+  const std::string prefix = "<" + std::string(kCategory) + "> <0> " + std::string(veyra::wire::kWarningPrefix);
+  if (!line.starts_with(prefix)) return;
+  line.remove_prefix(prefix.size());
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  const std::string text = "veyra-host: warning: " + std::string(line) + "\n";
+  const std::lock_guard lock(mMutex);
+  std::fputs(text.c_str(), stderr);
+}
+
+}  // namespace veyrahost
