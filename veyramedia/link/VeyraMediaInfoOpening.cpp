@@ -75,8 +75,8 @@ Guid VeyraMediaInfo::RemoteAssetSourceID(const veyra::UbiqaAssetRequestInfo& req
 }
 
 Zyl::ResultCode VeyraMediaInfo::StartOpening(const UTF16String& path, const Guid& sourceID) {
-  mFilePath = path;
-  mSourceID = sourceID;
+  mLink.filePath = path;
+  mLink.sourceID = sourceID;
   const veyra::ServerConnectionType connectionType = ConnectionTypeForHostKind(Tov::GetApplicationType());
   switch (ServerKindForPath(path)) {
     case ServerKind::kVitrel:
@@ -104,17 +104,17 @@ Zyl::ResultCode VeyraMediaInfo::StartOpening(const UTF16String& path, const Guid
 }
 
 void VeyraMediaInfo::StartOpening(const veyra::UbiqaAssetRequestInfo& request) {
-  mRemoteAssetRequest = request;
-  mSourceID = RemoteAssetSourceID(request);
-  mFilePath = mSourceID.AsString();
+  mLink.remoteAssetRequest = request;
+  mLink.sourceID = RemoteAssetSourceID(request);
+  mLink.filePath = mLink.sourceID.AsString();
   veyra::VitrelServer::CreateVeyraServer(CountedStep(*this, &VeyraMediaInfo::OnVitrelServerCreated),
                                          ConnectionTypeForHostKind(Tov::GetApplicationType()));
 }
 
 Zyl::ResultCode VeyraMediaInfo::WaitForOpening() {
   mOpenGate.PassThrough(-1);
-  const nuvcore::threads::ScopedLock lock(mInfoLock);
-  return mSourceObject ? Zyl::kResult_Success : Zyl::kResult_OpenFailed;
+  const nuvcore::threads::ScopedLock lock(mLink.lock);
+  return mLink.sourceObject ? Zyl::kResult_Success : Zyl::kResult_OpenFailed;
 }
 
 // ---- Chain plumbing ----
@@ -148,9 +148,9 @@ void VeyraMediaInfo::ConnectTypedServer(ConnectionStatus status, boost::shared_p
   RunStep([&] {
     bool proceed = false;
     {
-      const nuvcore::threads::ScopedLock lock(mInfoLock);
-      mTypedServer = server;
-      proceed = Delivered(status, server.get()) && !mLinkServer;
+      const nuvcore::threads::ScopedLock lock(mLink.lock);
+      mLink.typedServer = server;
+      proceed = Delivered(status, server.get()) && !mLink.linkServer;
     }
     if (!proceed) return EndOpening();
     connect(*server, WeakStep(&VeyraMediaInfo::OnServerConnected));
@@ -163,8 +163,8 @@ void VeyraMediaInfo::RequestFileServer(ConnectionStatus status, const boost::sha
   RunStep([&] {
     bool proceed = false;
     {
-      const nuvcore::threads::ScopedLock lock(mInfoLock);
-      proceed = Delivered(status, server.get()) && !mFileServer;
+      const nuvcore::threads::ScopedLock lock(mLink.lock);
+      proceed = Delivered(status, server.get()) && !mLink.fileServer;
     }
     if (!proceed) return EndOpening();
     request(server, WeakStep(&VeyraMediaInfo::OnFileServerReady));
@@ -205,19 +205,19 @@ void VeyraMediaInfo::OnRastelServerCreated(ConnectionStatus status, boost::share
 void VeyraMediaInfo::OnServerConnected(ConnectionStatus status, boost::shared_ptr<veyra::Server> server) {
   RunStep([&] {
     {
-      const nuvcore::threads::ScopedLock lock(mInfoLock);
-      mLinkServer = server;
+      const nuvcore::threads::ScopedLock lock(mLink.lock);
+      mLink.linkServer = server;
     }
     if (!Delivered(status, server.get())) return EndOpening();
     server->SetProgressCallback(
-        [path = mFilePath, sourceID = mSourceID](std::string text, double progress, std::vector<UTF16String> arguments) {
+        [path = mLink.filePath, sourceID = mLink.sourceID](std::string text, double progress, std::vector<UTF16String> arguments) {
           PostProgress(std::move(text), std::move(arguments), path, sourceID, progress);
         });
     if (CopyLinkProject()) return;
     if (IsRemoteAsset()) {
-      server->OpenUbiqaAsset(WeakStep(&VeyraMediaInfo::OnSourceFound), mRemoteAssetRequest);
+      server->OpenUbiqaAsset(WeakStep(&VeyraMediaInfo::OnSourceFound), mLink.remoteAssetRequest);
     } else {
-      server->OpenProject(WeakStep(&VeyraMediaInfo::OnProjectOpened), nuvcore::filesupport::File(mFilePath));
+      server->OpenProject(WeakStep(&VeyraMediaInfo::OnProjectOpened), nuvcore::filesupport::File(mLink.filePath));
     }
   });
 }
@@ -225,19 +225,19 @@ void VeyraMediaInfo::OnServerConnected(ConnectionStatus status, boost::shared_pt
 void VeyraMediaInfo::OnProjectOpened(ConnectionStatus status, boost::shared_ptr<veyra::Project> project) {
   RunStep([&] {
     {
-      const nuvcore::threads::ScopedLock lock(mInfoLock);
-      mLinkProject = project;
+      const nuvcore::threads::ScopedLock lock(mLink.lock);
+      mLink.linkProject = project;
     }
     if (!Delivered(status, project.get())) return EndOpening();
-    project->GetSource(WeakStep(&VeyraMediaInfo::OnSourceFound), mSourceID);
+    project->GetSource(WeakStep(&VeyraMediaInfo::OnSourceFound), mLink.sourceID);
   });
 }
 
 void VeyraMediaInfo::OnFileServerReady(ConnectionStatus status, boost::shared_ptr<veyra::FileServer> fileServer) {
   RunStep([&] {
     {
-      const nuvcore::threads::ScopedLock lock(mInfoLock);
-      mFileServer = fileServer;
+      const nuvcore::threads::ScopedLock lock(mLink.lock);
+      mLink.fileServer = fileServer;
     }
     if (!Delivered(status, fileServer.get())) return EndOpening();
     if (CopyLinkSource()) return;
@@ -247,27 +247,27 @@ void VeyraMediaInfo::OnFileServerReady(ConnectionStatus status, boost::shared_pt
                                      [](VeyraMediaInfo& owner, ConnectionStatus fileStatus,
                                         boost::shared_ptr<veyra::Source> source, const UTF16String&, std::int32_t,
                                         const UTF16String&) { owner.OnSourceFound(fileStatus, std::move(source)); }),
-                         nuvcore::filesupport::File(mFilePath));
+                         nuvcore::filesupport::File(mLink.filePath));
   });
 }
 
 void VeyraMediaInfo::OnSourceFound(ConnectionStatus status, boost::shared_ptr<veyra::Source> source) {
   // Entirely under the lock, so that the waiting thread finds the finished source
   // object when the gate lets it through.
-  const nuvcore::threads::ScopedLock lock(mInfoLock);
+  const nuvcore::threads::ScopedLock lock(mLink.lock);
   RunStep([&] {
-    mLinkSource = source;
+    mLink.linkSource = source;
     Zyl::ResultCode result = Zyl::kResult_Failure;
     if (Delivered(status, source.get())) {
-      if (mSourceObject) {
+      if (mLink.sourceObject) {
         result = Zyl::kResult_Success;
       } else {
         Zyl::InterfaceRef<VeyraSource> made;
         result = VeyraSource::CreateSource(made, source, 0);
-        mSourceObject = made;
+        mLink.sourceObject = made;
       }
     }
-    if (Zyl::Failed(result)) mSourceObject.Reset();
+    if (Zyl::Failed(result)) mLink.sourceObject.Reset();
     EndOpening();
   });
 }

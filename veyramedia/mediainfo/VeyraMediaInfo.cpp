@@ -20,13 +20,7 @@ Zyl::InterfaceRef<VeyraMediaInfo> VeyraMediaInfo::Resolve(const Zyl::WeakReferen
 
 VeyraMediaInfo::VeyraMediaInfo(const Zyl::WeakReference& references) : mReferences(references) {}
 
-VeyraMediaInfo::~VeyraMediaInfo() {
-  mSourceObject.Reset();
-  mLinkSource.reset();
-  mLinkProject.reset();
-  mLinkServer.reset();
-  mFileServer.reset();
-}
+VeyraMediaInfo::~VeyraMediaInfo() { mLink.ReleaseLinkObjects(); }
 
 std::int32_t VeyraMediaInfo::AddRef() { return mReferences.AddRef(); }
 
@@ -67,19 +61,9 @@ Zyl::ResultCode VeyraMediaInfo::QueryInterface(const Zyl::InterfaceID& iid, void
   return code;
 }
 
-boost::shared_ptr<veyra::Source> VeyraMediaInfo::CopyLinkSource() {
-  const nuvcore::threads::ScopedLock lock(mInfoLock);
-  return mLinkSource;
-}
-
-boost::shared_ptr<veyra::Project> VeyraMediaInfo::CopyLinkProject() {
-  const nuvcore::threads::ScopedLock lock(mInfoLock);
-  return mLinkProject;
-}
-
 // ---- Hulm::IMediaInfo ----
 
-bool VeyraMediaInfo::IsValid() { return static_cast<bool>(mSourceObject); }
+bool VeyraMediaInfo::IsValid() { return static_cast<bool>(mLink.sourceObject); }
 
 std::int32_t VeyraMediaInfo::MediaInfoSlot7() { return 1; }
 
@@ -93,7 +77,7 @@ Guid VeyraMediaInfo::GetImporterID() { return kVeyraMediaInfoClassID; }
 
 nuvcore::utility::ImmutableString VeyraMediaInfo::GetStationID() { return mStation.GetStationID(); }
 
-bool VeyraMediaInfo::IsFromVitrelProject() { return Ketl::ImportableFileTypeUtils::IsVitrelProject(mFilePath); }
+bool VeyraMediaInfo::IsFromVitrelProject() { return Ketl::ImportableFileTypeUtils::IsVitrelProject(mLink.filePath); }
 
 bool VeyraMediaInfo::MediaInfoSlot18() { return false; }
 

@@ -37,6 +37,7 @@
 #include "Quor/BinaryData.h"
 #include "Quor/ISource.h"
 #include "VeyraMedia/IVeyraMediaInfo.h"
+#include "mediainfo/MediaInfoLink.h"
 #include "Zyl/BrokeredReferenceCount.h"
 #include "Zyl/IWeakReferenceCapable.h"
 #include "Zyl/InterfaceRef.h"
@@ -124,14 +125,14 @@ class VeyraMediaInfo : public Hulm::IMediaInfo,
   static Zyl::InterfaceRef<VeyraMediaInfo> Resolve(const Zyl::WeakReference& weak);
 
   // ---- Plain accessors for the plug-in's own code; any thread ----
-  const nuvcore::utility::Guid& GetSourceID() const { return mSourceID; }
-  const veyra::UbiqaAssetRequestInfo& GetRemoteAssetRequest() const { return mRemoteAssetRequest; }
+  const nuvcore::utility::Guid& GetSourceID() const { return mLink.sourceID; }
+  const veyra::UbiqaAssetRequestInfo& GetRemoteAssetRequest() const { return mLink.remoteAssetRequest; }
   // True when opened from a remote-asset request.
-  bool IsRemoteAsset() const { return mRemoteAssetRequest.IsFilled(); }
+  bool IsRemoteAsset() const { return mLink.IsRemoteAsset(); }
   bool GetConformAudio() const { return mConformAudio.load(); }
   // Counted copies of the link references, taken under the info lock.
-  boost::shared_ptr<veyra::Source> CopyLinkSource();
-  boost::shared_ptr<veyra::Project> CopyLinkProject();
+  boost::shared_ptr<veyra::Source> CopyLinkSource() { return mLink.Copy(&MediaInfoLink::linkSource); }
+  boost::shared_ptr<veyra::Project> CopyLinkProject() { return mLink.Copy(&MediaInfoLink::linkProject); }
   // The strong count as it is now (tests and diagnostics).
   std::int32_t StrongCount() const { return mReferences.StrongCount(); }
 
@@ -261,18 +262,10 @@ class VeyraMediaInfo : public Hulm::IMediaInfo,
   // Declared first so that it is destroyed last: it is the object's hold on the weak
   // count (the broker and the count are freed when the last weak reference goes).
   Zyl::BrokeredReferenceCount mReferences;
-  nuvcore::threads::RecursiveMutex mInfoLock;
+  // The info lock, the clip's address, the link objects and the source object.
+  MediaInfoLink mLink;
   Zyl::StationUtils::ManagedStation mStation;
   nuvcore::threads::Gate mOpenGate{false};
-  boost::shared_ptr<veyra::GenericServer> mTypedServer;
-  boost::shared_ptr<veyra::Server> mLinkServer;
-  boost::shared_ptr<veyra::FileServer> mFileServer;
-  nuvcore::utility::UTF16String mFilePath;
-  boost::shared_ptr<veyra::Project> mLinkProject;
-  nuvcore::utility::Guid mSourceID;
-  boost::shared_ptr<veyra::Source> mLinkSource;
-  Zyl::InterfaceRef<Quor::ISource> mSourceObject;
-  veyra::UbiqaAssetRequestInfo mRemoteAssetRequest;
   // Plain stores without the lock: a reader sees the old or the new value.
   std::atomic<nuvmediatypes::TickTime> mXMPStart{nuvmediatypes::kTime_Invalid};
   std::atomic<nuvmediatypes::TickTime> mXMPEnd{nuvmediatypes::kTime_Invalid};

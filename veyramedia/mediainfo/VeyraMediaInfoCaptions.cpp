@@ -16,12 +16,12 @@ namespace VeyraMedia {
 Zyl::InterfaceRef<Hulm::ICaptioningSource> VeyraMediaInfo::GetCaptioningSource() {
   boost::shared_ptr<veyra::Source> source;
   {
-    const nuvcore::threads::ScopedLock lock(mInfoLock);
+    const nuvcore::threads::ScopedLock lock(mLink.lock);
     if (mCaptionsRequested) return mCaptioningSource;
     mCaptionsRequested = true;
-    source = mLinkSource;
+    source = mLink.linkSource;
   }
-  if (!source || !IsEditorProject(nuvcore::utility::View(mFilePath))) return {};
+  if (!source || !IsEditorProject(nuvcore::utility::View(mLink.filePath))) return {};
 
   nuvcore::utility::UTF8String captionData;
   SendAndWait(*source, NamedRequest(RequestNames::kGetCaptioningDataFromSource, *source),
@@ -33,7 +33,7 @@ Zyl::InterfaceRef<Hulm::ICaptioningSource> VeyraMediaInfo::GetCaptioningSource()
 
   Zyl::InterfaceRef<Hulm::ICaptioningSource> captions = Hulm::CreateCaptioningSource(captionData, nullptr);
   if (!captions) VEYRA_TRACE_LINE(0, "Caption data of the linked item is not WebVTT; bytes: ", captionData.size());
-  const nuvcore::threads::ScopedLock lock(mInfoLock);
+  const nuvcore::threads::ScopedLock lock(mLink.lock);
   mCaptioningSource = captions;
   return captions;
 }

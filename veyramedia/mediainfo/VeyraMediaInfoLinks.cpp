@@ -62,16 +62,16 @@ Zyl::ResultCode VeyraMediaInfo::RefreshFile(const nuvcore::utility::UTF16String&
   const boost::shared_ptr<veyra::Project> project = CopyLinkProject();
   boost::shared_ptr<veyra::FileServer> fileServer;
   {
-    const nuvcore::threads::ScopedLock lock(mInfoLock);
-    fileServer = mFileServer;
+    const nuvcore::threads::ScopedLock lock(mLink.lock);
+    fileServer = mLink.fileServer;
   }
   // A clip opened through a file server (Final Cut Pro XML, Rastel) has no link
   // project; its file server opens the file again instead.
-  if (inPath.empty() || !Zyl::PathUtils::ExistsOnDisk(inPath) || (!project && !fileServer) || !mSourceObject) {
+  if (inPath.empty() || !Zyl::PathUtils::ExistsOnDisk(inPath) || (!project && !fileServer) || !mLink.sourceObject) {
     PostToStation(Hulm::MediaInfoDeletedMessage(), true);
     return Zyl::kResult_Success;
   }
-  if (inPath != mFilePath) return Zyl::kResult_Success;
+  if (inPath != mLink.filePath) return Zyl::kResult_Success;
   const auto owner = WeakOwner<VeyraMediaInfo>(GetWeakReference(), kVeyraMediaInfoClassID);
   if (project) {
     project->GetSource(BindToOwner(owner,
@@ -79,7 +79,7 @@ Zyl::ResultCode VeyraMediaInfo::RefreshFile(const nuvcore::utility::UTF16String&
                                       boost::shared_ptr<veyra::Source> source) {
                                      info.OnRefreshedSource(status, std::move(source));
                                    }),
-                       mSourceID);
+                       mLink.sourceID);
     return Zyl::kResult_Success;
   }
   // The file's first source is the item, as when the clip was opened.
@@ -89,7 +89,7 @@ Zyl::ResultCode VeyraMediaInfo::RefreshFile(const nuvcore::utility::UTF16String&
                                       std::int32_t, const nuvcore::utility::UTF16String&) {
                                      info.OnRefreshedSource(status, std::move(source));
                                    }),
-                       nuvcore::filesupport::File(mFilePath));
+                       nuvcore::filesupport::File(mLink.filePath));
   return Zyl::kResult_Success;
 }
 
@@ -103,9 +103,9 @@ void VeyraMediaInfo::OnRefreshedSource(veyra::ConnectionStatus status, boost::sh
   // whose answers cross tell the host of one change once, not twice.
   boost::shared_ptr<veyra::Source> previous;
   {
-    const nuvcore::threads::ScopedLock lock(mInfoLock);
+    const nuvcore::threads::ScopedLock lock(mLink.lock);
     if (sourceObject->GetContentState() == source->GetContentState()) return;
-    previous = std::exchange(mLinkSource, source);
+    previous = std::exchange(mLink.linkSource, source);
     sourceObject->ReplaceLinkSource(source);
   }
   PostToStation(Hulm::MediaInfoChangedMessage(), false);
@@ -114,15 +114,15 @@ void VeyraMediaInfo::OnRefreshedSource(veyra::ConnectionStatus status, boost::sh
 Zyl::ResultCode VeyraMediaInfo::Duplicate(Zyl::InterfaceRef<Hulm::IMediaInfo>& outMediaInfo,
                                           Quor::BinaryData& ioPrefs) {
   const nuvcore::utility::UTF16String optionsText = PrefsToApplicationSpecificRenderOptions(ioPrefs);
-  ioPrefs = SourceIDToPrefs(mSourceID);
+  ioPrefs = SourceIDToPrefs(mLink.sourceID);
   Zyl::InterfaceRef<VeyraMediaInfo> duplicate;
   Zyl::ResultCode code;
   if (IsRemoteAsset()) {
-    code = Create(duplicate, mRemoteAssetRequest);
+    code = Create(duplicate, mLink.remoteAssetRequest);
   } else {
-    code = Create(duplicate, mFilePath, mSourceID);
-    if (!optionsText.empty() && Ketl::ImportableFileTypeUtils::IsVitrelProject(mFilePath))
-      ioPrefs = BuildPrefsWithApplicationSpecificRenderOptions(mSourceID.AsString(), RenewedOptionsText(optionsText));
+    code = Create(duplicate, mLink.filePath, mLink.sourceID);
+    if (!optionsText.empty() && Ketl::ImportableFileTypeUtils::IsVitrelProject(mLink.filePath))
+      ioPrefs = BuildPrefsWithApplicationSpecificRenderOptions(mLink.sourceID.AsString(), RenewedOptionsText(optionsText));
   }
   if (!Zyl::Failed(code)) outMediaInfo = duplicate.Query<Hulm::IMediaInfo>();
   return code;
@@ -132,7 +132,7 @@ Zyl::ResultCode VeyraMediaInfo::EditRenderSettings(Quor::BinaryData& ioPrefs, st
                                                    Zyl::InterfaceRef<ZylUnknown> inContext) {
   inContext.Reset();
   const nuvcore::utility::UTF16String optionsText = PrefsToApplicationSpecificRenderOptions(ioPrefs);
-  if (optionsText.empty() || !Ketl::ImportableFileTypeUtils::IsVitrelProject(mFilePath)) return Zyl::kResult_Success;
+  if (optionsText.empty() || !Ketl::ImportableFileTypeUtils::IsVitrelProject(mLink.filePath)) return Zyl::kResult_Success;
   veyra::VitrelRenderOptions options;
   try {
     ApplicationSpecificRenderOptionsToVitrelRenderOptions(optionsText, options);

@@ -33,14 +33,14 @@ TickTime SpanBetween(TickTime start, TickTime end) {
 
 Zyl::ResultCode VeyraMediaInfo::ReadXMP(std::int32_t, std::int32_t, std::int32_t, Quor::BinaryData& outPacket) {
   const boost::shared_ptr<veyra::Source> source = CopyLinkSource();
-  if (!mSourceObject || !source) return Zyl::kResult_Failure;
+  if (!mLink.sourceObject || !source) return Zyl::kResult_Failure;
 
   if (mXMPStart.load() == nuvmediatypes::kTime_Invalid) mXMPStart.store(nuvmediatypes::kTime_Zero);
-  if (mXMPEnd.load() == nuvmediatypes::kTime_Invalid) mXMPEnd.store(mSourceObject->GetDuration());
+  if (mXMPEnd.load() == nuvmediatypes::kTime_Invalid) mXMPEnd.store(mLink.sourceObject->GetDuration());
   const TickTime start = mXMPStart.load();
   const TickTime end = mXMPEnd.load();
 
-  PostProgress(kReadingXMPText, {}, mFilePath, mSourceID, -1.0);
+  PostProgress(kReadingXMPText, {}, mLink.filePath, mLink.sourceID, -1.0);
 
   std::string packet;
   const Zyl::ResultCode code = CallForValue(
@@ -60,15 +60,15 @@ Zyl::ResultCode VeyraMediaInfo::ReadXMP(std::int32_t, std::int32_t, std::int32_t
 Guid VeyraMediaInfo::GetDocumentID() {
   Zyl::HashValue state;
   Zyl::MixHash::MixInPiece(state, kDocumentIDText);
-  Zyl::MixHash::MixInPiece(state, mFilePath.data(), mFilePath.size() * sizeof(char16_t));
-  const auto idBytes = nuvcore::utility::GuidToBytes(mSourceID);
+  Zyl::MixHash::MixInPiece(state, mLink.filePath.data(), mLink.filePath.size() * sizeof(char16_t));
+  const auto idBytes = nuvcore::utility::GuidToBytes(mLink.sourceID);
   Zyl::MixHash::MixInPiece(state, idBytes.data(), idBytes.size());
   return Zyl::HashValueToGuid(state);
 }
 
 Guid VeyraMediaInfo::GetContentIdentifier() {
-  if (!mSourceObject) return Guid::Nil();
-  const Zyl::InterfaceRef<Hulm::IVideoSource> video = mSourceObject.Query<Hulm::IVideoSource>();
+  if (!mLink.sourceObject) return Guid::Nil();
+  const Zyl::InterfaceRef<Hulm::IVideoSource> video = mLink.sourceObject.Query<Hulm::IVideoSource>();
   const Guid state = video ? video->GetContentState() : Guid::Nil();
   return state.IsNil() ? GetDocumentID() : state;
 }

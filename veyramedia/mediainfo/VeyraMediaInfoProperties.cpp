@@ -15,32 +15,32 @@ using nuvmediatypes::TickTime;
 
 Zyl::InterfaceRef<Quor::ISource> VeyraMediaInfo::GetSource(const nuvcore::utility::Guid& inMediaType) {
   if (inMediaType != Quor::kMediaType_Video && inMediaType != Quor::kMediaType_Audio) return {};
-  if (!mSourceObject) return {};
-  mSourceObject->AddRef();
+  if (!mLink.sourceObject) return {};
+  mLink.sourceObject->AddRef();
   void* part = nullptr;
-  if (Zyl::Failed(mSourceObject->QueryInterfaceNoAddRef(Quor::ISource::kIID, &part)) || part == nullptr) {
-    mSourceObject->Release();
+  if (Zyl::Failed(mLink.sourceObject->QueryInterfaceNoAddRef(Quor::ISource::kIID, &part)) || part == nullptr) {
+    mLink.sourceObject->Release();
     return {};
   }
   return Zyl::InterfaceRef<Quor::ISource>::Adopt(static_cast<Quor::ISource*>(part));
 }
 
-UTF16String VeyraMediaInfo::GetFilePath() { return mFilePath; }
+UTF16String VeyraMediaInfo::GetFilePath() { return mLink.filePath; }
 
 UTF16String VeyraMediaInfo::GetDisplayName() {
-  const nuvcore::threads::ScopedLock lock(mInfoLock);
-  if (mLinkProject && mLinkSource) {
-    const UTF16String fileName = Zyl::PathUtils::GetFullFilePart(mLinkProject->GetFile().FullPath());
-    return mLinkSource->GetName() + u"/" + fileName;
+  const nuvcore::threads::ScopedLock lock(mLink.lock);
+  if (mLink.linkProject && mLink.linkSource) {
+    const UTF16String fileName = Zyl::PathUtils::GetFullFilePart(mLink.linkProject->GetFile().FullPath());
+    return mLink.linkSource->GetName() + u"/" + fileName;
   }
-  if (mFileServer && mLinkSource) return mLinkSource->GetName();
+  if (mLink.fileServer && mLink.linkSource) return mLink.linkSource->GetName();
   return {};
 }
 
 UTF16String VeyraMediaInfo::GetSourceInfoText() {
-  const nuvcore::threads::ScopedLock lock(mInfoLock);
-  if (!mLinkSource) return {};
-  return mLinkSource->GetSourceInfo().description;
+  const nuvcore::threads::ScopedLock lock(mLink.lock);
+  if (!mLink.linkSource) return {};
+  return mLink.linkSource->GetSourceInfo().description;
 }
 
 TickTime VeyraMediaInfo::GetStartTime() {
@@ -77,16 +77,16 @@ veyra::SourceInfo VeyraMediaInfo::GetSourceInfo() {
 }
 
 Zyl::InterfaceRef<Hulm::IVideoSource> VeyraMediaInfo::VideoSourceOrThrow() {
-  if (!mSourceObject) throw Zyl::NullInterfaceException();
-  Zyl::InterfaceRef<Hulm::IVideoSource> video = mSourceObject.Query<Hulm::IVideoSource>();
+  if (!mLink.sourceObject) throw Zyl::NullInterfaceException();
+  Zyl::InterfaceRef<Hulm::IVideoSource> video = mLink.sourceObject.Query<Hulm::IVideoSource>();
   if (!video) throw Zyl::NullInterfaceException();
   return video;
 }
 
 Zyl::InterfaceRef<VeyraSource> VeyraMediaInfo::SourceObjectOrThrow() {
-  if (!mSourceObject) throw Zyl::NullInterfaceException();
+  if (!mLink.sourceObject) throw Zyl::NullInterfaceException();
   void* concrete = nullptr;
-  if (Zyl::Failed(mSourceObject->QueryInterface(kVeyraSourceClassID, &concrete)) || concrete == nullptr) {
+  if (Zyl::Failed(mLink.sourceObject->QueryInterface(kVeyraSourceClassID, &concrete)) || concrete == nullptr) {
     throw Zyl::NullInterfaceException();
   }
   return Zyl::InterfaceRef<VeyraSource>::Adopt(static_cast<VeyraSource*>(concrete));

@@ -13,7 +13,7 @@ bool VeyraMediaInfo::GetMaximumRenderQuality() {
   // True also after an error answer or a "value" that is not a flag.
   bool maximumQuality = true;
   const boost::shared_ptr<veyra::Source> source = CopyLinkSource();
-  if (!source || !IsEditorProject(nuvcore::utility::View(mFilePath))) return maximumQuality;
+  if (!source || !IsEditorProject(nuvcore::utility::View(mLink.filePath))) return maximumQuality;
   SendAndWait(*source, NamedRequest(RequestNames::kGetMaximumRenderQuality, *source),
               [](const nuvcore::serialization::Variant* value) {
                 return value != nullptr && nuvcore::serialization::GetBool(*value);
