@@ -1,8 +1,8 @@
 // The decoders of the editor's still-range, timeline and segment replies
 // (source/SequenceReplies.h) on any JSON text taken as a reply: they raise only
-// boost::bad_any_cast, and what they accept keeps the promises the lookups rely on:
-// still ranges ascend without overlapping, timeline entries and segments do not end
-// before they start, timeline entries do not overlap.
+// boost::bad_any_cast, and what they accept keeps the promise the still-range lookups
+// rely on: still ranges ascend without overlapping. Timeline entries and segments are
+// kept as they came, one per key.
 #include <boost/any.hpp>
 #include <stdexcept>
 
@@ -26,19 +26,6 @@ VEYRA_FUZZ_TARGET(SequenceReplies) {
     }
   }
 
-  VeyraMedia::TimelineMap timeline;
-  if (!Refused<boost::bad_any_cast>("DecodeTimeline", [&] { timeline = VeyraMedia::DecodeTimeline(value); })) {
-    const VeyraMedia::TimelineEntry* previous = nullptr;
-    for (const auto& [key, entry] : timeline) {
-      Expect(!(entry.end < entry.start), "a timeline entry that ends before it starts");
-      Expect(!previous || !(entry.start < previous->end), "timeline entries overlapping");
-      previous = &entry;
-    }
-  }
-
-  Quor::SmartRenderSegmentMap segments;
-  if (!Refused<boost::bad_any_cast>("DecodeSegments", [&] { segments = VeyraMedia::DecodeSegments(value); })) {
-    for (const auto& [key, segment] : segments)
-      Expect(!(segment.EndTime < segment.StartTime), "a segment that ends before it starts");
-  }
+  Refused<boost::bad_any_cast>("DecodeTimeline", [&] { VeyraMedia::DecodeTimeline(value); });
+  Refused<boost::bad_any_cast>("DecodeSegments", [&] { VeyraMedia::DecodeSegments(value); });
 }

@@ -96,6 +96,22 @@ TEST_F(HostSequenceCommands, InfoListsThePixelFormatsRangeByRange) {
   EXPECT_NE(text.out.find("  pixel formats       0 s - 4 s: ARGB\n"), std::string::npos) << text.out;
 }
 
+// The server sends overlapping timeline entries as the file gives them; the plug-in
+// keeps the reply and looks each time up in it (the later entry from its start on).
+TEST_F(HostSequenceCommands, OverlappingTimelineEntriesAreUsed) {
+  const std::string project = folder.Write(
+      "cut.splx", Sequence("Splica", R"("timeline": [{"start": 0, "end": 6, "pixelFormats": ["ARGB"]},
+                                                      {"start": 4, "end": 8, "pixelFormats": ["BGRF"]}])"));
+  const auto json = JSONOf(RunHost("info " + project + " --json"));
+  const auto& ranges = json["timelinePixelFormats"];
+  ASSERT_EQ(ranges.size(), 3u) << ranges.dump();
+  EXPECT_EQ(ranges[0]["end"], 4.0);
+  EXPECT_EQ(ranges[0]["formats"][0]["fourcc"], "ARGB");
+  EXPECT_EQ(ranges[1]["end"], 8.0);
+  EXPECT_EQ(ranges[1]["formats"][0]["fourcc"], "BGRF");
+  EXPECT_EQ(ranges[2]["formats"][0]["fourcc"], "BGRA");
+}
+
 TEST_F(HostSequenceCommands, AClipOfAnotherApplicationHasNoStillsSegmentsOrTimeline) {
   const std::string project = folder.Write("comp.vtp", Sequence("Vitrel", kMembers));
   EXPECT_EQ(JSONOf(RunHost("stills " + project + " --json")), nlohmann::json::parse(R"({"ranges": []})"));

@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "Zyl/Results.h"
+#include "host/TraceLine.h"
 #include "link/BlockingCall.h"
 #include "link/GateOpener.h"
 #include "requests/NamedRequest.h"
@@ -37,16 +38,20 @@
 
 namespace VeyraMedia {
 
-// decode applied to the reply's "value", or nothing when it throws (a malformed reply).
-// Never throws. Any thread.
+// decode applied to the reply's "value", or nothing when it throws (a malformed reply,
+// dropped whole with a trace line naming the request). Never throws. Any thread.
 template <class Decode>
-auto DecodeReply(const Decode& decode, const nuvcore::serialization::Variant& reply)
+auto DecodeReply(const Decode& decode, const nuvcore::serialization::Variant& reply, std::u8string_view request)
     -> std::optional<decltype(decode(ReplyValue(reply)))> {
   try {
     return decode(ReplyValue(reply));
+  } catch (const std::exception& error) {
+    VEYRA_TRACE_LINE(0, "A reply of another shape than its request expects is dropped: ",
+                     nuvcore::utility::ToStdString(request) + " (" + error.what() + ")");
   } catch (...) {
-    return std::nullopt;
+    VEYRA_TRACE_LINE(0, "A reply of another shape than its request expects is dropped: ", nuvcore::utility::ToStdString(request));
   }
+  return std::nullopt;
 }
 
 // Sends the request and waits without limit on a per-call gate. Answers true and sets
@@ -59,8 +64,8 @@ bool SendAndWait(veyra::Source& linkSource, const NamedRequest& request, Decode 
       [&](CallCompletion<T> completion) {
         linkSource.SendRequest(
             request.Build(),
-            [completion, decode](const nuvcore::serialization::Variant& reply, std::int64_t) {
-              auto decoded = DecodeReply(decode, reply);
+            [completion, decode, name = request.Name()](const nuvcore::serialization::Variant& reply, std::int64_t) {
+              auto decoded = DecodeReply(decode, reply, name);
               if (!decoded) return completion.Fail();
               completion.Succeed(T(std::move(*decoded)));
             },
@@ -78,8 +83,8 @@ void SendForOwner(veyra::Source& linkSource, const NamedRequest& request, GateOp
                   Store store) {
   linkSource.SendRequest(
       request.Build(),
-      [opener, decode, store](const nuvcore::serialization::Variant& reply, std::int64_t) {
-        auto decoded = DecodeReply(decode, reply);
+      [opener, decode, store, name = request.Name()](const nuvcore::serialization::Variant& reply, std::int64_t) {
+        auto decoded = DecodeReply(decode, reply, name);
         if (!decoded) return static_cast<void>(opener.Open());
         try {
           opener.Finish([&] { store(std::move(*decoded)); });

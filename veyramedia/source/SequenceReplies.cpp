@@ -9,13 +9,15 @@ namespace ns = nuvcore::serialization;
 
 namespace {
 
-void RequireOrdered(nuvmediatypes::TickTime start, nuvmediatypes::TickTime end) {
-  if (end < start) throw ns::BadCast();
-}
+// Still ranges that the lookups cannot use: they find a range by its start and step
+// back one, which holds only for ranges that ascend without overlapping.
+class UnorderedStillRanges : public boost::bad_any_cast {
+ public:
+  const char* what() const noexcept override { return "still ranges that do not ascend without overlapping"; }
+};
 
 TimelineEntry ReadTimelineEntry(const ns::Variant& object) {
   TimelineEntry entry{ReadTimeMember(object, u8"StartTime"), ReadTimeMember(object, u8"EndTime"), {}};
-  RequireOrdered(entry.start, entry.end);
   for (const auto& format : ReadArrayMember(object, u8"PixelFormats")) entry.pixelFormats.push_back(ReadPixelFormat(format));
   return entry;
 }
@@ -31,7 +33,6 @@ Quor::SmartRenderSegment ReadSegment(const ns::Variant& object) {
   segment.ClipPath = ReadTextMember(object, u8"ClipPath");
   segment.MediaStartTime = ReadTimeMember(object, u8"MediaStartTime");
   segment.MediaEndTime = ReadTimeMember(object, u8"MediaEndTime");
-  RequireOrdered(segment.StartTime, segment.EndTime);
   return segment;
 }
 
@@ -42,8 +43,7 @@ Quor::StillRangeVector DecodeStillRanges(const ns::Variant* value) {
   if (!value) return ranges;
   for (const auto& element : ReadArray(*value)) {
     const Quor::StillRange range = ReadTimePair(element);
-    RequireOrdered(range.first, range.second);
-    if (!ranges.empty() && range.first < ranges.back().second) throw ns::BadCast();
+    if (range.second < range.first || (!ranges.empty() && range.first < ranges.back().second)) throw UnorderedStillRanges();
     ranges.push_back(range);
   }
   return ranges;
@@ -56,11 +56,6 @@ TimelineMap DecodeTimeline(const ns::Variant* value) {
     ReplyKeyedEntry keyed = ReadKeyedEntry(element);
     TimelineEntry entry = ReadTimelineEntry(keyed.object);
     timeline.try_emplace(keyed.key, std::move(entry));
-  }
-  const TimelineEntry* previous = nullptr;
-  for (const auto& [key, entry] : timeline) {
-    if (previous && entry.start < previous->end) throw ns::BadCast();
-    previous = &entry;
   }
   return timeline;
 }

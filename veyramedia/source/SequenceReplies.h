@@ -11,13 +11,15 @@
 //                 integer; a member of another kind: malformed.
 //   still ranges  a range whose end is before its start, or one that starts before the
 //                 end of the range before it (unordered or overlapping): malformed, since
-//                 the lookups rely on ascending ranges that do not overlap.
-//   timeline      elements under a key already seen are dropped (the first wins); a kept
-//                 entry whose end is before its start, or that starts before the end of
-//                 the kept entry of the next lower key: malformed.
-//   segments      elements under a key already seen are dropped (the first wins); a
-//                 segment whose end is before its start: malformed. Segments may overlap
-//                 (clips on several tracks).
+//                 the lookups find a range by its start and step back one, which holds
+//                 only for ranges that ascend without overlapping.
+//   timeline      elements under a key already seen are dropped (the first wins); the
+//                 rest is kept as it came: entries may overlap (the lookup takes the
+//                 entry of the greatest key not above the time, or the one before it),
+//                 and an entry that ends before it starts holds no time.
+//   segments      elements under a key already seen are dropped (the first wins); the
+//                 rest is handed to the host as it came: segments may overlap (clips on
+//                 several tracks), and one may end before it starts.
 #include <map>
 
 #include "Quor/IRenderableExtendedStillInfo.h"

@@ -144,8 +144,7 @@ TEST_F(ClipStreams, AfterAnErrorAnswerTheHostsMapIsKeptAndItsClipIDsRewritten) {
 
 TEST_F(ClipStreams, MalformedRepliesLeaveTheHostsMapAndStillRewriteIt) {
   for (const char* bad : {R"({"a": 1})", R"([[{"ticks": 0}]])", R"([[{"ticks": 0}, {"ClipID": "7"}]])",
-                          R"([[{"ticks": 0}, {"ClipPath": 7}]])", R"([[{"ticks": 0}, {"StartTime": 5}]])",
-                          R"([[{"ticks": 0}, {"StartTime": {"ticks": 9}, "EndTime": {"ticks": 1}}]])", R"([7])"}) {
+                          R"([[{"ticks": 0}, {"ClipPath": 7}]])", R"([[{"ticks": 0}, {"StartTime": 5}]])", R"([7])"}) {
     SCOPED_TRACE(bad);
     link->Script(kSegments, ScriptedAnswer::Value(bad));
     Quor::SmartRenderSegmentMap host;
@@ -154,6 +153,22 @@ TEST_F(ClipStreams, MalformedRepliesLeaveTheHostsMapAndStillRewriteIt) {
     ASSERT_EQ(segments.size(), 1u);
     ASSERT_TRUE(SubClipOf(static_cast<std::int32_t>(segments.at(TickTime(10)).ClipID)));
   }
+}
+
+// The map of a well-formed reply is the host's, whatever its segments say of their
+// times: one that ends before it starts is handed on as it came, and so are segments
+// that overlap (clips on stacked tracks).
+TEST_F(ClipStreams, SegmentsThatOverlapOrEndBeforeTheyStartAreHandedOn) {
+  link->Script(kSegments, ScriptedAnswer::Value(R"([
+    [{"ticks": 0}, {"ClipID": 7, "StartTime": {"ticks": 9}, "EndTime": {"ticks": 1}}],
+    [{"ticks": 10}, {"ClipID": 8, "StartTime": {"ticks": 10}, "EndTime": {"ticks": 100}}],
+    [{"ticks": 50}, {"ClipID": 9, "StartTime": {"ticks": 50}, "EndTime": {"ticks": 80}}]])"));
+  const Quor::SmartRenderSegmentMap segments = Determine();
+  ASSERT_EQ(segments.size(), 3u);
+  EXPECT_EQ(segments.at(TickTime(0)).StartTime, TickTime(9));
+  EXPECT_EQ(segments.at(TickTime(0)).EndTime, TickTime(1));
+  EXPECT_EQ(segments.at(TickTime(50)).EndTime, TickTime(80));
+  for (const auto& [key, segment] : segments) EXPECT_TRUE(SubClipOf(static_cast<std::int32_t>(segment.ClipID))) << key.Get();
 }
 
 TEST_F(ClipStreams, AReplyWithoutValueEmptiesTheMap) {

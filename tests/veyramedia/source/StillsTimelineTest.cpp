@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "ScriptedRequestSource.h"
+#include "TraceCapture.h"
 #include "requests/RequestNames.h"
 #include "source/VeyraSource.h"
 
@@ -141,7 +142,8 @@ TEST(StillRanges, TheHostsLastReferenceGoingWhileARequestWaitsEndsCleanly) {
   EXPECT_EQ(clip.link.use_count(), 1);
 }
 
-// Malformed still-range replies: the ranges stay what the previous reply gave.
+// Malformed still-range replies: the ranges stay what the previous reply gave, and the
+// reply dropped is said in a trace line.
 class MalformedStillRanges : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MalformedStillRanges, KeepThePreviousRanges) {
@@ -151,7 +153,13 @@ TEST_P(MalformedStillRanges, KeepThePreviousRanges) {
   const auto replacement = boost::make_shared<ScriptedRequestSource>();
   replacement->Script(kStills, ScriptedAnswer::Value(GetParam()));
   clip.source->ReplaceLinkSource(replacement);
-  EXPECT_EQ(RangeAt(*clip.source, 250), R(200, 300));
+  {
+    const testtrace::TraceCapture trace({{"VeyraMedia", 0}}, testtrace::TraceCapture::StandardError::Silence);
+    EXPECT_EQ(RangeAt(*clip.source, 250), R(200, 300));
+    const auto lines = trace.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("is dropped: com.orvane.veyra.Splica.GetStillRanges"), std::string::npos) << lines[0];
+  }
   EXPECT_EQ(RangesIn(*clip.source, kMin, kMax), (Quor::StillRangeVector{R(0, 100), R(200, 300)}));
   EXPECT_EQ(replacement->Sent(kStills), 1);
 }
@@ -240,11 +248,7 @@ TEST(TimelineData, TheFirstEntryOfARepeatedKeyWins) {
 
 TEST(TimelineData, AfterAnErrorOrAMalformedReplyTheEntriesStayAndNothingIsSentAgain) {
   for (const char* bad : {R"([[{"ticks": 0}]])", R"([[{"ticks": 0}, 5]])", R"([[{"ticks": 0}, {"PixelFormats": 3}]])",
-                          R"([[{"ticks": 0}, {"PixelFormats": [7]}]])",
-                          R"([[{"ticks": 0}, {"StartTime": {"ticks": 9}, "EndTime": {"ticks": 1}}]])",
-                          R"([[{"ticks": 0}, {"StartTime": {"ticks": 0}, "EndTime": {"ticks": 1500}}],
-                              [{"ticks": 1000}, {"StartTime": {"ticks": 1000}, "EndTime": {"ticks": 2000}}]])",
-                          R"({})", "error"}) {
+                          R"([[{"ticks": 0}, {"PixelFormats": [7]}]])", R"({})", "error"}) {
     SCOPED_TRACE(bad);
     const Clip clip = MakeClip();
     clip.link->Script(kTimeline, ScriptedAnswer::Value(kTwoEntries));
@@ -255,6 +259,30 @@ TEST(TimelineData, AfterAnErrorOrAMalformedReplyTheEntriesStayAndNothingIsSentAg
     EXPECT_EQ(FormatAt(*clip.source, 500).fourcc, kFirstFormat);
     EXPECT_EQ(clip.link->Sent(kTimeline), 2);
   }
+}
+
+// Entries that overlap, and one that ends before it starts, are kept as they came and
+// looked up as any others: the entry of the greatest key not above the time, or the one
+// before it, when it holds the time.
+TEST(TimelineData, OverlappingEntriesAndOneThatEndsBeforeItStartsAreLookedUp) {
+  const Clip clip = MakeClip();
+  clip.link->Script(kTimeline, ScriptedAnswer::Value(R"([
+    [{"ticks": 0}, {"StartTime": {"ticks": 0}, "EndTime": {"ticks": 1500}, "PixelFormats": [{"fourcc": 286331153}]}],
+    [{"ticks": 1000}, {"StartTime": {"ticks": 1000}, "EndTime": {"ticks": 2000}, "PixelFormats": [{"fourcc": 572662306}]}],
+    [{"ticks": 3000}, {"StartTime": {"ticks": 3900}, "EndTime": {"ticks": 3100}, "PixelFormats": [{"fourcc": 858993459}]}]])"));
+  const struct {
+    std::int64_t t;
+    std::uint32_t fourcc;
+  } cases[] = {{500, kFirstFormat},
+               {1000, kSecondFormat},
+               {1200, kSecondFormat},
+               {2500, nuvmediatypes::kPixelFormat_BGRA_8u.fourcc},
+               {3500, nuvmediatypes::kPixelFormat_BGRA_8u.fourcc}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.t);
+    EXPECT_EQ(FormatAt(*clip.source, c.t).fourcc, c.fourcc);
+  }
+  EXPECT_EQ(clip.link->Sent(kTimeline), 1);
 }
 
 TEST(NotAnEditorSequence, SendsNothingAndAnswersTheDefaults) {
