@@ -95,6 +95,15 @@ class ScriptedRequestSource : public VeyraMediaTest::FakeLinkSource {
     return false;
   }
 
+  // Waits at most 10 s until `count` answers have been given (their callbacks returned);
+  // false (with a test failure saying so) when they were not.
+  bool WaitForAnswered(int count) const {
+    std::unique_lock lock(mMutex);
+    if (mChanged.wait_for(lock, std::chrono::seconds(10), [&] { return mAnswered >= count; })) return true;
+    ADD_FAILURE() << "waited 10 s for " << count << " answers, " << mAnswered << " were given";
+    return false;
+  }
+
   nuvcore::filesupport::File GetParentProjectFile() const override {
     std::lock_guard lock(mMutex);
     return nuvcore::filesupport::File(nuvcore::utility::UTF16String(mParentPath.begin(), mParentPath.end()));
@@ -115,6 +124,9 @@ class ScriptedRequestSource : public VeyraMediaTest::FakeLinkSource {
         case ScriptedAnswer::Kind::kError: onError(-3, u"scripted error", 1); break;
         case ScriptedAnswer::Kind::kDrop: break;
       }
+      std::lock_guard answeredLock(mMutex);
+      ++mAnswered;
+      mChanged.notify_all();
     });
   }
 
@@ -131,6 +143,7 @@ class ScriptedRequestSource : public VeyraMediaTest::FakeLinkSource {
   std::vector<std::pair<std::u8string, ns::Variant>> mRequests;
   std::vector<std::jthread> mAnswering;
   bool mReleased = false;
+  int mAnswered = 0;
 };
 
 }  // namespace requeststest

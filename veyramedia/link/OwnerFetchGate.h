@@ -13,7 +13,9 @@
 //
 // The stale flag is cleared by the first caller that finds it set, whether it sends or
 // not, so a failed or skipped fetch is not repeated until MarkStaleLocked. Callers
-// that come while a fetch runs wait for it; callers that come after pass at once.
+// that come while a fetch runs wait for it; callers that come after pass at once. A
+// reply stores its data only if nothing was marked stale since its fetch began.
+#include <cstdint>
 #include <utility>
 
 #include "link/GateOpener.h"
@@ -26,9 +28,17 @@ class OwnerFetchGate {
 
   // Owner's mutex held. Answers whether the data was stale, and clears the flag.
   bool TakeStaleLocked();
-  // Owner's mutex held. The data must be fetched again by the next caller.
-  void MarkStaleLocked() { mStale = true; }
+  // Owner's mutex held. The data must be fetched again by the next caller, and the
+  // reply of a fetch begun before describes what was: it is no longer current.
+  void MarkStaleLocked() {
+    mStale = true;
+    ++mGeneration;
+  }
   bool IsStaleLocked() const { return mStale; }
+  // Owner's mutex held. Taken when a fetch begins; its reply is stored only while
+  // IsCurrentLocked(it) holds, so that a late reply never replaces newer data.
+  std::uint64_t GenerationLocked() const { return mGeneration; }
+  bool IsCurrentLocked(std::uint64_t generation) const { return generation == mGeneration; }
 
   // Owner's mutex held, by the caller that took the stale flag and will send: closes
   // the gate and answers the opener that the request's handlers end with. If every
@@ -50,6 +60,7 @@ class OwnerFetchGate {
  private:
   CallGate mGate;
   bool mStale = true;
+  std::uint64_t mGeneration = 0;
 };
 
 }  // namespace VeyraMedia

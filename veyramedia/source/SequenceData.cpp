@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "host/TraceLine.h"
 #include "requests/NamedRequest.h"
 #include "requests/RequestNames.h"
 #include "requests/RequestTargets.h"
@@ -39,11 +40,16 @@ void SequenceData::MarkAllStaleLocked() {
 // source lock and replaces one member. The callers wait for the gate, so the source is
 // alive when a reply comes; the weak reference only makes sure of it.
 template <class Data>
-auto SequenceData::StoreUnderSourceLock(Data SequenceData::*member) {
-  return [this, weak = mOwner.GetWeakReference(), member](Data data) {
+auto SequenceData::StoreUnderSourceLock(Data SequenceData::*member, const OwnerFetchGate& fetch,
+                                        std::uint64_t generation, std::u8string_view request) {
+  return [this, weak = mOwner.GetWeakReference(), member, &fetch, generation, request](Data data) {
     const Zyl::InterfaceRef<ZylUnknown> owner = weak.Resolve();
     if (!owner) return;
     nuvcore::threads::ScopedLock lock(mLink.Mutex());
+    if (!fetch.IsCurrentLocked(generation)) {
+      VEYRA_TRACE_LINE(10, "A reply that came after its data went stale is dropped: ", nuvcore::utility::ToStdString(request));
+      return;
+    }
     this->*member = std::move(data);
   };
 }
@@ -51,15 +57,18 @@ auto SequenceData::StoreUnderSourceLock(Data SequenceData::*member) {
 void SequenceData::LoadStillRanges() {
   boost::shared_ptr<veyra::Source> linkSource;
   GateOpener opener;
+  std::uint64_t generation = 0;
   {
     nuvcore::threads::ScopedLock lock(mLink.Mutex());
     linkSource = mLink.GetLocked();
+    generation = mStillRangesFetch.GenerationLocked();
     if (mStillRangesFetch.TakeStaleLocked() && linkSource && ParentIsEditorProject(*linkSource))
       opener = mStillRangesFetch.BeginFetchLocked();
   }
   mStillRangesFetch.SendAndWait(std::move(opener), [&](GateOpener handlers) {
     SendForOwner(*linkSource, NamedRequest(RequestNames::kGetStillRanges, *linkSource), std::move(handlers),
-                 DecodeStillRanges, StoreUnderSourceLock(&SequenceData::mStillRanges));
+                 DecodeStillRanges,
+                 StoreUnderSourceLock(&SequenceData::mStillRanges, mStillRangesFetch, generation, RequestNames::kGetStillRanges));
   });
 }
 
@@ -67,10 +76,12 @@ void SequenceData::LoadTimelineData() {
   boost::shared_ptr<veyra::Source> linkSource;
   GateOpener opener;
   bool usePreviewFiles = false;
+  std::uint64_t generation = 0;
   {
     nuvcore::threads::ScopedLock lock(mLink.Mutex());
     linkSource = mLink.GetLocked();
     usePreviewFiles = mLink.UsePreviewFilesLocked();
+    generation = mTimelineFetch.GenerationLocked();
     if (mTimelineFetch.TakeStaleLocked() && linkSource && ParentIsEditorProject(*linkSource))
       opener = mTimelineFetch.BeginFetchLocked();
   }
@@ -78,7 +89,8 @@ void SequenceData::LoadTimelineData() {
     NamedRequest request(RequestNames::kGetAcceleratedRendererTimelineData, *linkSource);
     request.Add(WriteFlag(usePreviewFiles));
     SendForOwner(*linkSource, request, std::move(handlers), DecodeTimeline,
-                 StoreUnderSourceLock(&SequenceData::mTimelineData));
+                 StoreUnderSourceLock(&SequenceData::mTimelineData, mTimelineFetch, generation,
+                                      RequestNames::kGetAcceleratedRendererTimelineData));
   });
 }
 

@@ -10,7 +10,8 @@
 // SourceLink's); the lock is never held while a request waits, and the plain getters
 // of the link source and the project-type test are called under it. A reply stores its
 // data only while the source it belongs to lives (the owner's weak reference is
-// resolved for the store). Thread-safe.
+// resolved for the store) and while nothing made the data stale since it was asked
+// for. Thread-safe.
 #include <boost/shared_ptr.hpp>
 
 #include "Quor/IRenderableExtendedStillInfo.h"
@@ -56,9 +57,12 @@ class SequenceData {
   void LoadStillRanges();
   void LoadTimelineData();
   // A reply store for the fetch gates: replaces the member under the source lock while
-  // the owner lives.
+  // the owner lives and the fetch begun at `generation` of `fetch` is still current (a
+  // reply asked of a link source since replaced, or with another use-preview-files
+  // flag, is dropped: the data has been asked for again).
   template <class Data>
-  auto StoreUnderSourceLock(Data SequenceData::*member);
+  auto StoreUnderSourceLock(Data SequenceData::*member, const OwnerFetchGate& fetch, std::uint64_t generation,
+                            std::u8string_view request);
 
   SourceLink& mLink;
   const Zyl::BrokeredReferenceCount& mOwner;

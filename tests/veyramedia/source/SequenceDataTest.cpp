@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
+#include <thread>
 
 #include "ScriptedRequestSource.h"
+#include "TraceCapture.h"
 #include "Zyl/BrokeredReferenceCount.h"
 #include "Zyl/IWeakReferenceCapable.h"
 #include "requests/RequestNames.h"
@@ -110,6 +112,68 @@ TEST(SequenceDataTest, AStaleFetchAsksTheLinkSourceThatIsHeldThen) {
   EXPECT_EQ(s.owner->sequence.StillRangeAt(TickTime(15)), Quor::StillRange(TickTime(10), TickTime(20)));
   EXPECT_EQ(s.link->Sent(kStills), 1);
   EXPECT_EQ(next->Sent(kStills), 1);
+}
+
+// A fetch whose answer is held while the data goes stale (a new link source, or a new
+// use-preview-files flag for the timeline) and is fetched again: the newer reply is
+// stored and the late one of the first fetch, coming last, is dropped, not stored over it.
+TEST(SequenceDataTest, AReplyThatComesAfterItsDataWentStaleIsDropped) {
+  const auto stills = R"([[{"ticks": 0}, {"ticks": 100}]])";
+  const auto newerStills = R"([[{"ticks": 200}, {"ticks": 300}]])";
+  const auto timeline = [](std::uint32_t fourcc) {
+    return R"([[{"ticks": 0}, {"StartTime": {"ticks": 0}, "EndTime": {"ticks": 100}, "PixelFormats": [{"fourcc": )" +
+           std::to_string(fourcc) + "}]}]]";
+  };
+  const struct {
+    const char* name;
+    std::u8string request;
+    bool newLinkSource;
+  } cases[] = {{"still ranges, new link source", kStills, true},
+               {"timeline, new link source", kTimeline, true},
+               {"timeline, new preview flag", kTimeline, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sequence s;
+    SequenceData& data = s.owner->sequence;
+    const bool stillsCase = c.request == kStills;
+    // What the data says now: 1 for the first reply's, 2 for the newer one's, 0 for neither.
+    const auto seen = [&]() -> int {
+      if (stillsCase) {
+        if (data.StillRangeAt(TickTime(50)) == Quor::StillRange(TickTime(0), TickTime(100))) return 1;
+        return data.StillRangeAt(TickTime(250)) == Quor::StillRange(TickTime(200), TickTime(300)) ? 2 : 0;
+      }
+      const auto formats = data.PixelFormatsAt(TickTime(50));
+      return formats.size() == 1 && formats[0].fourcc == 1 ? 1 : formats.size() == 1 && formats[0].fourcc == 2 ? 2 : 0;
+    };
+    s.link->Script(c.request, ScriptedAnswer::Value(stillsCase ? stills : timeline(1)).Held());
+    std::jthread first([&] { seen(); });
+    ASSERT_TRUE(s.link->WaitForSent(1));
+
+    auto next = s.link;
+    if (c.newLinkSource) next = boost::make_shared<ScriptedRequestSource>();
+    next->Script(c.request, ScriptedAnswer::Value(stillsCase ? newerStills : timeline(2)));
+    {
+      const nuvcore::threads::ScopedLock lock(s.owner->link.Mutex());
+      if (c.newLinkSource) {
+        s.owner->link.ExchangeLocked(next);
+        data.MarkAllStaleLocked();
+      } else {
+        s.owner->link.SetUsePreviewFilesLocked(true);
+        data.MarkTimelineStaleLocked();
+      }
+    }
+    EXPECT_EQ(seen(), 2);
+    first.join();
+    const testtrace::TraceCapture trace({{"VeyraMedia", 10}}, testtrace::TraceCapture::StandardError::Silence);
+    s.link->ReleaseHeld();
+    // Its answer has come once the first link source answers nothing any more.
+    ASSERT_TRUE(s.link->WaitForAnswered(c.newLinkSource ? 1 : 2));
+    EXPECT_EQ(seen(), 2) << "the late reply replaced the newer one";
+    EXPECT_EQ(next->Sent(c.request), c.newLinkSource ? 1 : 2);
+    const auto lines = trace.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("after its data went stale is dropped"), std::string::npos) << lines[0];
+  }
 }
 
 TEST(SequenceDataTest, SegmentsAreAskedOnEveryCallAndNameTheLinkSourceAsked) {
