@@ -17,7 +17,6 @@
 #include "XmlEncoding.h"
 #include "linkwire/ConnectionStatus.h"
 #include "linkwire/ValidUTF8.h"
-#include "nuvcore/debug/Trace.h"
 #include "renderserver/Applications.h"
 #include "renderserver/Limits.h"
 
@@ -30,11 +29,9 @@ namespace {
 constexpr std::int64_t kMaxFrames = kMaxSeconds * kMaxFrameRate;
 
 // What the reader read otherwise than the file wrote it (a rounded number) or left out
-// (a clip item it could not read): the import goes on, the user can find out why.
-void TraceReading(const std::string& line) {
-  if (nuvcore::debug::TraceEnabled("VeyraRenderServer", 0, true))
-    nuvcore::debug::Trace("<VeyraRenderServer> <0> " + wire::MakeValidUTF8(line) + "\r\n");
-}
+// (a clip item it could not read), one sentence each: the import goes on, and the user
+// is told why with the project's warnings.
+using Warnings = std::vector<std::string>;
 
 // Blanks, tabs and line breaks around an element's text: exporters indent values on
 // lines of their own.
@@ -68,7 +65,7 @@ bool IsEnabled(const pugi::xml_node& node) {
 // A whole number as exporters write it: "1055", or "1055.0" with a fraction of zero.
 // A real fraction is rounded down, with a trace line; text that is no number throws.
 std::int64_t Number(const pugi::xml_node& node, const std::string& where, std::int64_t minimum, std::int64_t maximum,
-                    std::int64_t absent) {
+                    std::int64_t absent, Warnings& warnings) {
   if (!node) return absent;
   const std::string_view text = Trim(node.text().as_string());
   const std::string_view digits = text.starts_with('+') ? text.substr(1) : text;
@@ -84,7 +81,8 @@ std::int64_t Number(const pugi::xml_node& node, const std::string& where, std::i
     if (whole < double(minimum) || whole > double(maximum))
       ThrowModelError(where, std::string(text) + " is outside " + std::to_string(minimum) + " to " + std::to_string(maximum));
     value = static_cast<std::int64_t>(whole);
-    if (whole != decimal) TraceReading(where + ": " + std::string(text) + " is read as " + std::to_string(value));
+    if (whole != decimal)
+      warnings.push_back(wire::MakeValidUTF8(where + ": " + std::string(text) + " is read as " + std::to_string(value)));
   }
   if (value < minimum || value > maximum)
     ThrowModelError(where, std::to_string(value) + " is outside " + std::to_string(minimum) + " to " + std::to_string(maximum));
@@ -92,9 +90,9 @@ std::int64_t Number(const pugi::xml_node& node, const std::string& where, std::i
 }
 
 // The frame rate of a <rate> element: timebase, made NTSC (x 1000/1001) when flagged.
-RatioTime ReadRate(const pugi::xml_node& rate, const std::string& where) {
+RatioTime ReadRate(const pugi::xml_node& rate, const std::string& where, Warnings& warnings) {
   if (!rate) ThrowModelError(where, "needs a <rate> with a <timebase>");
-  const std::int64_t timebase = Number(rate.child("timebase"), where + "/timebase", 1, kMaxFrameRate, 0);
+  const std::int64_t timebase = Number(rate.child("timebase"), where + "/timebase", 1, kMaxFrameRate, 0, warnings);
   if (timebase == 0) ThrowModelError(where, "needs a <timebase>");
   return IsTrue(Text(rate, "ntsc")) ? RatioTime(timebase * 1000, 1001) : RatioTime(timebase);
 }
@@ -137,15 +135,16 @@ FileDefinitions ReadFileDefinitions(const pugi::xml_node& root) {
 
 // The media file of a clip item as a path; empty for a nested sequence, an item
 // without a file or a reference to a file that the document does not define.
-std::string MediaPath(const pugi::xml_node& item, const FileDefinitions& files, const std::string& where) {
+std::string MediaPath(const pugi::xml_node& item, const FileDefinitions& files, const std::string& where,
+                      Warnings& warnings) {
   if (item.child("sequence")) return {};
   pugi::xml_node file = item.child("file");
   if (!file) return {};
   if (!HasElementChild(file)) {
     const auto found = files.find(std::string_view(file.attribute("id").as_string()));
     if (found == files.end()) {
-      TraceReading(where + "/file: the file \"" + file.attribute("id").as_string() +
-                   "\" is defined nowhere in the document; the clip item has no media file");
+      warnings.push_back(wire::MakeValidUTF8(where + "/file: the file \"" + file.attribute("id").as_string() +
+                                             "\" is defined nowhere in the document; the clip item has no media file"));
       return {};
     }
     file = found->second;
@@ -188,10 +187,10 @@ struct Transition {
   std::int64_t cut = 0;
 };
 
-Transition ReadTransition(const pugi::xml_node& node, const std::string& where) {
+Transition ReadTransition(const pugi::xml_node& node, const std::string& where, Warnings& warnings) {
   Transition t;
-  t.start = Number(node.child("start"), where + "/start", 0, kMaxFrames, -1);
-  t.end = Number(node.child("end"), where + "/end", 0, kMaxFrames, -1);
+  t.start = Number(node.child("start"), where + "/start", 0, kMaxFrames, -1, warnings);
+  t.end = Number(node.child("end"), where + "/end", 0, kMaxFrames, -1, warnings);
   if (t.start < 0 || t.end < 0) ThrowModelError(where, "needs a <start> and an <end>");
   if (t.end < t.start) ThrowModelError(where, "ends at frame " + std::to_string(t.end) + ", before it starts");
   const std::string alignment = Text(node, "alignment");
@@ -217,6 +216,7 @@ struct TrackElement {
 struct SequenceContext {
   RatioTime rate;
   const FileDefinitions& files;
+  Warnings& warnings;
 };
 
 // Where a clip or generator item lies in the sequence.
@@ -230,11 +230,11 @@ struct Placement {
 };
 
 // The item at `at` with its edit points: a -1 takes the cut point of the transition beside it.
-Placement Place(const std::vector<TrackElement>& elements, std::size_t at) {
+Placement Place(const std::vector<TrackElement>& elements, std::size_t at, Warnings& warnings) {
   const TrackElement& e = elements[at];
   Placement p;
-  p.span = {Number(e.node.child("start"), e.where + "/start", -1, kMaxFrames, -2),
-            Number(e.node.child("end"), e.where + "/end", -1, kMaxFrames, -2)};
+  p.span = {Number(e.node.child("start"), e.where + "/start", -1, kMaxFrames, -2, warnings),
+            Number(e.node.child("end"), e.where + "/end", -1, kMaxFrames, -2, warnings)};
   if (p.span.start == -2 || p.span.end == -2) ThrowModelError(e.where, "needs a <start> and an <end>");
   if (p.span.start == -1) {
     const TrackElement* before = at > 0 ? &elements[at - 1] : nullptr;
@@ -256,25 +256,26 @@ Placement Place(const std::vector<TrackElement>& elements, std::size_t at) {
 
 ClipItemModel ReadClipItem(const std::vector<TrackElement>& elements, std::size_t at, const SequenceContext& sequence) {
   const TrackElement& e = elements[at];
-  const Placement placed = Place(elements, at);
+  const Placement placed = Place(elements, at, sequence.warnings);
   ClipItemModel item;
   item.name = Text(e.node, "name");
   item.start = placed.span.start;
   item.end = placed.span.end;
-  item.rate = e.node.child("rate") ? ReadRate(e.node.child("rate"), e.where + "/rate") : sequence.rate;
+  item.rate = e.node.child("rate") ? ReadRate(e.node.child("rate"), e.where + "/rate", sequence.warnings) : sequence.rate;
   // Sequence frames to the item's own frames.
   const RatioTime perSequenceFrame = item.rate / sequence.rate;
-  item.in = RatioTime(Number(e.node.child("in"), e.where + "/in", 0, kMaxFrames, 0)) + perSequenceFrame * placed.startMoved;
-  const std::int64_t out = Number(e.node.child("out"), e.where + "/out", 0, kMaxFrames, -1);
+  item.in = RatioTime(Number(e.node.child("in"), e.where + "/in", 0, kMaxFrames, 0, sequence.warnings)) +
+            perSequenceFrame * placed.startMoved;
+  const std::int64_t out = Number(e.node.child("out"), e.where + "/out", 0, kMaxFrames, -1, sequence.warnings);
   item.out = out < 0 ? item.in + perSequenceFrame * (item.end - item.start) : RatioTime(out) - perSequenceFrame * placed.endMoved;
-  item.mediaPath = MediaPath(e.node, sequence.files, e.where);
-  item.sourceTrack = static_cast<std::uint32_t>(
-      Number(e.node.child("sourcetrack").child("trackindex"), e.where + "/sourcetrack/trackindex", 1, 65535, 0));
+  item.mediaPath = MediaPath(e.node, sequence.files, e.where, sequence.warnings);
+  item.sourceTrack = static_cast<std::uint32_t>(Number(e.node.child("sourcetrack").child("trackindex"),
+                                                       e.where + "/sourcetrack/trackindex", 1, 65535, 0, sequence.warnings));
   item.filters = FilterNames(e.node);
   return item;
 }
 
-std::vector<TrackElement> TrackElements(const pugi::xml_node& track, const std::string& where) {
+std::vector<TrackElement> TrackElements(const pugi::xml_node& track, const std::string& where, Warnings& warnings) {
   std::vector<TrackElement> elements;
   std::size_t clips = 0, generators = 0, transitions = 0;
   for (const pugi::xml_node& child : track.children()) {
@@ -286,9 +287,9 @@ std::vector<TrackElement> TrackElements(const pugi::xml_node& track, const std::
     } else if (name == "transitionitem") {
       TrackElement e{TrackElement::Kind::Transition, child, where + "/transitionitem[" + std::to_string(transitions++) + "]", {}};
       try {
-        e.transition = ReadTransition(child, e.where);
+        e.transition = ReadTransition(child, e.where, warnings);
       } catch (const ModelError& error) {
-        TraceReading(std::string(error.what()) + "; the transition is left out");
+        warnings.push_back(std::string(error.what()) + "; the transition is left out");
       }
       elements.push_back(std::move(e));
     }
@@ -305,7 +306,7 @@ void ReadTracks(const pugi::xml_node& media, const std::string& where, const Seq
   for (const pugi::xml_node& track : media.children("track")) {
     ++trackNumber;
     const std::string trackWhere = where + "/track[" + std::to_string(trackNumber - 1) + "]";
-    const std::vector<TrackElement> elements = TrackElements(track, trackWhere);
+    const std::vector<TrackElement> elements = TrackElements(track, trackWhere, sequence.warnings);
     const bool trackShows = IsEnabled(track);
     TrackSpans trackSpans;
     for (std::size_t at = 0; at < elements.size(); ++at) {
@@ -320,7 +321,7 @@ void ReadTracks(const pugi::xml_node& media, const std::string& where, const Seq
       if (items.size() >= kMaxListEntries) ThrowModelError(where, "more than " + std::to_string(kMaxListEntries) + " clip items");
       try {
         if (e.kind == TrackElement::Kind::Generator) {
-          trackSpans.blended.push_back(Place(elements, at).span);
+          trackSpans.blended.push_back(Place(elements, at, sequence.warnings).span);
           continue;
         }
         ClipItemModel item = ReadClipItem(elements, at, sequence);
@@ -329,7 +330,7 @@ void ReadTracks(const pugi::xml_node& media, const std::string& where, const Seq
         trackSpans.items.push_back({{item.start, item.end}, items.size()});
         items.push_back(std::move(item));
       } catch (const ModelError& error) {
-        TraceReading(std::string(error.what()) + "; the item is left out");
+        sequence.warnings.push_back(std::string(error.what()) + "; the item is left out");
       }
     }
     if (spans) spans->push_back(std::move(trackSpans));
@@ -362,11 +363,12 @@ std::vector<SegmentModel> Segments(const std::vector<ClipItemModel>& items, cons
   return segments;
 }
 
-void ReadAudioFormat(const pugi::xml_node& audio, const std::string& where, SourceModel& s) {
+void ReadAudioFormat(const pugi::xml_node& audio, const std::string& where, SourceModel& s, Warnings& warnings) {
   s.hasAudio = true;
   s.audio.sampleRate = Number(audio.child("format").child("samplecharacteristics").child("samplerate"),
-                              where + "/audio/samplerate", 1, kMaxSampleRate, 48000);
-  std::int64_t channels = Number(audio.child("numOutputChannels"), where + "/audio/numOutputChannels", 1, kMaxAudioChannels, 0);
+                              where + "/audio/samplerate", 1, kMaxSampleRate, 48000, warnings);
+  std::int64_t channels =
+      Number(audio.child("numOutputChannels"), where + "/audio/numOutputChannels", 1, kMaxAudioChannels, 0, warnings);
   if (channels == 0) {
     for (const auto& track : audio.children("track")) {
       (void)track;
@@ -378,7 +380,8 @@ void ReadAudioFormat(const pugi::xml_node& audio, const std::string& where, Sour
   s.audio.channels = ChannelLabels(channels);
 }
 
-SourceModel ReadSequence(const pugi::xml_node& sequence, std::size_t index, const std::string& path, const FileDefinitions& files) {
+SourceModel ReadSequence(const pugi::xml_node& sequence, std::size_t index, const std::string& path, const FileDefinitions& files,
+                         Warnings& warnings) {
   const std::string where = path + ": sequence[" + std::to_string(index) + "]";
   SourceModel s;
   s.kind = "sequence";
@@ -390,16 +393,16 @@ SourceModel ReadSequence(const pugi::xml_node& sequence, std::size_t index, cons
   else
     s.id = HashToGuid("xmeml sequence\n" + std::string(sequence.attribute("id").as_string()) + "\n" + s.name + "\n" +
                       std::to_string(index));
-  s.frameRate = ReadRate(sequence.child("rate"), where + "/rate");
-  const std::int64_t frames = Number(sequence.child("duration"), where + "/duration", 0, kMaxFrames, -1);
+  s.frameRate = ReadRate(sequence.child("rate"), where + "/rate", warnings);
+  const std::int64_t frames = Number(sequence.child("duration"), where + "/duration", 0, kMaxFrames, -1, warnings);
   if (frames <= 0) ThrowModelError(where, "needs a <duration> of more than 0 frames");
   s.duration = RatioTime(frames) / s.frameRate;
   if (s.duration > RatioTime(kMaxSeconds)) ThrowModelError(where + "/duration", "longer than " + std::to_string(kMaxSeconds) + " seconds");
   s.workOut = s.duration;
   s.tickCount = s.duration;
   if (const pugi::xml_node timecode = sequence.child("timecode")) {
-    const RatioTime rate = timecode.child("rate") ? ReadRate(timecode.child("rate"), where + "/timecode/rate") : s.frameRate;
-    const std::int64_t startFrame = Number(timecode.child("frame"), where + "/timecode/frame", 0, kMaxFrames, 0);
+    const RatioTime rate = timecode.child("rate") ? ReadRate(timecode.child("rate"), where + "/timecode/rate", warnings) : s.frameRate;
+    const std::int64_t startFrame = Number(timecode.child("frame"), where + "/timecode/frame", 0, kMaxFrames, 0, warnings);
     s.start = RatioTime(startFrame) / rate;
     if (s.start > RatioTime(kMaxSeconds))
       ThrowModelError(where + "/timecode/frame", "starts later than " + std::to_string(kMaxSeconds) + " seconds (30 days)");
@@ -408,15 +411,17 @@ SourceModel ReadSequence(const pugi::xml_node& sequence, std::size_t index, cons
   const pugi::xml_node video = sequence.child("media").child("video");
   const pugi::xml_node characteristics = video.child("format").child("samplecharacteristics");
   if (characteristics) {
-    s.width = static_cast<std::int32_t>(Number(characteristics.child("width"), where + "/width", 1, kMaxFrameDimension, 1920));
-    s.height = static_cast<std::int32_t>(Number(characteristics.child("height"), where + "/height", 1, kMaxFrameDimension, 1080));
+    s.width = static_cast<std::int32_t>(
+        Number(characteristics.child("width"), where + "/width", 1, kMaxFrameDimension, 1920, warnings));
+    s.height = static_cast<std::int32_t>(
+        Number(characteristics.child("height"), where + "/height", 1, kMaxFrameDimension, 1080, warnings));
     const std::string dominance = Text(characteristics, "fielddominance");
     s.fieldType = SameWord(dominance, "upper") ? 1 : SameWord(dominance, "lower") ? 2 : 0;
     s.nativeFieldType = s.fieldType;
   }
   const pugi::xml_node audio = sequence.child("media").child("audio");
-  if (audio) ReadAudioFormat(audio, where, s);
-  const SequenceContext context{s.frameRate, files};
+  if (audio) ReadAudioFormat(audio, where, s, warnings);
+  const SequenceContext context{s.frameRate, files, warnings};
   std::vector<TrackSpans> videoTracks;
   ReadTracks(video, where + "/video", context, s.videoItems, &videoTracks);
   ReadTracks(audio, where + "/audio", context, s.audioItems, nullptr);
@@ -433,6 +438,7 @@ SourceModel ReadSequence(const pugi::xml_node& sequence, std::size_t index, cons
 }  // namespace
 
 ProjectReadResult ParseFcpXml(std::string_view text, const std::string& path) {
+  Warnings warnings;
   try {
     const XmlBytes readable = ReadableXml(text, path);
     pugi::xml_document document;
@@ -453,17 +459,17 @@ ProjectReadResult ParseFcpXml(std::string_view text, const std::string& path) {
       // A <sequence id="X"/> with nothing in it refers to a sequence described elsewhere.
       if (InsideSequence(sequence) || !HasElementChild(sequence)) continue;
       if (model->sources.size() >= kMaxSources) ThrowModelError(path, "more than " + std::to_string(kMaxSources) + " sequences");
-      SourceModel source = ReadSequence(sequence, model->sources.size(), path, files);
+      SourceModel source = ReadSequence(sequence, model->sources.size(), path, files, warnings);
       if (!ids.insert(source.id).second) ThrowModelError(path, "duplicate sequence id " + source.id.AsStdString());
       source.workIn = RatioTime(0);
       model->sources.push_back(std::move(source));
     }
     if (model->sources.empty()) ThrowModelError(path, "no <sequence> in the document");
-    return {model, kConnectionStatus_Success, {}, {}};
+    return {model, kConnectionStatus_Success, {}, std::move(warnings)};
   } catch (const ModelError& error) {
-    return {nullptr, kConnectionStatus_BadInput, error.what(), {}};
+    return {nullptr, kConnectionStatus_BadInput, error.what(), std::move(warnings)};
   } catch (const pugi::xpath_exception& error) {
-    return {nullptr, kConnectionStatus_BadInput, path + ": " + error.what(), {}};
+    return {nullptr, kConnectionStatus_BadInput, path + ": " + error.what(), std::move(warnings)};
   }
 }
 

@@ -13,7 +13,6 @@
 
 namespace {
 
-using integrationtest::InfoJson;
 using integrationtest::ProjectFolder;
 using integrationtest::RunHost;
 using nlohmann::json;
@@ -102,6 +101,7 @@ struct ExportCase {
   const char* sequenceName;
   std::int64_t frames;  // the sequence's length
   std::vector<Segment> segments;
+  std::string warning = {};  // what veyra-host says the server read otherwise or left out; empty: nothing
 };
 
 void PrintTo(const ExportCase& c, std::ostream* out) { *out << c.name; }
@@ -122,11 +122,13 @@ std::vector<ExportCase> Cases() {
        "Decimals", 300, {{0, 150, 1, 0, 150, 30, 180, kNtsc30, "/media/a.mov"}}},
       {"real_fractions_rounded_down",
        Sequence("Fractions", "300.9", Track(Clip(1, "<start>0</start><end>150.7</end><in>30.5</in><out>180</out>", a))),
-       "Fractions", 300, {{0, 150, 1, 0, 150, 30, 180, kNtsc30, "/media/a.mov"}}},
+       "Fractions", 300, {{0, 150, 1, 0, 150, 30, 180, kNtsc30, "/media/a.mov"}},
+       ": sequence[0]/duration: 300.9 is read as 300\n"},
       {"a_clip_item_with_no_number_is_left_out",
        Sequence("No Number", "300",
                 Track(Clip(1, half, a) + Clip(2, "<start>150</start><end>300</end><in>ten</in><out>150</out>", b))),
-       "No Number", 300, {{0, 150, 1, 0, 150, 30, 180, kNtsc30, "/media/a.mov"}}},
+       "No Number", 300, {{0, 150, 1, 0, 150, 30, 180, kNtsc30, "/media/a.mov"}},
+       ": sequence[0]/video/track[0]/clipitem[1]/in: \"ten\" is not a number; the item is left out\n"},
       {"transition_center", AcrossTransition("center"), "Dissolve", 150, dissolve(60)},
       {"transition_start", AcrossTransition("start"), "Dissolve", 150, dissolve(50)},
       {"transition_end", AcrossTransition("end"), "Dissolve", 150, dissolve(70)},
@@ -206,10 +208,19 @@ class FinalCutExportsTest : public ::testing::TestWithParam<ExportCase> {};
 TEST_P(FinalCutExportsTest, InfoOpensTheSequence) {
   const ExportCase& c = GetParam();
   ProjectFolder folder;
-  const json info = InfoJson(folder.Write("export.xml", c.file));
+  const auto run = RunHost("info " + folder.Write("export.xml", c.file) + " --json");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json info = json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(info.is_discarded()) << run.out;
   EXPECT_EQ(info["name"], c.sequenceName);
   EXPECT_EQ(info["frameRateText"], "30000/1001");
   EXPECT_EQ(info["frameCount"], c.frames);
+  if (c.warning.empty()) {
+    EXPECT_EQ(run.err.find("warning:"), std::string::npos) << run.err;
+  } else {
+    EXPECT_NE(run.err.find("veyra-host: warning: " + (folder / "export.xml").string() + c.warning), std::string::npos)
+        << run.err;
+  }
 }
 
 TEST_P(FinalCutExportsTest, SegmentsAreTheSpansOfTheClipItemsThatShow) {

@@ -1,20 +1,18 @@
 // The render server's reading of Final Cut Pro XML into the clip items that show, as
 // the server's media rendering takes them: tracks, edit points resolved through
 // transitions, in and out in the item's own frames, media files as paths; and the
-// trace lines for what it read otherwise than written or left out.
+// warnings for what it read otherwise than written or left out.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "TraceCapture.h"
 #include "linkwire/ConnectionStatus.h"
 #include "renderserver/FcpXmlReader.h"
 
 namespace {
 
 using nuvmediatypes::RatioTime;
-using testtrace::TraceCapture;
 using veyra::renderserver::ClipItemModel;
 using veyra::renderserver::ParseFcpXml;
 using veyra::renderserver::ProjectReadResult;
@@ -169,12 +167,12 @@ TEST(FcpXmlReaderTest, PathUrlsBecomeLocalPaths) {
   }
 }
 
-TEST(FcpXmlReaderTest, WhatIsReadOtherwiseOrLeftOutIsTraced) {
+TEST(FcpXmlReaderTest, WhatIsReadOtherwiseOrLeftOutIsAWarning) {
   const struct {
     const char* name;
     std::string items;
     std::size_t itemsRead;
-    const char* trace;
+    const char* warning;
   } cases[] = {
       {"a fraction", "<clipitem><start>0</start><end>10.75</end></clipitem>", 1, "clipitem[0]/end: 10.75 is read as 10"},
       {"no number", "<clipitem><start>0</start><end>ten</end></clipitem>", 0, "\"ten\" is not a number; the item is left out"},
@@ -189,13 +187,11 @@ TEST(FcpXmlReaderTest, WhatIsReadOtherwiseOrLeftOutIsTraced) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const TraceCapture trace({{"VeyraRenderServer", 0}}, TraceCapture::StandardError::Silence);
-    const SourceModel s = OnlySource(ParseFcpXml(Sequence("<video><track>" + c.items + "</track></video>"), "/p/edit.xml"));
-    EXPECT_EQ(s.videoItems.size(), c.itemsRead);
-    const auto lines = trace.Lines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find(c.trace), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("/p/edit.xml: sequence[0]/video/track[0]/"), std::string::npos) << lines[0];
+    const ProjectReadResult result = ParseFcpXml(Sequence("<video><track>" + c.items + "</track></video>"), "/p/edit.xml");
+    EXPECT_EQ(OnlySource(result).videoItems.size(), c.itemsRead);
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_NE(result.warnings[0].find(c.warning), std::string::npos) << result.warnings[0];
+    EXPECT_NE(result.warnings[0].find("/p/edit.xml: sequence[0]/video/track[0]/"), std::string::npos) << result.warnings[0];
   }
 }
 
