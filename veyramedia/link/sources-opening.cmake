@@ -2,5 +2,5 @@
 target_sources(veyramedia_core PRIVATE
   link/OpenUbiqaAsset.cpp
   link/ServerKind.cpp
-  link/VeyraMediaInfoOpening.cpp
+  link/MediaInfoOpening.cpp
 )

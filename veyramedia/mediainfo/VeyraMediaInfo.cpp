@@ -4,6 +4,7 @@
 
 #include "Ketl/ImportableFileTypeUtils.h"
 #include "VeyraMedia/ClassIDs.h"
+#include "Zyl/PathUtils.h"
 
 namespace VeyraMedia {
 
@@ -14,11 +15,30 @@ Zyl::InterfaceRef<VeyraMediaInfo> VeyraMediaInfo::MakeNew() {
   return Zyl::BrokeredReferenceCount::Create<VeyraMediaInfo, Hulm::IMediaInfo>();
 }
 
+Zyl::ResultCode VeyraMediaInfo::Create(Zyl::InterfaceRef<VeyraMediaInfo>& outInfo, const UTF16String& path,
+                                       const Guid& sourceID) {
+  if (!Zyl::PathUtils::ExistsOnDisk(path)) return Zyl::kResult_FileNotFound;
+  const Zyl::InterfaceRef<VeyraMediaInfo> info = MakeNew();
+  outInfo = info;
+  const Zyl::ResultCode started = info->mOpening.Start(path, sourceID);
+  if (Zyl::Failed(started)) return started;
+  return info->mOpening.Wait();
+}
+
+Zyl::ResultCode VeyraMediaInfo::Create(Zyl::InterfaceRef<VeyraMediaInfo>& outInfo,
+                                       const veyra::UbiqaAssetRequestInfo& request) {
+  const Zyl::InterfaceRef<VeyraMediaInfo> info = MakeNew();
+  outInfo = info;
+  info->mOpening.Start(request);
+  return info->mOpening.Wait();
+}
+
 Zyl::InterfaceRef<VeyraMediaInfo> VeyraMediaInfo::Resolve(const Zyl::WeakReference& weak) {
   return Zyl::BrokeredReferenceCount::Resolve<VeyraMediaInfo>(weak, kVeyraMediaInfoClassID);
 }
 
-VeyraMediaInfo::VeyraMediaInfo(const Zyl::WeakReference& references) : mReferences(references) {}
+VeyraMediaInfo::VeyraMediaInfo(const Zyl::WeakReference& references)
+    : mReferences(references), mOpening(mLink, *static_cast<Hulm::IMediaInfo*>(this), mReferences) {}
 
 VeyraMediaInfo::~VeyraMediaInfo() { mLink.ReleaseLinkObjects(); }
 

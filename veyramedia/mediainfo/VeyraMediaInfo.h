@@ -15,7 +15,7 @@
 // fixed slots), VeyraMediaInfoProperties.cpp (media properties), VeyraMediaInfoMetadata.cpp
 // (XMP, identifiers), VeyraMediaInfoLinks.cpp (link checks, refresh, duplicate, render
 // settings), VeyraMediaInfoRenderQuality.cpp, VeyraMediaInfoCaptions.cpp, VeyraMediaInfoAudio.cpp
-// (conformed audio) and link/VeyraMediaInfoOpening.cpp (Create and the opening chain).
+// (conformed audio); the opening chain is MediaInfoOpening (link/MediaInfoOpening.cpp).
 //
 // Threading: every slot may be called from any host thread at any time. The info lock
 // (recursive) guards the link references and the source object while they are written;
@@ -37,6 +37,7 @@
 #include "Quor/BinaryData.h"
 #include "Quor/ISource.h"
 #include "VeyraMedia/IVeyraMediaInfo.h"
+#include "link/MediaInfoOpening.h"
 #include "mediainfo/MediaInfoLink.h"
 #include "Zyl/BrokeredReferenceCount.h"
 #include "Zyl/IWeakReferenceCapable.h"
@@ -70,7 +71,7 @@ class VeyraMediaInfo : public Hulm::IMediaInfo,
                        public IVeyraMediaInfo,
                        public Hulm::ICaptioningSourceOwner {
  public:
-  // ---- Creation and opening (link/VeyraMediaInfoOpening.cpp) ----
+  // ---- Creation and opening ----
 
   // Opens the item sourceID of the project at path. Answers 0 when the source object
   // was made; 0xa00f0003 when path is not an existing file (outInfo untouched);
@@ -85,35 +86,12 @@ class VeyraMediaInfo : public Hulm::IMediaInfo,
   static Zyl::ResultCode Create(Zyl::InterfaceRef<VeyraMediaInfo>& outInfo,
                                 const veyra::UbiqaAssetRequestInfo& request);
 
-  // The two halves of Create, for callers that must not wait (tests of late answers).
-  // MakeNew: a constructed media info (station registered, gate closed). Any thread.
+  // A constructed media info (station registered, gate closed), for callers that open
+  // it themselves through Opening() and must not wait (tests of late answers). Any thread.
   static Zyl::InterfaceRef<VeyraMediaInfo> MakeNew();
-  // Fills the path and identifier and starts the chain; answers 0 when started, or
-  // 0xa00f0001 (nothing started) when the file is of no known kind. Whether the file
-  // exists is Create's test. Once per object, before it is shared.
-  Zyl::ResultCode StartOpening(const nuvcore::utility::UTF16String& path, const nuvcore::utility::Guid& sourceID);
-  // Fills the request and its hashed identifier and starts the chain. Once per object.
-  void StartOpening(const veyra::UbiqaAssetRequestInfo& request);
-  // Waits, without limit, until the chain has ended; answers 0 when the source object
-  // is set, else 0xa00703e9. Any thread, any number of times.
-  Zyl::ResultCode WaitForOpening();
-
-  // The source identifier of a remote-asset request: the hash of a fixed text and the
-  // request's 328 bytes. The same request gives the same identifier. Pure.
-  static nuvcore::utility::Guid RemoteAssetSourceID(const veyra::UbiqaAssetRequestInfo& request);
-
-  // Handlers of the opening chain. Each runs on a link-client thread, stores what its
-  // callback delivered under the info lock and either starts the next call (with a
-  // weakly bound callback) or opens the open gate.
-  void OnVitrelServerCreated(veyra::ConnectionStatus status, boost::shared_ptr<veyra::VitrelServer> server);
-  void OnSplicaServerCreated(veyra::ConnectionStatus status, boost::shared_ptr<veyra::SplicaServer> server);
-  void OnFcpServerCreated(veyra::ConnectionStatus status, boost::shared_ptr<veyra::SplicaServer> server);
-  void OnRastelServerCreated(veyra::ConnectionStatus status, boost::shared_ptr<veyra::RastelServer> server);
-  void OnGlimraServerCreated(veyra::ConnectionStatus status, boost::shared_ptr<veyra::GlimraServer> server);
-  void OnServerConnected(veyra::ConnectionStatus status, boost::shared_ptr<veyra::Server> server);
-  void OnFileServerReady(veyra::ConnectionStatus status, boost::shared_ptr<veyra::FileServer> fileServer);
-  void OnProjectOpened(veyra::ConnectionStatus status, boost::shared_ptr<veyra::Project> project);
-  void OnSourceFound(veyra::ConnectionStatus status, boost::shared_ptr<veyra::Source> source);
+  // The opening chain (link/MediaInfoOpening.h): started once, before the media info is
+  // shared; waited for from any thread.
+  MediaInfoOpening& Opening() { return mOpening; }
 
   // The answer of a refresh's GetSource, on a link-client thread: a failure or no source
   // posts the deleted message; a source of another content state than the source
@@ -233,25 +211,8 @@ class VeyraMediaInfo : public Hulm::IMediaInfo,
   explicit VeyraMediaInfo(const Zyl::WeakReference& references);
   ~VeyraMediaInfo() override;
 
-  // Runs one step of the chain; when it throws, the chain ends (the gate opens) so
-  // that the waiting thread is never left hanging.
-  template <class Step>
-  void RunStep(Step&& step);
   // Posts a message on this media info's station for the host's UI thread.
   void PostToStation(const Zyl::Message& message, bool flag);
-  // Ends the chain: opens the open gate.
-  void EndOpening();
-  // A callback for the next step that holds this media info weakly and calls handler.
-  template <class Result>
-  auto WeakStep(void (VeyraMediaInfo::*handler)(veyra::ConnectionStatus, boost::shared_ptr<Result>));
-  // Connects a typed server after its creation (Vitrel, Splica, Glimra rows).
-  template <class TypedServer, class ConnectCall>
-  void ConnectTypedServer(veyra::ConnectionStatus status, boost::shared_ptr<TypedServer> server,
-                          ConnectCall&& connect);
-  // Asks for a file server after a server's creation (Final Cut Pro XML, Rastel rows).
-  template <class TypedServer, class FileServerCall>
-  void RequestFileServer(veyra::ConnectionStatus status, const boost::shared_ptr<TypedServer>& server,
-                         FileServerCall&& request);
   // The source object's Hulm::IVideoSource part; throws Zyl::NullInterfaceException
   // when there is none.
   Zyl::InterfaceRef<Hulm::IVideoSource> VideoSourceOrThrow();
@@ -265,7 +226,7 @@ class VeyraMediaInfo : public Hulm::IMediaInfo,
   // The info lock, the clip's address, the link objects and the source object.
   MediaInfoLink mLink;
   Zyl::StationUtils::ManagedStation mStation;
-  nuvcore::threads::Gate mOpenGate{false};
+  MediaInfoOpening mOpening;
   // Plain stores without the lock: a reader sees the old or the new value.
   std::atomic<nuvmediatypes::TickTime> mXMPStart{nuvmediatypes::kTime_Invalid};
   std::atomic<nuvmediatypes::TickTime> mXMPEnd{nuvmediatypes::kTime_Invalid};

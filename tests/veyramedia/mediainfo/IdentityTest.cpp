@@ -104,8 +104,8 @@ TEST(MediaInfoIdentity, QueryWithoutAnOutPointerFailsWithoutAReference) {
 // The clip's source object answers a query without an out pointer the same way.
 TEST(MediaInfoIdentity, SourceObjectQueryWithoutAnOutPointerFailsWithoutAReference) {
   const auto info = VeyraMediaInfo::MakeNew();
-  info->OnSourceFound(veyra::kConnectionStatus_Success, VeyraMediaTest::FakeLinkSource::Make());
-  ASSERT_EQ(info->WaitForOpening(), Zyl::kResult_Success);
+  info->Opening().OnSourceFound(veyra::kConnectionStatus_Success, VeyraMediaTest::FakeLinkSource::Make());
+  ASSERT_EQ(info->Opening().Wait(), Zyl::kResult_Success);
   const auto source = info->GetSource(Quor::kMediaType_Video);
   ASSERT_TRUE(source);
   void* concrete = nullptr;

@@ -30,6 +30,7 @@ using InfoTest::kSecondID;
 using veyra::Fault;
 using veyra::FaultInjection;
 using veyra::Operation;
+using VeyraMedia::MediaInfoOpening;
 using VeyraMedia::VeyraMediaInfo;
 
 // One row of the server table: the file to write and the calls its opening makes.
@@ -225,7 +226,7 @@ TEST_F(OpeningChecks, AnswersAfterTheMediaInfoWasReleasedDoNothing) {
     FaultInjection::Set(held, Fault::Late());
     auto info = VeyraMediaInfo::MakeNew();
     const Zyl::WeakReference weak = info->GetWeakReference();
-    ASSERT_EQ(info->StartOpening(path, kFirstID), Zyl::kResult_Success);
+    ASSERT_EQ(info->Opening().Start(path, kFirstID), Zyl::kResult_Success);
     testwait::Until([] { return veyra::FaultInjection::HeldCount() >= 1; }, "one held answer of the link");
     veyra::LinkClient::WaitForIdle();
     info.Reset();
@@ -247,7 +248,7 @@ TEST_F(OpeningChecks, FirstCallbackKeepsTheMediaInfoAlive) {
   FaultInjection::Set(Operation::Connect, Fault::Late());
   auto info = VeyraMediaInfo::MakeNew();
   const Zyl::WeakReference weak = info->GetWeakReference();
-  ASSERT_EQ(info->StartOpening(path, kFirstID), Zyl::kResult_Success);
+  ASSERT_EQ(info->Opening().Start(path, kFirstID), Zyl::kResult_Success);
   testwait::Until([] { return veyra::FaultInjection::HeldCount() >= 1; }, "one held answer of the link");
   info.Reset();
   EXPECT_TRUE(VeyraMediaInfo::Resolve(weak)) << "held by the server creation's callback";
@@ -308,24 +309,24 @@ class ThrowingFileServer : public veyra::FileServer {
 TEST_F(OpeningChecks, StepWhoseLinkCallThrowsEndsTheOpeningWithOpenFailed) {
   struct Case {
     const char* name;
-    void (*deliver)(VeyraMediaInfo&);
+    void (*deliver)(MediaInfoOpening&);
   };
   static constexpr veyra::ConnectionStatus ok = veyra::kConnectionStatus_Success;
   const Case cases[] = {
       {"Connect throws std::runtime_error",
-       [](VeyraMediaInfo& info) { info.OnVitrelServerCreated(ok, boost::make_shared<ThrowingVitrelServer>()); }},
+       [](MediaInfoOpening& opening) { opening.OnVitrelServerCreated(ok, boost::make_shared<ThrowingVitrelServer>()); }},
       {"OpenProject throws a non-standard exception",
-       [](VeyraMediaInfo& info) { info.OnServerConnected(ok, boost::make_shared<ThrowingServer>()); }},
+       [](MediaInfoOpening& opening) { opening.OnServerConnected(ok, boost::make_shared<ThrowingServer>()); }},
       {"GetSource throws std::bad_alloc",
-       [](VeyraMediaInfo& info) { info.OnProjectOpened(ok, boost::make_shared<ThrowingProject>()); }},
+       [](MediaInfoOpening& opening) { opening.OnProjectOpened(ok, boost::make_shared<ThrowingProject>()); }},
       {"OpenFile throws std::logic_error",
-       [](VeyraMediaInfo& info) { info.OnFileServerReady(ok, boost::make_shared<ThrowingFileServer>()); }},
+       [](MediaInfoOpening& opening) { opening.OnFileServerReady(ok, boost::make_shared<ThrowingFileServer>()); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto info = VeyraMediaInfo::MakeNew();
-    EXPECT_NO_THROW(c.deliver(*info));
-    EXPECT_EQ(info->WaitForOpening(), Zyl::kResult_OpenFailed) << "the gate is open";
+    EXPECT_NO_THROW(c.deliver(info->Opening()));
+    EXPECT_EQ(info->Opening().Wait(), Zyl::kResult_OpenFailed) << "the gate is open";
     EXPECT_FALSE(info->IsValid());
   }
   EXPECT_EQ(AllCalls(), 0u) << "nothing reached the link client";
@@ -357,7 +358,7 @@ TEST_F(RemoteAsset, OpensThroughAVitrelServerWithAHashedIdentifier) {
   Zyl::InterfaceRef<VeyraMediaInfo> info;
   ASSERT_EQ(VeyraMediaInfo::Create(info, request), Zyl::kResult_Success);
   EXPECT_TRUE(info->IsRemoteAsset());
-  const auto id = VeyraMediaInfo::RemoteAssetSourceID(request);
+  const auto id = MediaInfoOpening::RemoteAssetSourceID(request);
   EXPECT_EQ(id, ExpectedRemoteAssetID(request));
   EXPECT_EQ(info->GetSourceID(), id);
   EXPECT_EQ(info->GetFilePath(), id.AsString());
@@ -373,7 +374,7 @@ TEST_F(RemoteAsset, IdentifierIsTheHashOfTheFixedTextAndTheRecord) {
   for (const auto& request : {veyra::UbiqaAssetRequestInfo::Make(kFirstID, "/p/a.vtp", 1),
                               veyra::UbiqaAssetRequestInfo::Make(kSecondID, std::string(255, 'x'), -1), unfilled}) {
     SCOPED_TRACE(std::string(request.Location()));
-    const auto id = VeyraMediaInfo::RemoteAssetSourceID(request);
+    const auto id = MediaInfoOpening::RemoteAssetSourceID(request);
     EXPECT_EQ(id, ExpectedRemoteAssetID(request));
     const std::uint8_t countBytes[] = {0x00, 0x00, 0x01, 0x6a};
     EXPECT_TRUE(std::equal(std::begin(countBytes), std::end(countBytes), id.Data4.begin() + 4))
@@ -384,13 +385,13 @@ TEST_F(RemoteAsset, IdentifierIsTheHashOfTheFixedTextAndTheRecord) {
 TEST_F(RemoteAsset, IdentifierDependsOnEveryByteOfTheRequest) {
   const auto a = veyra::UbiqaAssetRequestInfo::Make(kFirstID, "/p/a.vtp", 1);
   auto b = a;
-  EXPECT_EQ(VeyraMediaInfo::RemoteAssetSourceID(a), VeyraMediaInfo::RemoteAssetSourceID(b));
+  EXPECT_EQ(MediaInfoOpening::RemoteAssetSourceID(a), MediaInfoOpening::RemoteAssetSourceID(b));
   b.revision = 2;
-  EXPECT_NE(VeyraMediaInfo::RemoteAssetSourceID(a), VeyraMediaInfo::RemoteAssetSourceID(b));
+  EXPECT_NE(MediaInfoOpening::RemoteAssetSourceID(a), MediaInfoOpening::RemoteAssetSourceID(b));
   b = a;
   b.reserved[23] = 1;
-  EXPECT_NE(VeyraMediaInfo::RemoteAssetSourceID(a), VeyraMediaInfo::RemoteAssetSourceID(b));
-  EXPECT_FALSE(VeyraMediaInfo::RemoteAssetSourceID(a).IsNil());
+  EXPECT_NE(MediaInfoOpening::RemoteAssetSourceID(a), MediaInfoOpening::RemoteAssetSourceID(b));
+  EXPECT_FALSE(MediaInfoOpening::RemoteAssetSourceID(a).IsNil());
 }
 
 TEST_F(RemoteAsset, MissingAssetOrUnfilledRequestEndsWithOpenFailed) {
@@ -425,7 +426,7 @@ TEST_F(RemoteAsset, TheExportReplacesTheOutReferenceOnlyOnSuccess) {
 
   ASSERT_EQ(VeyraMedia::OpenUbiqaAsset(out, first), Zyl::kResult_Success);
   ASSERT_TRUE(out);
-  EXPECT_EQ(sourceID(out), VeyraMediaInfo::RemoteAssetSourceID(first).AsString());
+  EXPECT_EQ(sourceID(out), MediaInfoOpening::RemoteAssetSourceID(first).AsString());
 
   const Zyl::InterfaceRef<Hulm::IMediaInfo> earlier = out;  // the test's own hold: 2 in all
   EXPECT_EQ(VeyraMedia::OpenUbiqaAsset(out, missing), Zyl::kResult_OpenFailed);
@@ -433,11 +434,11 @@ TEST_F(RemoteAsset, TheExportReplacesTheOutReferenceOnlyOnSuccess) {
 
   ASSERT_EQ(VeyraMedia::OpenUbiqaAsset(out, second), Zyl::kResult_Success);
   EXPECT_NE(out.Get(), earlier.Get());
-  EXPECT_EQ(sourceID(out), VeyraMediaInfo::RemoteAssetSourceID(second).AsString());
+  EXPECT_EQ(sourceID(out), MediaInfoOpening::RemoteAssetSourceID(second).AsString());
   // What the out reference held was released: only the test's hold is left.
   EXPECT_EQ(earlier->AddRef(), 2);
   EXPECT_EQ(earlier->Release(), 1);
-  EXPECT_EQ(sourceID(earlier), VeyraMediaInfo::RemoteAssetSourceID(first).AsString());
+  EXPECT_EQ(sourceID(earlier), MediaInfoOpening::RemoteAssetSourceID(first).AsString());
 }
 
 }  // namespace

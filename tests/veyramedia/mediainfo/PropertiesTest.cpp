@@ -248,7 +248,7 @@ class XMPRecordingSource : public VeyraMediaTest::FakeLinkSource {
 // A media info whose opening ended with an XMPRecordingSource as its link source.
 class XMPRange : public testing::Test {
  protected:
-  XMPRange() { mInfo->OnSourceFound(veyra::kConnectionStatus_Success, mSource); }
+  XMPRange() { mInfo->Opening().OnSourceFound(veyra::kConnectionStatus_Success, mSource); }
 
   // The range of the RenderXMP call that one ReadXMP makes.
   XMPRecordingSource::Range ReadOnce() {
@@ -355,8 +355,8 @@ TEST_F(Properties, NilContentStateFallsBackToTheDocumentIdentifier) {
   VeyraMediaTest::FakeLinkDescription description;
   description.contentState = Guid::Nil();
   const auto info = VeyraMediaInfo::MakeNew();
-  info->OnSourceFound(veyra::kConnectionStatus_Success, VeyraMediaTest::FakeLinkSource::Make(description));
-  ASSERT_EQ(info->WaitForOpening(), Zyl::kResult_Success);
+  info->Opening().OnSourceFound(veyra::kConnectionStatus_Success, VeyraMediaTest::FakeLinkSource::Make(description));
+  ASSERT_EQ(info->Opening().Wait(), Zyl::kResult_Success);
   EXPECT_EQ(info->GetContentIdentifier(), info->GetDocumentID());
   Quor::BinaryData data;
   info->GetContentStateData(data);
@@ -368,13 +368,13 @@ TEST_F(Properties, NilContentStateFallsBackToTheDocumentIdentifier) {
 
 TEST_F(Properties, SourceFoundTwiceKeepsTheFirstSourceObject) {
   const auto info = VeyraMediaInfo::MakeNew();
-  info->OnSourceFound(veyra::kConnectionStatus_Success, VeyraMediaTest::FakeLinkSource::Make());
+  info->Opening().OnSourceFound(veyra::kConnectionStatus_Success, VeyraMediaTest::FakeLinkSource::Make());
   const auto first = info->GetSource(Quor::kMediaType_Video);
-  info->OnSourceFound(veyra::kConnectionStatus_Success, VeyraMediaTest::FakeLinkSource::Make());
+  info->Opening().OnSourceFound(veyra::kConnectionStatus_Success, VeyraMediaTest::FakeLinkSource::Make());
   EXPECT_EQ(info->GetSource(Quor::kMediaType_Video).Get(), first.Get());
-  info->OnSourceFound(veyra::kConnectionStatus_Failed, {});
+  info->Opening().OnSourceFound(veyra::kConnectionStatus_Failed, {});
   EXPECT_FALSE(info->IsValid()) << "a failed answer releases the source object";
-  EXPECT_EQ(info->WaitForOpening(), Zyl::kResult_OpenFailed);
+  EXPECT_EQ(info->Opening().Wait(), Zyl::kResult_OpenFailed);
 }
 
 // ---- Progress of the opening ----
