@@ -11,8 +11,10 @@
 #include "Command.h"
 #include "HostError.h"
 #include "HostSession.h"
+#include "Interruption.h"
 #include "Hulm/ICaptioningSourceOwner.h"
 #include "LinkedClip.h"
+#include "OutputFile.h"
 
 namespace veyrahost {
 namespace {
@@ -45,7 +47,8 @@ int RunCaptions(const std::vector<std::string>& words) {
     throw HostError(Zyl::kResult_NotSupported, "The linked clip \"" + clip.Name() +
                                                    "\" carries no captions (only Splica sequences with WebVTT caption "
                                                    "data do); nothing was written.");
-  std::ofstream file(out, std::ios::binary | std::ios::trunc);
+  OutputFile output(out, "\"" + out + "\"");
+  std::ofstream file(output.TemporaryPath(), std::ios::binary | std::ios::trunc);
   if (!file) {
     const int error = errno;
     throw HostError(Zyl::kResult_Failure, "Cannot write \"" + out + "\": " + std::strerror(error) + ".");
@@ -61,10 +64,11 @@ int RunCaptions(const std::vector<std::string>& words) {
   }
   file.close();
   if (!file) {
-    std::error_code ignored;
-    std::filesystem::remove(out, ignored);
-    throw HostError(Zyl::kResult_Failure, "Writing \"" + out + "\" failed.");
+    const int error = errno;
+    throw HostError(Zyl::kResult_Failure, "Writing \"" + out + "\" failed: " + std::strerror(error) + "; nothing was kept.");
   }
+  Interruption::Check("nothing was kept: the unfinished " + out + " was removed");
+  output.Commit();
   std::cout << "wrote " << count << " cue" << (count == 1 ? "" : "s") << " of \"" << clip.Name() << "\" to " << out << "\n";
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "HostError.h"
+#include "Interruption.h"
 #include "ProgressBar.h"
 #include "Quor/MediaTypes.h"
 #include "Tov/ApplicationType.h"
@@ -88,6 +89,31 @@ std::string Gibibytes(std::uint64_t bytes) {
   return text;
 }
 
+// Reads the clip's sound block after block into the writer, stopping between blocks
+// when a signal came (Interrupted, saying `kept`).
+void WriteBlocks(Velm::IAudioSourceFile& file, WavWriter& writer, std::int64_t start, std::int64_t frames,
+                 nuvmediatypes::FrameRate rate, const std::string& kept) {
+  const std::uint32_t channels = file.GetNumChannels();
+  ProgressBar progress("sound", static_cast<std::uint64_t>(frames));
+  std::vector<float> interleaved;
+  for (std::int64_t done = 0; done < frames;) {
+    Interruption::Check(kept);
+    const auto count = static_cast<std::uint32_t>(std::min<std::int64_t>(kBlockFrames, frames - done));
+    Velm::AudioBuffer buffer(channels, count);
+    const Zyl::ResultCode result = file.ReadSamples(start + done, buffer);
+    if (Zyl::Failed(result))
+      throw HostError(result, "Reading the clip's sound failed at " + Seconds(start + done, rate) + ".");
+    interleaved.resize(std::size_t(count) * channels);
+    for (std::uint32_t c = 0; c < channels; ++c) {
+      const float* samples = buffer[c];
+      for (std::uint32_t i = 0; i < count; ++i) interleaved[std::size_t(i) * channels + c] = samples[i];
+    }
+    writer.Write(interleaved.data(), count);
+    done += count;
+    progress.Update(static_cast<std::uint64_t>(done));
+  }
+}
+
 }  // namespace
 
 std::string UnusableSoundText(std::int32_t hostKind, std::size_t channels) {
@@ -131,26 +157,21 @@ SoundWritten WriteClipSound(const LinkedClip& clip, const SoundRequest& request,
   if (bytes >= kLargeOutputBytes)
     notes << "veyra-host audio: writing " << Gibibytes(bytes) << " of sound to " << request.out
           << (WavWriter::NeedsRF64(frames, channels) ? " as RF64 (a WAV file holds at most 4 GiB)" : "") << "\n";
-  WavWriter writer(request.out, headerRate, channels, file->GetChannelLayout(), frames);
-  ProgressBar progress("sound", static_cast<std::uint64_t>(frames));
-  std::vector<float> interleaved;
-  for (std::int64_t done = 0; done < frames;) {
-    const auto count = static_cast<std::uint32_t>(std::min<std::int64_t>(kBlockFrames, frames - done));
-    Velm::AudioBuffer buffer(channels, count);
-    const Zyl::ResultCode result = file->ReadSamples(start + done, buffer);
-    if (Zyl::Failed(result))
-      throw HostError(result, "Reading the clip's sound failed at " + Seconds(start + done, rate) + ".");
-    interleaved.resize(std::size_t(count) * channels);
-    for (std::uint32_t c = 0; c < channels; ++c) {
-      const float* samples = buffer[c];
-      for (std::uint32_t i = 0; i < count; ++i) interleaved[std::size_t(i) * channels + c] = samples[i];
-    }
-    writer.Write(interleaved.data(), count);
-    done += count;
-    progress.Update(static_cast<std::uint64_t>(done));
+  const std::string removed = "nothing was kept: the unfinished " + request.out + " was removed";
+  try {
+    WavWriter writer(request.out, headerRate, channels, file->GetChannelLayout(), frames);
+    WriteBlocks(*file, writer, start, frames, rate, removed);
+    writer.Close();
+    return {channels, headerRate, rate, frames, writer.IsRF64()};
+  } catch (const Interrupted&) {
+    throw;
+  } catch (const HostError& error) {
+    // The writer is gone, and its file with it. A read that failed because the signal
+    // also stopped the render server is the interruption.
+    if (const int signal = Interruption::Signal(); signal != 0) throw Interrupted(signal, removed);
+    const std::string sentence = error.what();
+    throw HostError(error.Code(), sentence + (sentence.ends_with(".") ? " " : ". ") + "The run stopped: " + removed + ".");
   }
-  writer.Close();
-  return {channels, headerRate, rate, frames, writer.IsRF64()};
 }
 
 void PrintSoundWritten(const LinkedClip& clip, const SoundRequest& request, const SoundWritten& written,

@@ -1,11 +1,13 @@
 #include "FrameWriter.h"
 
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <string>
 
 #include "ContactSheet.h"
 #include "HostError.h"
+#include "Interruption.h"
 #include "ManifestWriter.h"
 #include "PixelHash.h"
 #include "PngFile.h"
@@ -27,6 +29,8 @@ std::string FrameFileName(std::int64_t index) {
   return name;
 }
 
+std::string Frames(std::int64_t count) { return std::to_string(count) + (count == 1 ? " frame" : " frames"); }
+
 // What the workers write beside the frame files: the sheet, the manifest, the count.
 class Outputs {
  public:
@@ -34,6 +38,8 @@ class Outputs {
     if (job.manifest) mManifest.emplace(*job.manifest);
   }
 
+  // A frame is complete, and counted, once its file has its name; its manifest line
+  // follows at once, so that the manifest names exactly the files written.
   void Deliver(std::size_t position, std::int64_t index, nuvmediatypes::TickTime time, Quor::IVideoFrame& frame) {
     const RgbaImage image = RgbaImage::FromFrame(frame);
     WritePngFile((mJob.outDir / FrameFileName(index)).string(), image);
@@ -45,7 +51,33 @@ class Outputs {
     mResult.height = image.height;
   }
 
-  const ContactSheet& Sheet() const { return mSheet; }
+  // After a complete run: the sheet and the manifest get their names.
+  void Finish() {
+    if (mJob.sheet) mSheet.Write(mJob.sheet->string());
+    if (mManifest) mManifest->Finish();
+  }
+
+  // After a run that stopped early: the complete frames stay with the manifest of
+  // exactly them; the sheet, which would miss frames, is not written. Answers what was kept.
+  std::string KeepWhatIsComplete() {
+    const std::int64_t done = Result().frames;
+    std::string kept = done == 0 ? "no frame was complete, so none was kept"
+                                 : "kept the " + Frames(done) + " that were complete (of " +
+                                       std::to_string(mJob.frames.size()) + ") in " + mJob.outDir.string();
+    if (mManifest && done > 0) {
+      try {
+        mManifest->Finish();
+        kept += ", listed in the manifest " + mJob.manifest->string();
+      } catch (const HostError& error) {
+        kept += "; the manifest was not written: " + std::string(error.what());
+      }
+    } else if (mManifest) {
+      kept += "; no manifest was written";
+    }
+    if (mJob.sheet) kept += "; no contact sheet was written";
+    return kept;
+  }
+
   FrameRunResult Result() const {
     std::lock_guard lock(mMutex);
     return mResult;
@@ -76,18 +108,38 @@ class Outputs {
   FrameRunResult mResult;
 };
 
+// The failure of a run that stopped early, saying what was kept: an interruption (also
+// when the signal broke the link first and a frame failed for it), or the failure itself.
+[[noreturn]] void StopWith(std::exception_ptr failure, const std::string& kept) {
+  if (const int signal = Interruption::Signal(); signal != 0) throw Interrupted(signal, kept);
+  try {
+    std::rethrow_exception(failure);
+  } catch (const HostError& error) {
+    throw HostError(error.Code(), std::string(error.what()) + " The run stopped: " + kept + ".");
+  }
+}
+
 }  // namespace
 
 FrameRunResult FrameWriter::Write(const LinkedClip& clip, const FrameJob& job) {
   if (job.frames.empty()) throw HostError(Zyl::kResult_Failure, "The run names no frames.");
+  Interruption::Check();
   MakeFolder(job.outDir);
   if (job.sheet && job.sheet->has_parent_path()) MakeFolder(job.sheet->parent_path());
   if (job.manifest && job.manifest->has_parent_path()) MakeFolder(job.manifest->parent_path());
   Outputs outputs(clip, job);
-  FrameRun::Render(clip, job.frames, job.request, "frames",
-                   [&outputs](std::size_t position, std::int64_t index, nuvmediatypes::TickTime time,
-                              Quor::IVideoFrame& frame) { outputs.Deliver(position, index, time, frame); });
-  if (job.sheet) outputs.Sheet().Write(job.sheet->string());
+  try {
+    FrameRun::Render(clip, job.frames, job.request, "frames",
+                     [&outputs](std::size_t position, std::int64_t index, nuvmediatypes::TickTime time,
+                                Quor::IVideoFrame& frame) {
+                       // A frame rendered after the signal is not written: the run stops here.
+                       Interruption::Check();
+                       outputs.Deliver(position, index, time, frame);
+                     });
+  } catch (...) {
+    StopWith(std::current_exception(), outputs.KeepWhatIsComplete());
+  }
+  outputs.Finish();
   return outputs.Result();
 }
 

@@ -8,18 +8,30 @@
 namespace veyrahost {
 
 ManifestWriter::ManifestWriter(std::filesystem::path path)
-    : mPath(std::move(path)), mFile(mPath, std::ios::binary | std::ios::trunc) {
-  if (!mFile) {
-    const int error = errno;
-    throw HostError(Zyl::kResult_Failure, "Cannot write the manifest " + mPath.string() + ": " + std::strerror(error) + ".");
-  }
+    : mOutput(path, "the manifest " + path.string()), mFile(mOutput.TemporaryPath(), std::ios::binary | std::ios::trunc) {
+  if (!mFile) Fail();
 }
 
 void ManifestWriter::Add(std::size_t position, const ManifestLine& line) {
   std::string text = FrameManifest::Write(line) + "\n";
   std::lock_guard lock(mMutex);
   mWaiting.emplace(position, std::move(text));
+  ++mLines;
   WriteReadyLocked();
+}
+
+std::size_t ManifestWriter::Lines() const {
+  std::lock_guard lock(mMutex);
+  return mLines;
+}
+
+void ManifestWriter::Finish() {
+  std::lock_guard lock(mMutex);
+  for (const auto& [position, text] : mWaiting) mFile << text;
+  mWaiting.clear();
+  mFile.close();
+  if (!mFile) Fail();
+  mOutput.Commit();
 }
 
 void ManifestWriter::WriteReadyLocked() {
@@ -29,7 +41,13 @@ void ManifestWriter::WriteReadyLocked() {
     ++mNext;
   }
   mFile.flush();
-  if (!mFile) throw HostError(Zyl::kResult_Failure, "Cannot write the manifest " + mPath.string() + ".");
+  if (!mFile) Fail();
+}
+
+void ManifestWriter::Fail() const {
+  const int error = errno;
+  throw HostError(Zyl::kResult_Failure, "Cannot write the manifest " + mOutput.Path().string() + ": " +
+                                            (error ? std::strerror(error) : "the write failed") + ".");
 }
 
 }  // namespace veyrahost

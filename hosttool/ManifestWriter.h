@@ -1,8 +1,10 @@
 #pragma once
-// Writes a frame manifest while a run goes on: lines arrive from the workers in any
-// order and are written in list order, each as soon as every line before it is written,
-// so that a run stopped by a failure leaves the manifest of the frames before it.
-// Add may be called from any thread.
+// Writes a frame manifest while a run goes on, under a temporary name (OutputFile):
+// lines arrive from the workers in any order and are written in list order, each as
+// soon as every line before it is written. Finish writes the lines still waiting for an
+// earlier frame that never came (a run stopped early), still in list order, and gives
+// the file its name, so that the manifest lists exactly the frames delivered. A writer
+// destroyed before Finish leaves no file. Add may be called from any thread.
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -11,25 +13,33 @@
 #include <string>
 
 #include "FrameManifest.h"
+#include "OutputFile.h"
 
 namespace veyrahost {
 
 class ManifestWriter {
  public:
-  // Creates (or empties) the file. Throws HostError when it cannot be written.
+  // Claims the temporary file. Throws HostError when it cannot be written.
   explicit ManifestWriter(std::filesystem::path path);
 
   // The line of the frame at this list place. Throws HostError when the file cannot be
   // written.
   void Add(std::size_t position, const ManifestLine& line);
+  // The lines added so far. Any thread.
+  std::size_t Lines() const;
+  // Writes what is left and names the file. Throws HostError when it cannot; nothing is
+  // left behind then. Call once, after the last Add.
+  void Finish();
 
  private:
   void WriteReadyLocked();
+  [[noreturn]] void Fail() const;
 
-  std::filesystem::path mPath;
-  std::mutex mMutex;
+  OutputFile mOutput;
+  mutable std::mutex mMutex;
   std::ofstream mFile;
-  std::size_t mNext = 0;                     // list place of the next line to write
+  std::size_t mNext = 0;                        // list place of the next line in order
+  std::size_t mLines = 0;
   std::map<std::size_t, std::string> mWaiting;  // lines that came before their turn
 };
 

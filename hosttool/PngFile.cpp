@@ -2,9 +2,11 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "HostError.h"
+#include "OutputFile.h"
 
 namespace veyrahost {
 
@@ -17,10 +19,18 @@ void WritePngFile(const std::string& path, const RgbaImage& image) {
   description.width = static_cast<png_uint_32>(image.width);
   description.height = static_cast<png_uint_32>(image.height);
   description.format = PNG_FORMAT_RGBA;
-  const int written = png_image_write_to_file(&description, path.c_str(), 0, image.pixels.data(), 0, nullptr);
-  const std::string reason = description.message;
+  OutputFile file(path);
+  errno = 0;
+  const int written =
+      png_image_write_to_file(&description, file.TemporaryPath().c_str(), 0, image.pixels.data(), 0, nullptr);
+  const int error = errno;
+  std::string reason = description.message;
   png_image_free(&description);
+  // libpng says "Write Error" for a failed write; the system says why (a full disk).
+  if (!written && error != 0 && reason.find(std::strerror(error)) == std::string::npos)
+    reason += " (" + std::string(std::strerror(error)) + ")";
   if (!written) throw HostError(Zyl::kResult_Failure, "Could not write " + path + ": " + reason + ".");
+  file.Commit();
 }
 
 }  // namespace veyrahost

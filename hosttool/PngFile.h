@@ -7,8 +7,9 @@
 
 namespace veyrahost {
 
-// Writes the picture as an 8-bit RGBA PNG file, replacing the file. Throws HostError
-// (0xa00f0001) naming the path and libpng's reason when it cannot.
+// Writes the picture as an 8-bit RGBA PNG file, under a temporary name until it is
+// complete (OutputFile), then replacing the file. Throws HostError (0xa00f0001) naming
+// the path and libpng's reason when it cannot; nothing is left behind then.
 void WritePngFile(const std::string& path, const RgbaImage& image);
 
 }  // namespace veyrahost

@@ -6,7 +6,6 @@
 // link to the render server breaks (no refresh could then tell anything).
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "FileState.h"
 #include "HostError.h"
 #include "HostSession.h"
+#include "Interruption.h"
 #include "Hulm/IMediaFile.h"
 #include "Hulm/MediaInfoChangedMessage.h"
 #include "Hulm/MediaInfoDeletedMessage.h"
@@ -28,10 +28,6 @@ namespace veyrahost {
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
-
-volatile std::sig_atomic_t gInterrupted = 0;
-
-extern "C" void OnInterrupt(int) { gInterrupted = 1; }
 
 // Prints the station's changed and deleted messages on the UI thread while it lives.
 class MessagePrinter {
@@ -81,15 +77,13 @@ int RunWatch(const std::vector<std::string>& words) {
   if (!file) throw HostError(Zyl::kResult_NoInterface, "The media info offers no refresh.");
   const nuvcore::utility::UTF16String path = clip.Info().GetFilePath();
 
-  gInterrupted = 0;
-  const auto previousHandler = std::signal(SIGINT, OnInterrupt);
   std::cerr << "watching \"" << clip.Name() << "\" in " << project
             << (limit ? "" : " (Ctrl-C ends)") << std::endl;
   {
     const MessagePrinter printer(clip.Info().GetStationID(), clip.Name());
     const auto end = limit ? std::chrono::steady_clock::now() + *limit : std::chrono::steady_clock::time_point::max();
     FileState seen = FileState::Of(project);
-    while (!gInterrupted && std::chrono::steady_clock::now() < end && linkBreaks.Last().empty()) {
+    while (Interruption::Signal() == 0 && std::chrono::steady_clock::now() < end && linkBreaks.Last().empty()) {
       std::this_thread::sleep_for(kPollInterval);
       const FileState now = FileState::Of(project);
       if (now == seen) continue;
@@ -97,7 +91,8 @@ int RunWatch(const std::vector<std::string>& words) {
       file->RefreshFile(path);
     }
   }
-  std::signal(SIGINT, previousHandler);
+  // Ctrl-C is how a watch without --for ends: no interruption, status 0.
+  Interruption::AcceptInterrupt();
   if (const std::string broke = linkBreaks.Last(); !broke.empty())
     throw HostError(Zyl::kResult_Failure, "Watching \"" + clip.Name() + "\" ended: " + broke + ".");
   return 0;

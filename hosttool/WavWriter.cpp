@@ -1,6 +1,5 @@
 #include "WavWriter.h"
 
-#include <cstdio>
 #include <limits>
 #include <set>
 #include <vector>
@@ -55,7 +54,7 @@ bool WavWriter::NeedsRF64(std::int64_t frames, std::uint32_t channels) {
 
 WavWriter::WavWriter(std::string path, std::int32_t sampleRate, std::uint32_t channels,
                      const nuvmediatypes::AudioChannelLayout& layout, std::int64_t frames)
-    : mPath(std::move(path)), mRF64(NeedsRF64(frames, channels)) {
+    : mPath(std::move(path)), mOutput(mPath), mRF64(NeedsRF64(frames, channels)) {
   std::vector<int> speakers = SpeakersOf(layout, channels);
   SF_INFO info{};
   info.samplerate = sampleRate;
@@ -63,22 +62,23 @@ WavWriter::WavWriter(std::string path, std::int32_t sampleRate, std::uint32_t ch
   // libsndfile writes a channel mask only in the extensible form; RF64 always has it.
   const int container = mRF64 ? SF_FORMAT_RF64 : speakers.empty() ? SF_FORMAT_WAV : SF_FORMAT_WAVEX;
   info.format = container | SF_FORMAT_FLOAT;
-  mFile = sf_open(mPath.c_str(), SFM_WRITE, &info);
+  mFile = sf_open(mOutput.TemporaryPath().c_str(), SFM_WRITE, &info);
   if (!mFile) throw HostError(Zyl::kResult_Failure, "Cannot write " + mPath + ": " + sf_strerror(nullptr));
+  // The PEAK chunk carries the time it was written: two runs would differ in it.
+  sf_command(mFile, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   if (speakers.empty()) return;
   if (sf_command(mFile, SFC_SET_CHANNEL_MAP_INFO, speakers.data(), static_cast<int>(speakers.size() * sizeof(int))) ==
       SF_TRUE)
     return;
-  // The destructor does not run for a constructor that throws: close and remove here.
+  // The destructor does not run for a constructor that throws: close here (the
+  // temporary file goes with mOutput).
   const std::string reason = sf_strerror(mFile);
   sf_close(mFile);
-  std::remove(mPath.c_str());
   throw HostError(Zyl::kResult_Failure, "Cannot record the speaker positions in " + mPath + ": " + reason);
 }
 
 WavWriter::~WavWriter() {
   if (mFile) sf_close(mFile);
-  if (!mComplete) std::remove(mPath.c_str());
 }
 
 void WavWriter::Write(const float* interleaved, std::int64_t frames) {
@@ -91,7 +91,7 @@ void WavWriter::Close() {
   SNDFILE* file = mFile;
   mFile = nullptr;
   if (sf_close(file) != 0) throw HostError(Zyl::kResult_Failure, "Completing " + mPath + " failed.");
-  mComplete = true;
+  mOutput.Commit();
 }
 
 }  // namespace veyrahost

@@ -1,7 +1,8 @@
 #pragma once
-// A WAV file of 32-bit float samples written with libsndfile. The file is created (or
-// replaced) on construction; a writer destroyed before a successful Close removes the
-// incomplete file. A layout of speakers (mono, or the labels of 5.1) is written as
+// A WAV file of 32-bit float samples written with libsndfile, under a temporary name
+// until Close completes it (OutputFile): an older file of the name is replaced only then,
+// and a writer destroyed before a successful Close leaves no file. The same sound gives
+// the same bytes: no PEAK chunk, whose time stamp would differ from run to run. A layout of speakers (mono, or the labels of 5.1) is written as
 // WAVE_FORMAT_EXTENSIBLE with its channel mask, the only WAV form that carries speaker
 // positions; other layouts give a plain WAV file. Sound whose data would not fit the
 // 32-bit sizes of a RIFF file (about 4 GiB) is written as RF64, the 64-bit form of WAV,
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "OutputFile.h"
 #include "nuvmediatypes/AudioTypes.h"
 
 namespace veyrahost {
@@ -19,7 +21,7 @@ namespace veyrahost {
 class WavWriter {
  public:
   // Data bytes a RIFF WAV file holds at most: its sizes are 32-bit and the RIFF size also
-  // counts the header chunks (fmt, fact, PEAK), for which 64 KiB are left.
+  // counts the header chunks (fmt, fact), for which 64 KiB are left.
   static constexpr std::uint64_t kMaxRiffDataBytes = 0xFFFFFFFFull - 0x10000;
 
   // The bytes of `frames` frames of `channels` 32-bit floats.
@@ -45,9 +47,9 @@ class WavWriter {
 
  private:
   std::string mPath;
+  OutputFile mOutput;
   SNDFILE* mFile = nullptr;
   bool mRF64 = false;
-  bool mComplete = false;
 };
 
 }  // namespace veyrahost

@@ -9,6 +9,7 @@
 
 #include "Command.h"
 #include "HostError.h"
+#include "Interruption.h"
 #include "TraceReasons.h"
 #include "PluginLibrary.h"
 #include "PluginVersion.h"
@@ -70,6 +71,43 @@ int RunHelp(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Runs the command and answers the exit status: a stop by SIGINT, SIGTERM or SIGHUP is
+// 128 + its number, naming what was kept, whatever else the command met on its way out
+// (a signal that also stopped the render server fails the calls waiting on it).
+int RunCommand(const veyrahost::Command& command, const std::vector<std::string>& words) {
+  // A command that fails after the link to the render server broke says so: the
+  // plug-in's result codes name no reason, the link client's trace line does (its
+  // reader saw the server close the connection, or a call found the socket broken).
+  const veyrahost::TraceReasons linkBreaks({"VeyraLink"}, {"the connection to the render server", "sending "});
+  // What the render server ignored in the project file, said as it reads the file.
+  const veyrahost::ServerWarnings serverWarnings;
+  const auto interrupted = [&](int signal, const std::string& kept) {
+    std::cerr << "veyra-host " << command.name << ": interrupted by " << veyrahost::Interruption::Name(signal)
+              << (kept.empty() ? "" : "; " + kept) << "\n";
+    return 128 + signal;
+  };
+  try {
+    const int status = command.run(words);
+    if (const int signal = veyrahost::Interruption::Signal(); signal != 0 && status == 0)
+      return interrupted(signal, "the command was done by then: what it wrote is complete");
+    return status;
+  } catch (const veyrahost::Interrupted& e) {
+    return interrupted(e.Signal(), e.what());
+  } catch (const veyrahost::UsageError& e) {
+    std::cerr << "veyra-host " << command.name << ": " << e.what() << "\nusage: veyra-host " << command.name << " "
+              << command.usage << "\n";
+    return 2;
+  } catch (const veyrahost::HostError& e) {
+    if (const int signal = veyrahost::Interruption::Signal(); signal != 0) return interrupted(signal, "");
+    PrintFailure(command.name, e.Code(), veyrahost::WithReason(e.what(), linkBreaks.Last()).c_str());
+    return 1;
+  } catch (const std::exception& e) {
+    if (const int signal = veyrahost::Interruption::Signal(); signal != 0) return interrupted(signal, "");
+    PrintFailure(command.name, Zyl::kResult_Failure, veyrahost::WithReason(e.what(), linkBreaks.Last()).c_str());
+    return 1;
+  }
+}
+
 bool AsksForHelp(const std::vector<std::string>& args) {
   return std::find(args.begin() + 1, args.end(), "--help") != args.end();
 }
@@ -104,23 +142,8 @@ int main(int argc, char** argv) {
     PrintCommandUsage(*command, std::cout);
     return 0;
   }
-  // A command that fails after the link to the render server broke says so: the
-  // plug-in's result codes name no reason, the link client's trace line does (its
-  // reader saw the server close the connection, or a call found the socket broken).
-  const veyrahost::TraceReasons linkBreaks({"VeyraLink"}, {"the connection to the render server", "sending "});
-  // What the render server ignored in the project file, said as it reads the file.
-  const veyrahost::ServerWarnings serverWarnings;
-  try {
-    return command->run(std::vector<std::string>(args.begin() + 1, args.end()));
-  } catch (const veyrahost::UsageError& e) {
-    std::cerr << "veyra-host " << command->name << ": " << e.what() << "\nusage: veyra-host " << command->name << " "
-              << command->usage << "\n";
-    return 2;
-  } catch (const veyrahost::HostError& e) {
-    PrintFailure(command->name, e.Code(), veyrahost::WithReason(e.what(), linkBreaks.Last()).c_str());
-    return 1;
-  } catch (const std::exception& e) {
-    PrintFailure(command->name, Zyl::kResult_Failure, veyrahost::WithReason(e.what(), linkBreaks.Last()).c_str());
-    return 1;
-  }
+  veyrahost::Interruption::Install(std::string(command->name));
+  const int status = RunCommand(*command, std::vector<std::string>(args.begin() + 1, args.end()));
+  veyrahost::Interruption::Done();
+  return status;
 }

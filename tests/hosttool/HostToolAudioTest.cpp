@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -67,6 +68,21 @@ TEST_F(HostToolAudioTest, WritesTheWholeClipAsAFloatWavWithItsChannelsSampleForS
     for (int c = 0; c < 6; ++c)
       ASSERT_EQ(wav.samples[i * 6 + c], veyra::renderserver::ToneSample(kSurroundTones[c], 0.5, i, 48000.0))
           << "channel " << c << " sample " << i;
+}
+
+// The same run gives the same bytes, so that an output can be compared with an earlier
+// one (libsndfile's PEAK chunk, with the time it was written, is left out).
+TEST_F(HostToolAudioTest, TheSameRunWritesTheSameBytes) {
+  std::string bytes[2];
+  for (int run = 0; run < 2; ++run) {
+    const std::string out = Out("run" + std::to_string(run) + ".wav");
+    const RunResult result = RunHost("audio " + Project() + " --out '" + out + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::ifstream file(out, std::ios::binary);
+    bytes[run].assign(std::istreambuf_iterator<char>(file), {});
+  }
+  EXPECT_GT(bytes[0].size(), 100000u);
+  EXPECT_TRUE(bytes[0] == bytes[1]) << "the two files differ";
 }
 
 TEST_F(HostToolAudioTest, WritesTheSpanAskedForFromTheSourceAskedFor) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,17 @@ TEST(WavWriter, PastFourGibibytesTheFileIsRF64WithItsSpeakersAndSamples) {
   }
 }
 
+// Files in the folder, by name.
+std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The sound goes to a hidden temporary file of the same folder; the name is given only
+// by Close, so an unfinished file is never found under it, and an older file of the
+// name stays as it was until then.
 TEST(WavWriter, AnRF64FileThatIsNotCompletedIsRemoved) {
   const hostrun::TestFolder folder;
   const std::filesystem::path path = folder / "unfinished.wav";
@@ -105,9 +117,49 @@ TEST(WavWriter, AnRF64FileThatIsNotCompletedIsRemoved) {
     WavWriter writer(path.string(), 48000, 2, nuvmediatypes::MakeChannelLayout({100, 101}), std::int64_t(1) << 31);
     const std::vector<float> samples(200, 0.5f);
     writer.Write(samples.data(), 100);
-    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    const auto names = FolderNames(folder.Path());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(names[0].starts_with(".unfinished.wav.part-")) << names[0];
   }
-  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(FolderNames(folder.Path()).empty());
+
+  std::ofstream(path, std::ios::binary) << "an older file";
+  {
+    WavWriter writer(path.string(), 48000, 2, nuvmediatypes::MakeChannelLayout({100, 101}), 100);
+    const std::vector<float> samples(200, 0.5f);
+    writer.Write(samples.data(), 100);
+  }
+  EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"unfinished.wav"});
+  EXPECT_EQ(std::filesystem::file_size(path), 13u) << "left as it was";
+  {
+    WavWriter writer(path.string(), 48000, 2, nuvmediatypes::MakeChannelLayout({100, 101}), 100);
+    const std::vector<float> samples(200, 0.5f);
+    writer.Write(samples.data(), 100);
+    writer.Close();
+  }
+  EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"unfinished.wav"});
+  EXPECT_GT(std::filesystem::file_size(path), 800u) << "replaced once complete";
+}
+
+// The same sound gives the same bytes: no PEAK chunk, which carries the second it was
+// written in.
+TEST(WavWriter, TheSameSoundGivesTheSameBytes) {
+  const hostrun::TestFolder folder;
+  std::vector<float> samples(2 * 4800);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = float(i % 97) / 97.0f - 0.5f;
+  std::string bytes[2];
+  for (int run = 0; run < 2; ++run) {
+    const std::filesystem::path path = folder / ("run" + std::to_string(run) + ".wav");
+    WavWriter writer(path.string(), 48000, 2, nuvmediatypes::MakeChannelLayout({100, 101}), 4800);
+    writer.Write(samples.data(), 4800);
+    writer.Close();
+    std::ifstream file(path, std::ios::binary);
+    bytes[run].assign(std::istreambuf_iterator<char>(file), {});
+  }
+  EXPECT_EQ(bytes[0].size(), bytes[1].size());
+  EXPECT_TRUE(bytes[0] == bytes[1]) << "the files differ";
+  EXPECT_EQ(bytes[0].find("PEAK"), std::string::npos);
 }
 
 }  // namespace

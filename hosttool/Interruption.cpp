@@ -1,0 +1,107 @@
+#include "Interruption.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "PendingOutputs.h"
+
+namespace veyrahost {
+namespace {
+
+constexpr int kStops[] = {SIGINT, SIGTERM, SIGHUP};
+// Written to the pipe by Done: no signal has this number.
+constexpr int kRunDone = 0;
+
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores the signal");
+std::atomic<int> gSignal{0};
+int gPipe[2] = {-1, -1};
+std::string gCommand;
+std::thread gWatcher;
+
+void OnStop(int signal) {
+  const int saved = errno;
+  int none = 0;
+  gSignal.compare_exchange_strong(none, signal);
+  [[maybe_unused]] const ssize_t written = ::write(gPipe[1], &signal, sizeof signal);
+  errno = saved;
+}
+
+// The next number on the pipe: a signal, kRunDone, or -1 when `milliseconds` passed.
+int Next(int milliseconds) {
+  pollfd watched{gPipe[0], POLLIN, 0};
+  for (;;) {
+    const int ready = ::poll(&watched, 1, milliseconds);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return -1;
+    int value = kRunDone;
+    const ssize_t got = ::read(gPipe[0], &value, sizeof value);
+    if (got < 0 && errno == EINTR) continue;
+    return got == sizeof value ? value : kRunDone;
+  }
+}
+
+[[noreturn]] void EndNow(int signal, const char* why) {
+  PendingOutputs::RemoveAll();
+  const std::string line = "veyra-host " + gCommand + ": interrupted by " + Interruption::Name(signal) + "; " + why +
+                           ": the files it had not finished were removed, those it had finished kept\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+  ::_exit(128 + signal);
+}
+
+// After a first signal the run has kGrace to stop on its own; a second ends it at once.
+void Watch() {
+  if (Next(-1) == kRunDone) return;
+  const int first = gSignal.load();
+  const int next = Next(static_cast<int>(std::chrono::milliseconds(Interruption::kGrace).count()));
+  if (next == kRunDone) return;
+  EndNow(first, next < 0 ? "the run did not stop within 5 s, so it ends now" : "a second signal ends it now");
+}
+
+}  // namespace
+
+void Interruption::Install(const std::string& command) {
+  gCommand = command;
+  if (::pipe2(gPipe, O_CLOEXEC) != 0) return;  // without the pipe the signals keep their default: the run just ends
+  gWatcher = std::thread(Watch);
+  struct sigaction action {};
+  action.sa_handler = OnStop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : kStops) ::sigaction(signal, &action, nullptr);
+}
+
+int Interruption::Signal() { return gSignal.load(); }
+
+void Interruption::Check(const std::string& kept) {
+  if (const int signal = gSignal.load(); signal != 0) throw Interrupted(signal, kept);
+}
+
+void Interruption::Done() {
+  if (!gWatcher.joinable()) return;
+  [[maybe_unused]] const ssize_t written = ::write(gPipe[1], &kRunDone, sizeof kRunDone);
+  gWatcher.join();
+}
+
+bool Interruption::AcceptInterrupt() {
+  int interrupt = SIGINT;
+  return gSignal.compare_exchange_strong(interrupt, 0);
+}
+
+std::string Interruption::Name(int signal) {
+  switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal " + std::to_string(signal);
+  }
+}
+
+}  // namespace veyrahost
