@@ -14,6 +14,12 @@
 #include <string>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 namespace processresources {
 
 // Entries of a /proc/self folder (descriptors or threads).
@@ -105,6 +111,16 @@ inline std::size_t SharedMemoryDescriptors() {
     if (!unreadable && target.rfind("/memfd:", 0) == 0) ++count;
   }
   return count;
+}
+
+// Bytes of this process's heap in use now (the allocator's count: under a sanitizer,
+// the sanitizer's), for the tests of what outside input may make a process allocate.
+inline std::size_t HeapBytesInUse() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return ::mallinfo2().uordblks;
+#endif
 }
 
 }  // namespace processresources

@@ -78,11 +78,18 @@ std::string ToJSONText(const Variant& value) {
   return out;
 }
 
+std::string TooManyValues(std::size_t limit) { return "JSON of more than " + std::to_string(limit) + " values"; }
+
+std::string TooManyEntries(bool array, std::size_t limit) {
+  return std::string("a JSON ") + (array ? "array" : "object") + " of more than " + std::to_string(limit) + " entries";
+}
+
 // Builds the tree straight from the parser's events, without a JSON document in
 // between (the link decodes every message it receives). Non-negative integers become
 // std::uint64_t, negative ones std::int64_t; a repeated key keeps its last value.
 class TreeBuilder : public nlohmann::json_sax<json> {
  public:
+  explicit TreeBuilder(const JSONLimits& limits) : mLimits(limits) {}
   Variant Take() { return std::move(mRoot); }
 
   bool null() override { return Add({}); }
@@ -111,12 +118,20 @@ class TreeBuilder : public nlohmann::json_sax<json> {
     VariantArray* array = nullptr;
     VariantObject* object = nullptr;
     VariantText key;
+    std::size_t entries = 0;
   };
 
   bool Add(Variant value) {
+    // Counted before the value is stored, so that a text over a limit stops the tree
+    // where it stands.
+    if (++mValues > mLimits.maxValues) throw std::invalid_argument(TooManyValues(mLimits.maxValues));
     if (mOpen.empty()) {
       mRoot = std::move(value);
-    } else if (Container& top = mOpen.back(); top.array) {
+      return true;
+    }
+    Container& top = mOpen.back();
+    if (++top.entries > mLimits.maxEntries) throw std::invalid_argument(TooManyEntries(top.array != nullptr, mLimits.maxEntries));
+    if (top.array) {
       top.array->push_back(std::move(value));
     } else {
       (*top.object)[top.key] = std::move(value);
@@ -124,8 +139,8 @@ class TreeBuilder : public nlohmann::json_sax<json> {
     return true;
   }
   bool Open(Variant container, bool isArray) {
-    // A container opened inside kMaxJSONDepth others would be nested one level too deep.
-    if (mOpen.size() >= static_cast<std::size_t>(kMaxJSONDepth)) throw std::invalid_argument("JSON nested too deeply");
+    // A container opened inside maxDepth others would be nested one level too deep.
+    if (mOpen.size() >= static_cast<std::size_t>(std::max(mLimits.maxDepth, 0))) throw std::invalid_argument("JSON nested too deeply");
     Container opened;
     if (isArray) {
       opened.array = &boost::any_cast<VariantArray&>(*container);
@@ -141,15 +156,17 @@ class TreeBuilder : public nlohmann::json_sax<json> {
     return true;
   }
 
+  const JSONLimits mLimits;
   Variant mRoot;
   std::vector<Container> mOpen;
+  std::size_t mValues = 0;
 };
 
-Variant Parse(std::string_view text) {
+Variant Parse(std::string_view text, const JSONLimits& limits) {
   // The parser takes a NUL byte for the end of the text; the whole text is the message.
   if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
     throw std::invalid_argument("malformed JSON: a NUL byte at byte " + std::to_string(nul));
-  TreeBuilder builder;
+  TreeBuilder builder(limits);
   try {
     json::sax_parse(text.begin(), text.end(), &builder);
   } catch (const json::exception& e) {
@@ -158,7 +175,48 @@ Variant Parse(std::string_view text) {
   return builder.Take();
 }
 
+// Walks a tree as the parser would build it; false (with the reason) at the first limit
+// passed. Recursion stops at the depth limit.
+bool WithinLimits(const Variant& v, const JSONLimits& limits, int depth, std::size_t& values, std::string& reason) {
+  if (++values > limits.maxValues) {
+    reason = TooManyValues(limits.maxValues);
+    return false;
+  }
+  if (!v || v->empty()) return true;
+  const bool array = v->type() == typeid(VariantArray);
+  if (!array && v->type() != typeid(VariantObject)) return true;
+  if (depth >= limits.maxDepth) {
+    reason = "JSON nested too deeply";
+    return false;
+  }
+  const auto visit = [&](std::size_t entries, auto&& each) {
+    if (entries > limits.maxEntries) {
+      reason = TooManyEntries(array, limits.maxEntries);
+      return false;
+    }
+    return each();
+  };
+  if (array) {
+    const auto& items = boost::any_cast<const VariantArray&>(*v);
+    return visit(items.size(), [&] {
+      return std::all_of(items.begin(), items.end(), [&](const Variant& item) { return WithinLimits(item, limits, depth + 1, values, reason); });
+    });
+  }
+  const auto& members = boost::any_cast<const VariantObject&>(*v);
+  return visit(members.size(), [&] {
+    return std::all_of(members.begin(), members.end(),
+                       [&](const auto& member) { return WithinLimits(member.second, limits, depth + 1, values, reason); });
+  });
+}
+
 }  // namespace
+
+std::optional<std::string> BeyondJSONLimits(const Variant& tree, const JSONLimits& limits) {
+  std::size_t values = 0;
+  std::string reason;
+  if (WithinLimits(tree, limits, 0, values, reason)) return std::nullopt;
+  return reason;
+}
 
 Variant MakeText(std::u8string_view text) { return boost::make_shared<boost::any>(VariantText(text)); }
 Variant MakeText(std::string_view utf8) { return boost::make_shared<boost::any>(utility::ToUTF8String(utf8)); }
@@ -170,9 +228,10 @@ Variant MakeArray() { return boost::make_shared<boost::any>(VariantArray{}); }
 Variant MakeObject() { return boost::make_shared<boost::any>(VariantObject{}); }
 
 Variant JSONParse(std::u8string_view text) {
-  return Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  return Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), {});
 }
-Variant JSONParse(std::string_view text) { return Parse(text); }
+Variant JSONParse(std::string_view text) { return Parse(text, {}); }
+Variant JSONParse(std::string_view text, const JSONLimits& limits) { return Parse(text, limits); }
 
 VariantText GetJSONString(const Variant& value) { return ToText(ToJSONText(value)); }
 std::string GetJSONStdString(const Variant& value) { return ToJSONText(value); }

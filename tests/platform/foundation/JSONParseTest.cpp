@@ -120,3 +120,44 @@ TEST(JSONWriteTest, ATextThatIsNotUTF8IsRefused) {
 }
 
 }  // namespace
+
+// The limits a reader of outside input sets, each met exactly and passed by one, in
+// arrays and objects alike; the writer's check of a tree answers what the parser does.
+TEST(JSONParseTest, LimitsOnValuesEntriesAndDepthHoldExactly) {
+  ser::JSONLimits limits;
+  limits.maxDepth = 3;
+  limits.maxEntries = 4;
+  limits.maxValues = 10;
+  const struct {
+    const char* text;
+    const char* refusal;  // null when it reads
+  } cases[] = {
+      {"[1,2,3,4]", nullptr},
+      {"[1,2,3,4,5]", "a JSON array of more than 4 entries"},
+      {R"({"a":1,"b":2,"c":3,"d":4})", nullptr},
+      {R"({"a":1,"b":2,"c":3,"d":4,"e":5})", "a JSON object of more than 4 entries"},
+      {"[[[1]]]", nullptr},
+      {"[[[[1]]]]", "JSON nested too deeply"},
+      {"[[1,2,3],[4,5,6],7]", nullptr},
+      {"[[1,2,3],[4,5,6],7,8]", "JSON of more than 10 values"},
+      {"\"only a text\"", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ser::Variant unlimited = ser::JSONParse(std::string_view(c.text));
+    const auto beyond = ser::BeyondJSONLimits(unlimited, limits);
+    if (!c.refusal) {
+      EXPECT_NO_THROW(ser::JSONParse(std::string_view(c.text), limits));
+      EXPECT_FALSE(beyond) << *beyond;
+      continue;
+    }
+    try {
+      ser::JSONParse(std::string_view(c.text), limits);
+      ADD_FAILURE() << "read beyond its limits";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_STREQ(error.what(), c.refusal);
+    }
+    ASSERT_TRUE(beyond);
+    EXPECT_EQ(*beyond, c.refusal);
+  }
+}

@@ -5,8 +5,11 @@
 // Functions are pure and thread-safe on distinct trees.
 #include <boost/any.hpp>
 #include <boost/shared_ptr.hpp>
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +37,23 @@ Variant MakeObject();
 inline constexpr int kMaxJSONDepth = 256;
 Variant JSONParse(std::u8string_view text);
 Variant JSONParse(std::string_view text);
+
+// What one parse may build. A tree costs far more than its text (about 80 bytes a
+// number, 120 an empty array or object, 150 an object member, beside the texts' own
+// bytes, where the text spends two or three), so a reader of outside input bounds the
+// values as well as the bytes. A text beyond a limit throws std::invalid_argument
+// naming it, before the tree grows further.
+struct JSONLimits {
+  int maxDepth = kMaxJSONDepth;
+  // Entries of one array, members of one object.
+  std::size_t maxEntries = std::size_t(-1);
+  // Values of the whole text: every number, text, true, false, null, array and object.
+  std::size_t maxValues = std::size_t(-1);
+};
+Variant JSONParse(std::string_view text, const JSONLimits& limits);
+// Why a tree could not be read back within `limits` (the sentence JSONParse would throw),
+// or nothing when it could: for a writer whose reader has limits.
+std::optional<std::string> BeyondJSONLimits(const Variant& tree, const JSONLimits& limits);
 // Compact JSON text of a tree. A node of a kind outside the list throws boost::bad_any_cast.
 VariantText GetJSONString(const Variant& value);
 std::string GetJSONStdString(const Variant& value);
