@@ -7,19 +7,16 @@
 #include "CallbackPool.h"
 #include "LinkServers.h"
 #include "SocketTransport.h"
-#include "linkwire/ConnectionStatus.h"
-#include "linkwire/Protocol.h"
 #include "nuvcore/debug/Trace.h"
 #include "nuvcore/serialization/Readers.h"
+#include "linkwire/ConnectionStatus.h"
+#include "linkwire/Protocol.h"
+#include "linkwire/TimeLimits.h"
 
 namespace veyra {
 namespace {
 
 namespace ns = nuvcore::serialization;
-
-// The greeting is the only wait with a limit: a peer that answers nothing is not a
-// render server. Every later end is told by the connection itself.
-constexpr auto kHelloLimit = std::chrono::seconds(10);
 
 std::string TextOf(const ns::Variant& body, std::u8string_view member) {
   return nuvcore::utility::ToStdString(nuvcore::utility::View(ns::GetUTF8TextInObject(body, member)));
@@ -56,18 +53,23 @@ thread_local const SocketLink* tReading = nullptr;
 }  // namespace
 
 std::shared_ptr<SocketLink> SocketLink::Connect(const std::string& path) {
-  wire::UniqueFd socket = wire::ConnectUnixSocket(path);
+  // A peer that does not greet in time is not a render server; the limit covers the
+  // connecting and the whole hello answer.
+  const wire::TimeLimits limits = wire::LinkTimeLimits();
+  const auto by = std::chrono::steady_clock::now() + limits.clientHello;
+  wire::UniqueFd socket = wire::ConnectUnixSocket(path, limits.clientHello);
   const auto uid = wire::PeerUid(socket.Get());
   if (!uid || *uid != ::geteuid())
     throw std::runtime_error("the render server at " + path + " runs as " + (uid ? "user " + std::to_string(*uid) : "an unknown user") +
                              ", not as this user (" + std::to_string(::geteuid()) + ")");
   auto link = std::make_shared<SocketLink>(std::move(socket), path);
-  link->Greet();
+  link->Greet(by, limits.clientHello);
   link->Start();
   return link;
 }
 
-SocketLink::SocketLink(wire::UniqueFd socket, std::string path) : mSocket(std::move(socket)), mPath(std::move(path)) {}
+SocketLink::SocketLink(wire::UniqueFd socket, std::string path)
+    : mSocket(std::move(socket), wire::SocketLimits::ForClient()), mPath(std::move(path)) {}
 
 SocketLink::~SocketLink() {
   Shutdown();
@@ -84,19 +86,29 @@ SocketLink::~SocketLink() {
   }
 }
 
-void SocketLink::Greet() {
+void SocketLink::Greet(std::chrono::steady_clock::time_point by, std::chrono::milliseconds limit) {
   const ns::Variant hello = ns::MakeObject();
   ns::AddToObject(hello, u8"version", ns::MakeInt(wire::kProtocolVersion));
-  mSocket.Send(wire::Message{0, std::string(wire::kOpLinkHello), hello, {}});
-  if (!mSocket.WaitReadable(kHelloLimit))
-    throw std::runtime_error("the render server at " + mPath + " did not answer the link hello within 10 s");
-  const auto answer = mSocket.Receive();
+  std::optional<wire::FramedSocket::Received> answer;
+  try {
+    mSocket.Send(wire::Message{0, std::string(wire::kOpLinkHello), hello, {}});
+    answer = mSocket.Receive(by);
+  } catch (const wire::FramedSocketTimeout&) {
+    throw std::runtime_error("the render server at " + mPath + " did not answer the link hello within " + std::to_string(limit.count()) +
+                             " ms");
+  }
   if (!answer) throw std::runtime_error("the render server at " + mPath + " closed the connection at the link hello");
   if (answer->message.op != wire::kOpLinkHello)
     throw std::runtime_error("the render server at " + mPath + " answered the hello with " + answer->message.op);
-  const auto status = ns::GetIntegerInObject<std::int32_t>(answer->message.body, u8"status", kConnectionStatus_Failed);
+  const ns::Variant& body = answer->message.body;
+  const auto status = ns::GetIntegerInObject<std::int32_t>(body, u8"status", kConnectionStatus_Failed);
   if (status != kConnectionStatus_Success)
-    throw std::runtime_error("the render server at " + mPath + " refused the connection: " + TextOf(answer->message.body, u8"message"));
+    throw std::runtime_error("the render server at " + mPath + " refused the connection: " + TextOf(body, u8"message"));
+  // A server of another protocol version would read this side's calls otherwise.
+  const auto version = ns::GetIntegerInObject<std::int64_t>(body, u8"version", -1);
+  if (version != wire::kProtocolVersion)
+    throw std::runtime_error("the render server at " + mPath + " speaks link protocol version " + std::to_string(version) +
+                             ", this client " + std::to_string(wire::kProtocolVersion));
 }
 
 void SocketLink::Start() {
@@ -105,6 +117,8 @@ void SocketLink::Start() {
 }
 
 std::unique_ptr<Transport> SocketLink::OpenChannel(std::shared_ptr<wire::MessageSink> sink) {
+  // Channels are opened on the socket in the order of their numbers, as the server requires.
+  std::lock_guard opening(mOpenMutex);
   std::uint64_t channel = 0;
   {
     std::lock_guard lock(mMutex);

@@ -12,6 +12,7 @@
 // the completion itself: the answer reaches its caller without waking a callback
 // thread, and the socket is read on meanwhile, however long the completion takes.
 // When the other thread is busy the completion goes to a callback thread as usual.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -57,7 +58,9 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
   const std::string& Path() const { return mPath; }
 
  private:
-  void Greet();
+  // Sends the hello and reads the answer, which must be whole by `by` (`limit` after
+  // the connecting began); throws std::runtime_error with the reason.
+  void Greet(std::chrono::steady_clock::time_point by, std::chrono::milliseconds limit);
   void Start();
   // A reader thread's entry point: stands by, reads when its turn comes, and runs the
   // completions it is left.
@@ -72,6 +75,8 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
 
   wire::FramedSocket mSocket;
   const std::string mPath;
+  // Held while a channel is numbered and its opening sent.
+  std::mutex mOpenMutex;
   mutable std::mutex mMutex;
   std::map<std::uint64_t, std::shared_ptr<wire::MessageSink>> mSinks;
   std::uint64_t mLastChannel = 0;

@@ -24,33 +24,63 @@ std::vector<std::shared_ptr<SocketLink>> SocketLinks::TakeEndingLocked() {
   return ending;
 }
 
-std::unique_ptr<Transport> SocketLinks::OpenChannel(const std::string& path, std::shared_ptr<wire::MessageSink> sink) {
+std::shared_ptr<SocketLink> SocketLinks::LinkTo(const std::string& path) {
   std::vector<std::shared_ptr<SocketLink>> ending;
-  std::unique_ptr<Transport> channel;
+  std::shared_ptr<Connecting> connecting;
+  bool mine = false;
   {
-    // Held while a new link greets its server, so that clients opening at once share one.
-    std::lock_guard lock(mMutex);
+    std::unique_lock lock(mMutex);
     ending = TakeEndingLocked();
-    for (const auto& link : mLinks) {
-      if (link->Path() != path) continue;
-      try {
-        channel = link->OpenChannel(sink);
-      } catch (const std::exception&) {
-        // Its socket broke before its reader saw it: it ends, and a new link is made.
-        link->Shutdown();
-      }
-      if (channel) break;
+    for (const auto& link : mLinks)
+      if (link->Path() == path) return link;
+    auto& slot = mConnecting[path];
+    if (!slot) {
+      slot = std::make_shared<Connecting>();
+      mine = true;
     }
-    if (!channel) {
-      auto link = SocketLink::Connect(path);
-      channel = link->OpenChannel(std::move(sink));
-      mLinks.push_back(std::move(link));
+    connecting = slot;
+    if (!mine) {
+      // The link another opening makes comes within its hello's limit, or fails.
+      mConnected.wait(lock, [&] { return connecting->done; });
+      if (!connecting->link) throw std::runtime_error(connecting->failure);
+      return connecting->link;
     }
   }
   // Their readers end promptly once the socket is shut down; their sockets close here.
   for (const auto& link : ending) link->Join();
-  if (!channel) throw std::runtime_error("the link to the render server at " + path + " ended while a channel was opened");
-  return channel;
+  std::shared_ptr<SocketLink> link;
+  std::string failure;
+  try {
+    link = SocketLink::Connect(path);
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  {
+    std::lock_guard lock(mMutex);
+    mConnecting.erase(path);
+    connecting->done = true;
+    connecting->link = link;
+    connecting->failure = failure;
+    if (link) mLinks.push_back(link);
+  }
+  mConnected.notify_all();
+  if (!link) throw std::runtime_error(failure);
+  return link;
+}
+
+std::unique_ptr<Transport> SocketLinks::OpenChannel(const std::string& path, std::shared_ptr<wire::MessageSink> sink) {
+  // A link whose socket broke before its reader saw it ends, and the next try makes a
+  // new one; a second break in a row is the answer.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const std::shared_ptr<SocketLink> link = LinkTo(path);
+    try {
+      if (auto channel = link->OpenChannel(sink)) return channel;
+    } catch (const std::exception&) {
+      if (attempt > 0) throw;
+      link->Shutdown();
+    }
+  }
+  throw std::runtime_error("the link to the render server at " + path + " ended while a channel was opened");
 }
 
 void SocketLinks::CloseAll() {

@@ -3,6 +3,12 @@
 // server becomes a channel of the one link to it, so threads and sockets do not grow
 // with the client objects. Links that end are joined here, their sockets closed (on the
 // next opening, on CloseAll, and when the process's statics go). Thread-safe.
+//
+// No lock is held while a link connects and greets its server (which may take up to
+// the hello's limit) or while a channel's opening is sent: openings for other servers
+// go on meanwhile, and openings for the same server wait for that one link and share it.
+#include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,12 +34,25 @@ class SocketLinks {
   void CloseAll();
 
  private:
+  // A link being made for one path; lives until it is made or failed, while the
+  // openings that wait for it hold it.
+  struct Connecting {
+    bool done = false;
+    std::shared_ptr<SocketLink> link;
+    std::string failure;
+  };
+
   SocketLinks() = default;
   // Takes the links whose reader has ended out of the list, for joining.
   std::vector<std::shared_ptr<SocketLink>> TakeEndingLocked();
+  // The live link to `path`: one listed, or the one another opening makes, or a new
+  // one this call makes. Throws std::runtime_error when it cannot be made.
+  std::shared_ptr<SocketLink> LinkTo(const std::string& path);
 
   std::mutex mMutex;
+  std::condition_variable mConnected;
   std::vector<std::shared_ptr<SocketLink>> mLinks;
+  std::map<std::string, std::shared_ptr<Connecting>> mConnecting;
 };
 
 }  // namespace veyra

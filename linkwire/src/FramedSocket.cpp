@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 #include "linkwire/Framing.h"
@@ -31,9 +32,9 @@ int WhyDescriptorsWereLost(int socket) {
 
 void FramedSocket::Send(const Message& message, std::uint64_t channel) {
   const std::string text = EncodeMessage(message);
-  if (text.size() > kMaxFrameTextBytes)
+  if (text.size() > mLimits.sendTextBytes)
     throw EncodeError("link message " + message.op + ": " + std::to_string(text.size()) + " bytes exceed the frame limit of " +
-                      std::to_string(kMaxFrameTextBytes));
+                      std::to_string(mLimits.sendTextBytes));
   if (message.descriptors.size() > kMaxFrameDescriptors)
     throw EncodeError("link message " + message.op + ": more descriptors than a frame carries");
   FrameHeader header;
@@ -57,11 +58,20 @@ void FramedSocket::Send(const Message& message, std::uint64_t channel) {
     std::memcpy(CMSG_DATA(cmsg), message.descriptors.data(), bytes);
   }
   std::lock_guard lock(mSendMutex);
+  // A peer that has not taken the whole frame within the frame's time limit is not
+  // reading: the connection ends rather than hold this thread (and every sender
+  // behind it).
+  const auto by = Clock::now() + mLimits.frameTime;
   std::size_t left = sizeof header + text.size();
   while (left > 0) {
-    const ssize_t sent = ::sendmsg(mSocket.Get(), &msg, MSG_NOSIGNAL);
+    const ssize_t sent = ::sendmsg(mSocket.Get(), &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (WaitWritable(by)) continue;
+        Shutdown();
+        throw FramedSocketTimeout("the peer did not take a whole link frame within " + std::to_string(mLimits.frameTime.count()) + " ms");
+      }
       throw FramedSocketError("sending a link frame failed: " + ErrnoText(errno));
     }
     left -= static_cast<std::size_t>(sent);
@@ -82,21 +92,41 @@ void FramedSocket::Send(const Message& message, std::uint64_t channel) {
   }
 }
 
-bool FramedSocket::ReadFully(void* data, std::size_t size, std::vector<UniqueFd>& descriptors, bool& cut) {
-  auto* bytes = static_cast<char*>(data);
-  std::size_t got = 0;
-  while (got < size) {
-    iovec part{bytes + got, size - got};
+SocketLimits SocketLimits::ForServer() {
+  SocketLimits limits;
+  limits.receiveTextBytes = kMaxClientFrameTextBytes;
+  limits.frameTime = LinkTimeLimits().frame;
+  return limits;
+}
+
+SocketLimits SocketLimits::ForClient() {
+  SocketLimits limits;
+  limits.sendTextBytes = kMaxClientFrameTextBytes;
+  limits.frameTime = LinkTimeLimits().frame;
+  return limits;
+}
+
+std::size_t FramedSocket::ReadSome(char* data, std::size_t size, std::optional<Clock::time_point> by,
+                                    std::vector<UniqueFd>& descriptors, bool& cut) {
+  for (;;) {
+    iovec part{data, size};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxFrameDescriptors)] = {};
     msghdr msg{};
     msg.msg_iov = &part;
     msg.msg_iovlen = 1;
     msg.msg_control = control;
     msg.msg_controllen = sizeof control;
-    const ssize_t read = ::recvmsg(mSocket.Get(), &msg, MSG_CMSG_CLOEXEC);
+    // With a time limit the read does not block: the bytes are usually there, and
+    // when they are not, poll waits for them no longer than the limit.
+    const ssize_t read = ::recvmsg(mSocket.Get(), &msg, MSG_CMSG_CLOEXEC | (by ? MSG_DONTWAIT : 0));
     if (read < 0) {
       if (errno == EINTR) continue;
-      if (errno == ECONNRESET && got == 0) return false;
+      if (by && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*by - Clock::now());
+        if (left.count() <= 0 || !WaitReadable(left)) throw FramedSocketTimeout("a link frame did not arrive whole in time");
+        continue;
+      }
+      if (errno == ECONNRESET) return 0;
       throw FramedSocketError("reading a link frame failed: " + ErrnoText(errno));
     }
     for (cmsghdr* cmsg = CMSG_FIRSTHDR(&msg); cmsg; cmsg = CMSG_NXTHDR(&msg, cmsg)) {
@@ -109,31 +139,62 @@ bool FramedSocket::ReadFully(void* data, std::size_t size, std::vector<UniqueFd>
       }
     }
     if (msg.msg_flags & MSG_CTRUNC) cut = true;
+    return static_cast<std::size_t>(read);
+  }
+}
+
+bool FramedSocket::ReadFully(char* data, std::size_t size, std::optional<Clock::time_point>& by, std::vector<UniqueFd>& descriptors,
+                              bool& cut) {
+  std::size_t got = 0;
+  while (got < size) {
+    const std::size_t read = ReadSome(data + got, size - got, by, descriptors, cut);
     if (read == 0) {
       if (got == 0) return false;
       throw FramedSocketError("the link connection ended inside a frame");
     }
-    got += static_cast<std::size_t>(read);
+    // The frame has begun: the rest of it is due within the frame's time limit.
+    if (!by) by = Clock::now() + mLimits.frameTime;
+    got += read;
   }
   return true;
 }
 
-std::optional<FramedSocket::Received> FramedSocket::Receive() {
+std::string FramedSocket::ReadText(std::size_t size, std::optional<Clock::time_point>& by, std::vector<UniqueFd>& descriptors,
+                                    bool& cut) {
+  // The buffer grows, at most doubling, with the bytes that came: what the header
+  // announces costs nothing until it arrives.
+  static constexpr std::size_t kFirstStep = std::size_t(64) << 10;
+  std::string text;
+  while (text.size() < size) {
+    const std::size_t got = text.size();
+    text.resize(std::min(size, got + std::max(kFirstStep, got)));
+    if (!ReadFully(text.data() + got, text.size() - got, by, descriptors, cut)) throw FramedSocketError("the link connection ended inside a frame");
+  }
+  return text;
+}
+
+std::optional<FramedSocket::Received> FramedSocket::Receive(std::optional<Clock::time_point> wholeBy) {
   // The next frame often follows at once (a frame's block coming back, the next
   // render): look for it a moment before the read sleeps.
-  if (const auto budget = SpinBudget(); budget.count() > 0)
+  if (const auto budget = SpinBudget(); !wholeBy && budget.count() > 0)
     SpinUntil([this] { return WaitReadable(std::chrono::milliseconds(0)); }, budget);
   Received received;
   FrameHeader header;
   bool cut = false;
-  if (!ReadFully(&header, sizeof header, received.owned, cut)) {
-    if (!received.owned.empty()) throw FramedSocketError("descriptors came without a frame");
-    return std::nullopt;
+  std::optional<Clock::time_point> by = wholeBy;
+  std::string text;
+  try {
+    if (!ReadFully(reinterpret_cast<char*>(&header), sizeof header, by, received.owned, cut)) {
+      if (!received.owned.empty()) throw FramedSocketError("descriptors came without a frame");
+      return std::nullopt;
+    }
+    if (const auto refused = CheckFrameHeader(header, mLimits.receiveTextBytes)) throw FramedSocketError(*refused);
+    text = ReadText(header.textBytes, by, received.owned, cut);
+  } catch (const FramedSocketTimeout&) {
+    if (wholeBy) throw FramedSocketTimeout("no whole link frame came in time");
+    throw FramedSocketTimeout("a link frame did not arrive whole within " + std::to_string(mLimits.frameTime.count()) + " ms of its first byte");
   }
-  if (const auto refused = CheckFrameHeader(header)) throw FramedSocketError(*refused);
   received.channel = header.channel;
-  std::string text(header.textBytes, '\0');
-  if (!ReadFully(text.data(), text.size(), received.owned, cut)) throw FramedSocketError("the link connection ended inside a frame");
   // The kernel cuts the descriptors short when this process cannot take them (its
   // open-file limit): the frame is whole, and the missing ones are -1 with the reason.
   const bool lost = cut && received.owned.size() < header.descriptorCount;
@@ -162,6 +223,17 @@ bool FramedSocket::WaitReadable(std::chrono::milliseconds limit) const {
   }
 }
 
+bool FramedSocket::WaitWritable(Clock::time_point by) const {
+  pollfd watched{mSocket.Get(), POLLOUT, 0};
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(by - Clock::now());
+    if (left.count() <= 0) return false;
+    const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    return ready != 0;
+  }
+}
+
 void FramedSocket::Shutdown() { ::shutdown(mSocket.Get(), SHUT_RDWR); }
 
 namespace {
@@ -179,19 +251,29 @@ std::string ConnectFailure(const std::string& path, int error) {
 
 }  // namespace
 
-UniqueFd ConnectUnixSocket(const std::string& path) {
+UniqueFd ConnectUnixSocket(const std::string& path, std::chrono::milliseconds limit) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.empty() || path.size() >= sizeof address.sun_path)
     throw FramedSocketError("the socket path \"" + path + "\" is empty or longer than " + std::to_string(sizeof address.sun_path - 1) + " bytes");
   std::memcpy(address.sun_path, path.data(), path.size());
-  UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  // Non-blocking, so that a listener whose backlog is full (a server that accepts
+  // nothing) answers EAGAIN instead of holding this thread.
+  UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!socket.IsValid()) throw FramedSocketError("socket(): " + ErrnoText(errno));
+  const auto by = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return socket;
-    if (errno != EINTR) break;
+    if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) throw FramedSocketError(ConnectFailure(path, errno));
+    if (std::chrono::steady_clock::now() >= by)
+      throw FramedSocketTimeout("cannot connect to the render server at " + path + ": it took no connection within " +
+                           std::to_string(limit.count()) + " ms (its backlog is full)");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  throw FramedSocketError(ConnectFailure(path, errno));
+  // Reads and writes have their own limits (FramedSocket) on a blocking socket.
+  ::fcntl(socket.Get(), F_SETFL, ::fcntl(socket.Get(), F_GETFL) & ~O_NONBLOCK);
+  return socket;
 }
 
 std::optional<uid_t> PeerUid(int socket) {

@@ -29,6 +29,9 @@ void ClearStaleSocket(const std::string& path) {
   if (info.st_uid != ::geteuid()) throw Refusal(path, "the socket there belongs to another user");
   try {
     wire::ConnectUnixSocket(path);
+  } catch (const wire::FramedSocketTimeout&) {
+    // A listener that takes no connection lives all the same.
+    throw Refusal(path, "a render server listens there already (its backlog is full)");
   } catch (const wire::FramedSocketError&) {
     // Nobody answers: a dead server's socket.
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw Refusal(path, std::string("a stale socket cannot be removed: ") + std::strerror(errno));

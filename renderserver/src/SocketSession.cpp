@@ -1,18 +1,19 @@
 #include "SocketSession.h"
 
+#include <sys/socket.h>
+
+#include "nuvcore/debug/Trace.h"
+#include "nuvcore/serialization/Readers.h"
 #include "linkwire/ConnectionStatus.h"
+#include "linkwire/Framing.h"
 #include "linkwire/MessageSink.h"
 #include "linkwire/Protocol.h"
 #include "linkwire/ValidUTF8.h"
-#include "nuvcore/debug/Trace.h"
-#include "nuvcore/serialization/Readers.h"
 
 namespace veyra::renderserver {
 namespace {
 
 namespace ns = nuvcore::serialization;
-
-constexpr auto kHelloLimit = std::chrono::seconds(5);
 
 void TraceFailure(const std::string& text) {
   if (nuvcore::debug::TraceEnabled("VeyraRenderServer", 0, true)) nuvcore::debug::Trace("<VeyraRenderServer> <0> " + text + "\r\n");
@@ -51,24 +52,57 @@ wire::Message HelloAnswer(std::int32_t status, const std::string& message) {
   return wire::Message{0, std::string(wire::kOpLinkHello), body, {}};
 }
 
+std::string Seconds(std::chrono::milliseconds time) {
+  const auto tenths = (time.count() + 50) / 100;
+  return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + " s";
+}
+
 }  // namespace
 
-SocketSession::SocketSession(wire::UniqueFd socket, std::shared_ptr<wire::ServerEngine> engine, std::string refusal)
-    : mSocket(std::make_shared<wire::FramedSocket>(std::move(socket))), mEngine(std::move(engine)), mRefusal(std::move(refusal)) {
-  mThread = std::thread([this] { Run(); });
+void RefuseConnection(int socket, std::int32_t status, const std::string& reason) {
+  try {
+    const std::string text = wire::EncodeMessage(HelloAnswer(status, wire::MakeValidUTF8(reason)));
+    wire::FrameHeader header;
+    header.textBytes = static_cast<std::uint32_t>(text.size());
+    const std::string frame = std::string(reinterpret_cast<const char*>(&header), sizeof header) + text;
+    [[maybe_unused]] const auto sent = ::send(socket, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  } catch (const std::exception&) {
+    // Not even the refusal could be said: the close alone tells the client.
+  }
+  ::shutdown(socket, SHUT_RDWR);
 }
+
+SocketSession::SocketSession(wire::UniqueFd socket, std::shared_ptr<wire::ServerEngine> engine, std::string refusal,
+                             SessionSettings settings, std::function<void()> onFinished)
+    : mSocket(std::make_shared<wire::FramedSocket>(std::move(socket), settings.socket)),
+      mEngine(std::move(engine)),
+      mRefusal(std::move(refusal)),
+      mSettings(settings),
+      mOnFinished(std::move(onFinished)) {}
 
 SocketSession::~SocketSession() {
   mSocket->Shutdown();
   if (mThread.joinable()) mThread.join();
 }
 
+void SocketSession::Start(const std::function<std::thread(std::function<void()>)>& startThread) {
+  mThread = startThread([this] { Run(); });
+}
+
+void SocketSession::Refuse(std::int32_t status, const std::string& reason) {
+  TraceFailure("refusing a client: " + reason);
+  RefuseConnection(mSocket->Descriptor(), status, reason);
+  mFinished.store(true, std::memory_order_release);
+}
+
 bool SocketSession::Greet() {
-  if (!mSocket->WaitReadable(kHelloLimit)) {
-    TraceFailure("a client sent no hello within 5 s; closing its connection");
+  std::optional<wire::FramedSocket::Received> hello;
+  try {
+    hello = mSocket->Receive(mStarted + mSettings.helloTime);
+  } catch (const wire::FramedSocketTimeout&) {
+    TraceFailure("a client sent no whole hello within " + Seconds(mSettings.helloTime) + "; closing its connection");
     return false;
   }
-  const auto hello = mSocket->Receive();
   if (!hello) return false;
   if (hello->message.op != wire::kOpLinkHello) {
     mSocket->Send(HelloAnswer(kConnectionStatus_BadInput, "the first message must be " + std::string(wire::kOpLinkHello)));
@@ -132,6 +166,7 @@ void SocketSession::Run() {
   mChannels.clear();
   mSocket->Shutdown();
   mFinished.store(true, std::memory_order_release);
+  if (mOnFinished) mOnFinished();
 }
 
 }  // namespace veyra::renderserver

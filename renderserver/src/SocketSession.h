@@ -5,7 +5,9 @@
 // own, until the client closes the socket, a frame breaks the protocol, or the server
 // stops; every channel then closes. Thread-safe.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,16 +18,34 @@
 
 namespace veyra::renderserver {
 
+struct SessionSettings {
+  // The client's whole hello must have come within this of the session's start.
+  std::chrono::milliseconds helloTime{5000};
+  wire::SocketLimits socket = wire::SocketLimits::ForServer();
+};
+
+// Answers a connection's hello, before it was read, with a refusal (`status`, `reason`)
+// and nothing else; never blocks (a new socket's buffer takes the few bytes), never
+// throws. For connections the server cannot serve.
+void RefuseConnection(int socket, std::int32_t status, const std::string& reason);
+
 class SocketSession {
  public:
   // `refusal`, when not empty, is the reason the connection is answered with a
-  // refusal and closed after its hello.
-  SocketSession(wire::UniqueFd socket, std::shared_ptr<wire::ServerEngine> engine, std::string refusal);
+  // refusal and closed after its hello. `onFinished` runs on the session's thread
+  // when it is done (Finished answers true from then).
+  SocketSession(wire::UniqueFd socket, std::shared_ptr<wire::ServerEngine> engine, std::string refusal, SessionSettings settings,
+                std::function<void()> onFinished);
   // Ends the connection and joins its thread.
   ~SocketSession();
   SocketSession(const SocketSession&) = delete;
   SocketSession& operator=(const SocketSession&) = delete;
 
+  // Starts the session's thread through `startThread`; throws what it throws
+  // (std::system_error when no thread can be had), the session then not started.
+  void Start(const std::function<std::thread(std::function<void()>)>& startThread);
+  // For a session that could not start: refuses the connection (RefuseConnection).
+  void Refuse(std::int32_t status, const std::string& reason);
   bool Finished() const { return mFinished.load(std::memory_order_acquire); }
   void Shutdown() { mSocket->Shutdown(); }
 
@@ -39,6 +59,9 @@ class SocketSession {
   const std::shared_ptr<wire::FramedSocket> mSocket;
   const std::shared_ptr<wire::ServerEngine> mEngine;
   const std::string mRefusal;
+  const SessionSettings mSettings;
+  const std::chrono::steady_clock::time_point mStarted = std::chrono::steady_clock::now();
+  const std::function<void()> mOnFinished;
   // The engine's side of each open channel; the reader thread's alone.
   std::map<std::uint64_t, std::shared_ptr<wire::MessageSink>> mChannels;
   std::uint64_t mLastChannel = 0;

@@ -8,7 +8,7 @@
 
 #include "ProcessResources.h"
 #include "nuvcore/serialization/Readers.h"
-#include "veyra/wire/Message.h"
+#include "linkwire/Message.h"
 
 namespace {
 

@@ -3,6 +3,11 @@
 // descriptors of each message passed with SCM_RIGHTS. Send is thread-safe (frames
 // never interleave); Receive belongs to one reader thread. Shutdown, from any thread,
 // wakes a blocked Receive, which then answers the end.
+//
+// A frame's first byte may come whenever the peer likes; once it came, the whole frame
+// must follow within a time limit, and its text is read into a buffer that grows with
+// the bytes that came (never allocated from the size the header announces), so a peer
+// that announces much and sends little holds neither a thread nor memory.
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -11,7 +16,9 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "linkwire/Framing.h"
 #include "linkwire/Message.h"
+#include "linkwire/TimeLimits.h"
 #include "linkwire/UniqueFd.h"
 
 namespace veyra::wire {
@@ -21,6 +28,24 @@ namespace veyra::wire {
 class FramedSocketError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A frame that did not arrive whole within its time limit.
+class FramedSocketTimeout : public FramedSocketError {
+ public:
+  using FramedSocketError::FramedSocketError;
+};
+
+// What one side of a socket reads and sends. Settable for tests, which use small ones.
+struct SocketLimits {
+  std::uint32_t receiveTextBytes = kMaxFrameTextBytes;
+  std::uint32_t sendTextBytes = kMaxFrameTextBytes;
+  // From a frame's first byte to its last, and for the peer to take a whole frame.
+  std::chrono::milliseconds frameTime = TimeLimits{}.frame;
+  // A server reads clients' frames and sends its own; a client the other way round;
+  // the frame time from LinkTimeLimits.
+  static SocketLimits ForServer();
+  static SocketLimits ForClient();
 };
 
 class FramedSocket {
@@ -34,17 +59,22 @@ class FramedSocket {
     std::vector<UniqueFd> owned;
   };
 
-  explicit FramedSocket(UniqueFd socket) : mSocket(std::move(socket)) {}
+  using Clock = std::chrono::steady_clock;
+
+  explicit FramedSocket(UniqueFd socket, SocketLimits limits = {}) : mSocket(std::move(socket)), mLimits(limits) {}
 
   // Sends one frame on `channel`. Throws EncodeError (nothing sent) for a message that
-  // cannot be encoded or is over the limits, FramedSocketError when the socket fails.
-  // Thread-safe.
+  // cannot be encoded or is over the limits, FramedSocketError when the socket fails, and
+  // FramedSocketTimeout (the socket shut down) when the peer has not taken the whole frame
+  // within the frame's time limit. Thread-safe.
   void Send(const Message& message, std::uint64_t channel = 0);
   // The next message; nothing when the peer closed the connection between frames.
   // Descriptors this process could not take (its open-file limit) are -1 in the
-  // message, with the reason in lostDescriptorsError. Throws FramedSocketError for
-  // everything else that ends the connection.
-  std::optional<Received> Receive();
+  // message, with the reason in lostDescriptorsError. With `wholeBy`, the frame's first
+  // byte as well must come, and the frame be whole, by then (a hello). Throws
+  // FramedSocketTimeout when a frame is not whole in time, FramedSocketError for everything else
+  // that ends the connection.
+  std::optional<Received> Receive(std::optional<Clock::time_point> wholeBy = std::nullopt);
   // Waits at most `limit` until a frame can be read or the peer closed; false when
   // the time ran out.
   bool WaitReadable(std::chrono::milliseconds limit) const;
@@ -53,16 +83,27 @@ class FramedSocket {
   int Descriptor() const { return mSocket.Get(); }
 
  private:
-  // Reads exactly `size` bytes, collecting descriptors and setting `cut` when the
-  // kernel cut them short; false at a clean end before the first byte.
-  bool ReadFully(void* data, std::size_t size, std::vector<UniqueFd>& descriptors, bool& cut);
+  // Whether the socket takes bytes again before `by`.
+  bool WaitWritable(Clock::time_point by) const;
+  // Reads up to `size` bytes as one recvmsg, collecting descriptors and setting `cut`
+  // when the kernel cut them short; waits for bytes no later than `by`, when set
+  // (throwing FramedSocketTimeout). Answers the bytes read, 0 at the peer's end.
+  std::size_t ReadSome(char* data, std::size_t size, std::optional<Clock::time_point> by, std::vector<UniqueFd>& descriptors, bool& cut);
+  // Reads exactly `size` bytes of a frame; `by` as for ReadSome, set from the first byte
+  // on when it was not. False at a clean end before the first byte.
+  bool ReadFully(char* data, std::size_t size, std::optional<Clock::time_point>& by, std::vector<UniqueFd>& descriptors, bool& cut);
+  // Reads a frame's text of `size` bytes, the buffer growing with what arrives.
+  std::string ReadText(std::size_t size, std::optional<Clock::time_point>& by, std::vector<UniqueFd>& descriptors, bool& cut);
 
   UniqueFd mSocket;
+  const SocketLimits mLimits;
   std::mutex mSendMutex;
 };
 
-// Connects to the socket at `path`. Throws FramedSocketError naming the path and the reason.
-UniqueFd ConnectUnixSocket(const std::string& path);
+// Connects to the socket at `path`, waiting at most `limit` while its listener takes no
+// connection. Throws FramedSocketError naming the path and the reason, FramedSocketTimeout when
+// the time ran out.
+UniqueFd ConnectUnixSocket(const std::string& path, std::chrono::milliseconds limit = std::chrono::seconds(10));
 // The uid of the process at the other end (SO_PEERCRED), nothing when it cannot be read.
 std::optional<uid_t> PeerUid(int socket);
 

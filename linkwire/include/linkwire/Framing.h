@@ -17,8 +17,12 @@ namespace veyra::wire {
 
 inline constexpr std::uint32_t kFrameMagic = 0x4b4c5956;  // "VYLK" in memory order
 inline constexpr std::uint16_t kFrameVersion = 1;
-// Limits both sides enforce: a frame beyond them ends the connection.
+// Limits both sides enforce: a frame beyond them ends the connection. A server's
+// frames carry texts of project files (items XML, XMP, captions: a project file is at
+// most 64 MiB); a client's carry calls (names, paths, identifiers: 1 MiB holds 25,000
+// identifiers), so a server reads far less from each client.
 inline constexpr std::uint32_t kMaxFrameTextBytes = std::uint32_t(80) << 20;
+inline constexpr std::uint32_t kMaxClientFrameTextBytes = std::uint32_t(1) << 20;
 inline constexpr std::uint32_t kMaxFrameDescriptors = 8;
 
 struct FrameHeader {
@@ -31,7 +35,8 @@ struct FrameHeader {
 };
 static_assert(sizeof(FrameHeader) == 24, "the frame header is 24 bytes on the wire");
 
-// Why a received header is refused, or nothing when it is sound. Pure.
-std::optional<std::string> CheckFrameHeader(const FrameHeader& header);
+// Why a received header is refused, or nothing when it is sound; `maxTextBytes` is what
+// the receiver takes. Pure.
+std::optional<std::string> CheckFrameHeader(const FrameHeader& header, std::uint32_t maxTextBytes = kMaxFrameTextBytes);
 
 }  // namespace veyra::wire

@@ -3,21 +3,45 @@
 // accepts connections of this user only (SO_PEERCRED), answers each connection's
 // opening LinkHello, and then hands its messages to the engine and the engine's to it.
 // The program veyra-render-server runs one. Thread-safe.
+//
+// Out of descriptors (the process's open-file limit, or the system's), the server
+// closes the connections that ended first; when that frees none, it refuses the newest
+// connection with a hello answer that says why (through a descriptor it keeps in
+// reserve for that), and looks at the listener again only after a pause or when a
+// connection ends, so it never spins. A connection whose thread cannot be started is
+// refused the same way; the server goes on.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 #include "linkwire/ServerEngine.h"
+#include "linkwire/FramedSocket.h"
+#include "linkwire/TimeLimits.h"
 
 namespace veyra::renderserver {
 
 struct SocketServerOptions {
+  SocketServerOptions(std::string path = {}, std::function<std::optional<uid_t>(int socket)> peerUid = {})
+      : path(std::move(path)), peerUid(std::move(peerUid)) {}
+
   std::string path;
   // The uid of a connecting peer; reads SO_PEERCRED when empty. Tests put in a fake.
   std::function<std::optional<uid_t>(int socket)> peerUid;
+  // Starts a connection's thread; std::thread when empty. Throws std::system_error when
+  // no thread can be had (the connection is then refused). Tests put in a failing one.
+  std::function<std::thread(std::function<void()>)> startThread;
+  // A client must have sent its whole hello within this of connecting.
+  std::chrono::milliseconds helloTime = wire::LinkTimeLimits().serverHello;
+  // What a connection reads (clients' frames) and sends. Tests set small ones.
+  wire::SocketLimits socket = wire::SocketLimits::ForServer();
+  // While no descriptor can be had for a new connection, the listener is looked at
+  // again after this, or as soon as a connection ends.
+  std::chrono::milliseconds acceptBackoff{250};
 };
 
 class SocketServer {
