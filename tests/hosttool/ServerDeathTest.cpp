@@ -20,12 +20,13 @@
 #include <vector>
 
 #include "HostRun.h"
-
-extern char** environ;
+#include "ServerProcess.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using serverprocess::ServerProcess;
+using serverprocess::Spawn;
 
 // Every render of the clip is answered a minute late: the host waits for the server
 // then, whatever it asked for.
@@ -39,59 +40,6 @@ std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
-
-// Starts `words` with the file actions given; answers its pid, or -1.
-pid_t Spawn(const std::vector<std::string>& words, const posix_spawn_file_actions_t* actions = nullptr) {
-  std::vector<char*> argv;
-  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  return ::posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), environ) == 0 ? pid : -1;
-}
-
-// A veyra-render-server process of the test's own, so that the test can kill it.
-class ServerProcess {
- public:
-  explicit ServerProcess(const std::string& socketPath) {
-    int ready[2];
-    if (::pipe2(ready, O_CLOEXEC) != 0) return;
-    // The child keeps the write end as descriptor 3; every other one closes on exec.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-    mPid = Spawn({VEYRA_RENDER_SERVER_BINARY, "--socket", socketPath, "--ready-fd", "3"}, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ready[1]);
-    mReady = WaitForReady(ready[0]);
-    ::close(ready[0]);
-  }
-  ~ServerProcess() {
-    if (mPid <= 0) return;
-    ::kill(mPid, SIGKILL);
-    ::waitpid(mPid, nullptr, 0);
-  }
-  ServerProcess(const ServerProcess&) = delete;
-  ServerProcess& operator=(const ServerProcess&) = delete;
-
-  bool Ready() const { return mReady; }
-  void Kill() {
-    ASSERT_GT(mPid, 0);
-    ASSERT_EQ(::kill(mPid, SIGKILL), 0);
-    ::waitpid(mPid, nullptr, 0);
-    mPid = -1;
-  }
-
- private:
-  static bool WaitForReady(int descriptor) {
-    pollfd waiting{descriptor, POLLIN, 0};
-    if (::poll(&waiting, 1, 30'000) != 1) return false;
-    char text[64] = {};
-    return ::read(descriptor, text, sizeof text - 1) > 0 && std::string(text) == "ready\n";
-  }
-
-  pid_t mPid = -1;
-  bool mReady = false;
-};
 
 struct DyingRun {
   const char* command;

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "LinkTestSupport.h"
+#include "SocketTestSupport.h"
 #include "linkwire/FramedSocket.h"
 #include "linkwire/Framing.h"
 #include "linkwire/Protocol.h"
@@ -75,11 +76,6 @@ std::string Listed(const std::multiset<std::string>& open) {
   return text;
 }
 
-std::string UniqueSocketPath(const std::string& tag) {
-  static std::atomic<int> counter{0};
-  return veyra::wire::PrivateSocketFolder() + "/test-" + std::to_string(::getpid()) + "-" + tag + "-" + std::to_string(counter++) + ".sock";
-}
-
 // The sockets of this process's spawned servers in the private folder.
 std::set<std::string> SpawnedSockets() {
   std::set<std::string> found;
@@ -87,52 +83,6 @@ std::set<std::string> SpawnedSockets() {
   for (const auto& entry : std::filesystem::directory_iterator(veyra::wire::PrivateSocketFolder()))
     if (entry.path().filename().string().rfind(prefix, 0) == 0) found.insert(entry.path().string());
   return found;
-}
-
-// Collects the link's trace lines, to read the reasons of refusals.
-class TraceLines {
- public:
-  TraceLines() {
-    nuvcore::debug::SetTraceLevel("VeyraLink", 0);
-    mSink = nuvcore::debug::AddTraceSink([this](std::string_view line) {
-      std::lock_guard lock(mMutex);
-      mText += std::string(line);
-    });
-  }
-  ~TraceLines() { nuvcore::debug::RemoveTraceSink(mSink); }
-  std::string Text() {
-    std::lock_guard lock(mMutex);
-    return mText;
-  }
-
- private:
-  std::mutex mMutex;
-  std::string mText;
-  int mSink = 0;
-};
-
-// Sets VEYRA_LINK for one test (before the link is used) and puts it back.
-class LinkSetting {
- public:
-  explicit LinkSetting(const std::string& value) {
-    if (const char* old = std::getenv("VEYRA_LINK")) mOld = old;
-    ::setenv("VEYRA_LINK", value.c_str(), 1);
-  }
-  ~LinkSetting() { ::setenv("VEYRA_LINK", mOld.c_str(), 1); }
-
- private:
-  std::string mOld = "inproc";
-};
-
-ConnectionStatus CreateStatus() {
-  Probe<ConnectionStatus, boost::shared_ptr<veyra::SplicaServer>> probe;
-  veyra::SplicaServer::CreateVeyraServer(probe.Callback(), 0);
-  const auto answer = probe.WaitAtMost(20s);
-  if (!answer) {
-    ADD_FAILURE() << "CreateVeyraServer did not answer in 20 s";
-    return 1;
-  }
-  return std::get<0>(*answer);
 }
 
 class SocketLinkTest : public LinkTest {
@@ -487,8 +437,9 @@ TEST_F(SocketLinkTest, BrokenFramesFromAClientCloseItsConnectionAndNothingElse) 
   const std::string path = UniqueSocketPath("frames");
   veyra::renderserver::SocketServer server(veyra::renderserver::CreateEngine(), {path, {}});
   server.Start();
+  // A client's frames are held to a smaller limit than a server's.
   veyra::wire::FrameHeader oversized;
-  oversized.textBytes = veyra::wire::kMaxFrameTextBytes + 1;
+  oversized.textBytes = veyra::wire::kMaxClientFrameTextBytes + 1;
   veyra::wire::FrameHeader truncated;
   truncated.textBytes = 1000;
   veyra::wire::FrameHeader tooManyDescriptors;
