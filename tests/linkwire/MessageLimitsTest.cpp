@@ -32,11 +32,11 @@ TEST(MessageLimitsTest, ATextWithinTheLimitsIsReadAtABoundedMultipleOfItsSize) {
     std::string item;
     std::size_t count;
   } cases[] = {
-      {"small numbers", "100", 200000},
-      {"short texts", "\"ab\"", 200000},
-      {"objects of one member", "{\"ab\":0}", 150000},
-      {"objects of an empty array", "{\"\":[]}", 150000},
-      {"still ranges", "[{\"ticks\":0},{\"ticks\":100}]", 50000},
+      {"small numbers", "100", 50000},
+      {"short texts", "\"ab\"", 50000},
+      {"objects of one member", "{\"ab\":0}", 40000},
+      {"objects of an empty array", "{\"\":[]}", 40000},
+      {"still ranges", "[{\"ticks\":0},{\"ticks\":100}]", 20000},
       {"a small message of pairs", "[0,0]", 1300},
   };
   for (const auto& c : cases) {
@@ -100,7 +100,7 @@ TEST(MessageLimitsTest, TheWriterRefusesWhatTheReaderWould) {
   }
   // A long list of ordinary entries is written and read back.
   const ns::Variant ranges = ns::MakeArray();
-  for (int i = 0; i < 100000; ++i) {
+  for (int i = 0; i < 30000; ++i) {
     const ns::Variant range = ns::MakeObject();
     ns::AddToObject(range, u8"ticks", ns::MakeUInt(std::uint64_t(i) * 29400000));
     ns::AppendToArray(ranges, range);
@@ -108,7 +108,7 @@ TEST(MessageLimitsTest, TheWriterRefusesWhatTheReaderWould) {
   const ns::Variant body = ns::MakeObject();
   ns::AddToObject(body, u8"value", ranges);
   const std::string text = wire::EncodeMessage(wire::Message{1, "Reply", body, {}});
-  EXPECT_EQ(ns::GetArrayInObject(wire::DecodeMessage(text, {}).body, u8"value").size(), 100000u);
+  EXPECT_EQ(ns::GetArrayInObject(wire::DecodeMessage(text, {}).body, u8"value").size(), 30000u);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "DescriptorLimit.h"
 #include "LinkTestSupport.h"
 #include "ProcessResources.h"
 #include "RoguePeer.h"
@@ -213,6 +214,7 @@ TEST_F(RogueClientTest, AConnectionWithoutAThreadIsRefusedAndTheServerGoesOn) {
 // with the reason (not left waiting, not spun on), the connections that ended give
 // their descriptors back at once, and the next host is served as soon as there is room.
 TEST_F(RogueClientTest, TheServerProgramSurvivesItsOpenFileLimit) {
+  if (const char* reason = processresources::DescriptorLimit::Unavailable()) GTEST_SKIP() << reason;
   const std::string programPath = UniqueSocketPath("nofile");
   serverprocess::ServerProcess program(programPath);
   ASSERT_TRUE(program.Ready());
