@@ -7,11 +7,11 @@
 #include "CallbackPool.h"
 #include "LinkServers.h"
 #include "SocketTransport.h"
-#include "nuvcore/debug/Trace.h"
-#include "nuvcore/serialization/Readers.h"
 #include "linkwire/ConnectionStatus.h"
 #include "linkwire/Protocol.h"
 #include "linkwire/TimeLimits.h"
+#include "nuvcore/debug/Trace.h"
+#include "nuvcore/serialization/Readers.h"
 
 namespace veyra {
 namespace {

@@ -16,9 +16,9 @@
 
 #include "SocketListener.h"
 #include "SocketSession.h"
-#include "nuvcore/debug/Trace.h"
 #include "linkwire/ConnectionStatus.h"
 #include "linkwire/FramedSocket.h"
+#include "nuvcore/debug/Trace.h"
 
 namespace veyra::renderserver {
 

@@ -2,13 +2,13 @@
 
 #include <sys/socket.h>
 
-#include "nuvcore/debug/Trace.h"
-#include "nuvcore/serialization/Readers.h"
 #include "linkwire/ConnectionStatus.h"
 #include "linkwire/Framing.h"
 #include "linkwire/MessageSink.h"
 #include "linkwire/Protocol.h"
 #include "linkwire/ValidUTF8.h"
+#include "nuvcore/debug/Trace.h"
+#include "nuvcore/serialization/Readers.h"
 
 namespace veyra::renderserver {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "ProcessResources.h"
-#include "nuvcore/serialization/Readers.h"
 #include "linkwire/Message.h"
+#include "nuvcore/serialization/Readers.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "LinkTestSupport.h"
-#include "nuvcore/debug/Trace.h"
 #include "linkwire/SocketPlace.h"
+#include "nuvcore/debug/Trace.h"
 
 namespace linktest {
 

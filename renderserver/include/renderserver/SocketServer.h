@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "linkwire/ServerEngine.h"
 #include "linkwire/FramedSocket.h"
+#include "linkwire/ServerEngine.h"
 #include "linkwire/TimeLimits.h"
 
 namespace veyra::renderserver {
