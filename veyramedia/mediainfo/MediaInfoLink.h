@@ -15,6 +15,7 @@
 // The info lock is recursive. It also guards the captions state of the media info.
 #include <boost/shared_ptr.hpp>
 
+#include "Hulm/IVideoSource.h"
 #include "Quor/ISource.h"
 #include "Zyl/InterfaceRef.h"
 #include "linkwire/UbiqaAssetRequestInfo.h"
@@ -29,6 +30,8 @@
 
 namespace VeyraMedia {
 
+class VeyraSource;
+
 struct MediaInfoLink {
   MediaInfoLink() = default;
   MediaInfoLink(const MediaInfoLink&) = delete;
@@ -40,6 +43,10 @@ struct MediaInfoLink {
     const nuvcore::threads::ScopedLock held(lock);
     return this->*member;
   }
+  // The source object as the concrete VeyraSource, and its Hulm::IVideoSource part;
+  // both throw Zyl::NullInterfaceException when there is none.
+  Zyl::InterfaceRef<VeyraSource> SourceObjectOrThrow() const;
+  Zyl::InterfaceRef<Hulm::IVideoSource> VideoSourceOrThrow() const;
   // True when the clip was opened from a remote-asset request.
   bool IsRemoteAsset() const { return remoteAssetRequest.IsFilled(); }
   // Lets go of the source object, then of the link source, the link project, the link

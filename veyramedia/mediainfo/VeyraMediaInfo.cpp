@@ -38,7 +38,9 @@ Zyl::InterfaceRef<VeyraMediaInfo> VeyraMediaInfo::Resolve(const Zyl::WeakReferen
 }
 
 VeyraMediaInfo::VeyraMediaInfo(const Zyl::WeakReference& references)
-    : mReferences(references), mOpening(mLink, *static_cast<Hulm::IMediaInfo*>(this), mReferences) {}
+    : mReferences(references),
+      mOpening(mLink, *static_cast<Hulm::IMediaInfo*>(this), mReferences),
+      mIntegrity(mLink, mReferences, mStation) {}
 
 VeyraMediaInfo::~VeyraMediaInfo() { mLink.ReleaseLinkObjects(); }
 

@@ -38,6 +38,7 @@
 #include "Quor/ISource.h"
 #include "VeyraMedia/IVeyraMediaInfo.h"
 #include "link/MediaInfoOpening.h"
+#include "mediainfo/LinkIntegrity.h"
 #include "mediainfo/MediaInfoLink.h"
 #include "Zyl/BrokeredReferenceCount.h"
 #include "Zyl/IWeakReferenceCapable.h"
@@ -92,12 +93,6 @@ class VeyraMediaInfo : public Hulm::IMediaInfo,
   // The opening chain (link/MediaInfoOpening.h): started once, before the media info is
   // shared; waited for from any thread.
   MediaInfoOpening& Opening() { return mOpening; }
-
-  // The answer of a refresh's GetSource, on a link-client thread: a failure or no source
-  // posts the deleted message; a source of another content state than the source
-  // object's becomes the link source (here and in the source object) and posts the
-  // changed message; the same state changes nothing.
-  void OnRefreshedSource(veyra::ConnectionStatus status, boost::shared_ptr<veyra::Source> source);
 
   // The media info behind a weak reference, or empty when it is gone. Any thread.
   static Zyl::InterfaceRef<VeyraMediaInfo> Resolve(const Zyl::WeakReference& weak);
@@ -211,14 +206,6 @@ class VeyraMediaInfo : public Hulm::IMediaInfo,
   explicit VeyraMediaInfo(const Zyl::WeakReference& references);
   ~VeyraMediaInfo() override;
 
-  // Posts a message on this media info's station for the host's UI thread.
-  void PostToStation(const Zyl::Message& message, bool flag);
-  // The source object's Hulm::IVideoSource part; throws Zyl::NullInterfaceException
-  // when there is none.
-  Zyl::InterfaceRef<Hulm::IVideoSource> VideoSourceOrThrow();
-  // The source object as the concrete VeyraSource; throws Zyl::NullInterfaceException
-  // when there is none.
-  Zyl::InterfaceRef<VeyraSource> SourceObjectOrThrow();
 
   // Declared first so that it is destroyed last: it is the object's hold on the weak
   // count (the broker and the count are freed when the last weak reference goes).
@@ -227,6 +214,7 @@ class VeyraMediaInfo : public Hulm::IMediaInfo,
   MediaInfoLink mLink;
   Zyl::StationUtils::ManagedStation mStation;
   MediaInfoOpening mOpening;
+  LinkIntegrity mIntegrity;
   // Plain stores without the lock: a reader sees the old or the new value.
   std::atomic<nuvmediatypes::TickTime> mXMPStart{nuvmediatypes::kTime_Invalid};
   std::atomic<nuvmediatypes::TickTime> mXMPEnd{nuvmediatypes::kTime_Invalid};

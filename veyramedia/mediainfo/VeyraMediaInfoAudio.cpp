@@ -74,7 +74,7 @@ Zyl::ResultCode VeyraMediaInfo::GetConformedSource(const nuvcore::utility::Guid&
   key.documentID = GetDocumentID();
   key.contentID = GetContentIdentifier();
   key.stationID = GetStationID();
-  const Zyl::InterfaceRef<VeyraSource> clip = SourceObjectOrThrow();
+  const Zyl::InterfaceRef<VeyraSource> clip = mLink.SourceObjectOrThrow();
   const Zyl::InterfaceRef<Velm::IAudioSource> clipAudio = clip.Query<Velm::IAudioSource>();
   if (!clipAudio) throw Zyl::NullInterfaceException();
   key.displayName = filePart + u" " + clip->GetLinkSourceName() + extension;

@@ -76,30 +76,14 @@ veyra::SourceInfo VeyraMediaInfo::GetSourceInfo() {
   return source ? source->GetSourceInfo() : veyra::SourceInfo();
 }
 
-Zyl::InterfaceRef<Hulm::IVideoSource> VeyraMediaInfo::VideoSourceOrThrow() {
-  if (!mLink.sourceObject) throw Zyl::NullInterfaceException();
-  Zyl::InterfaceRef<Hulm::IVideoSource> video = mLink.sourceObject.Query<Hulm::IVideoSource>();
-  if (!video) throw Zyl::NullInterfaceException();
-  return video;
-}
+bool VeyraMediaInfo::GetUsePreviewFiles() { return mLink.SourceObjectOrThrow()->GetUsePreviewFiles(); }
 
-Zyl::InterfaceRef<VeyraSource> VeyraMediaInfo::SourceObjectOrThrow() {
-  if (!mLink.sourceObject) throw Zyl::NullInterfaceException();
-  void* concrete = nullptr;
-  if (Zyl::Failed(mLink.sourceObject->QueryInterface(kVeyraSourceClassID, &concrete)) || concrete == nullptr) {
-    throw Zyl::NullInterfaceException();
-  }
-  return Zyl::InterfaceRef<VeyraSource>::Adopt(static_cast<VeyraSource*>(concrete));
-}
-
-bool VeyraMediaInfo::GetUsePreviewFiles() { return SourceObjectOrThrow()->GetUsePreviewFiles(); }
-
-void VeyraMediaInfo::SetUsePreviewFiles(bool inUse) { SourceObjectOrThrow()->SetUsePreviewFiles(inUse); }
+void VeyraMediaInfo::SetUsePreviewFiles(bool inUse) { mLink.SourceObjectOrThrow()->SetUsePreviewFiles(inUse); }
 
 nuvmediatypes::PixelAspectRatio VeyraMediaInfo::GetPixelAspectRatio() {
-  return VideoSourceOrThrow()->GetPixelAspectRatio();
+  return mLink.VideoSourceOrThrow()->GetPixelAspectRatio();
 }
 
-nuvmediatypes::FieldType VeyraMediaInfo::GetFieldType() { return VideoSourceOrThrow()->GetFieldType(); }
+nuvmediatypes::FieldType VeyraMediaInfo::GetFieldType() { return mLink.VideoSourceOrThrow()->GetFieldType(); }
 
 }  // namespace VeyraMedia

@@ -1,5 +1,6 @@
 # The media info object: identity, properties, metadata, progress messages.
 target_sources(veyramedia_core PRIVATE
+  mediainfo/LinkIntegrity.cpp
   mediainfo/MediaInfoLink.cpp
   mediainfo/PostProgress.cpp
   mediainfo/VeyraMediaInfo.cpp

@@ -2,7 +2,8 @@
 // dependency checks and the host kinds that ask them, the refresh and its changed and
 // deleted messages (also for answers that come after the media info is gone, and for a
 // refresh that races frame and audio reads), duplication for both opening paths and the
-// render settings edit over a scripted main window.
+// render settings edit over a scripted main window; and the link integrity on its own,
+// refreshing through a link project the test answers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "ComponentOwner.h"
+#include "FakeLinkSource.h"
 #include "Hulm/MediaInfoChangedMessage.h"
 #include "Hulm/MediaInfoDeletedMessage.h"
 #include "Quor/MediaTypes.h"
@@ -20,6 +23,8 @@
 #include "WaitLimit.h"
 #include "Zyl/StationRegistry.h"
 #include "MediaInfoLinkFixture.h"
+#include "mediainfo/LinkIntegrity.h"
+#include "mediainfo/MediaInfoLink.h"
 #include "mediainfo/VeyraMediaInfo.h"
 #include "nuvui/ui/ScriptedDialogRunner.h"
 #include "nuvworkspace/workspace/WorkspaceUtils.h"
@@ -612,6 +617,71 @@ TEST_F(RenderSettingsEdit, TheContextReferenceIsReleasedInEveryCase) {
     info->EditRenderSettings(edited, 0, 0, Zyl::InterfaceRef<ZylUnknown>(context->GetMediaInfo().Get()));
     EXPECT_EQ(context->StrongCount(), count);
   }
+}
+
+// ---- the link integrity on its own ----
+
+// A link, a station and the link integrity over them, held by a component the way a
+// media info holds them.
+struct IntegrityParts {
+  IntegrityParts(const Zyl::BrokeredReferenceCount& references, ZylUnknown&) : integrity(link, references, station) {}
+  VeyraMedia::MediaInfoLink link;
+  Zyl::StationUtils::ManagedStation station;
+  VeyraMedia::LinkIntegrity integrity;
+};
+using IntegrityOwner = componentowner::ComponentOwner<IntegrityParts>;
+
+// A link project that keeps the callback of GetSource for the test to answer.
+class KeptProject : public veyra::Project {
+ public:
+  void GetSource(SourceCallback callback, Guid sourceID) override {
+    find = std::move(callback);
+    asked = sourceID;
+  }
+  void IsSourceLinked(BoolCallback, Guid) override {}
+  void GetItemsAsXML(XMLCallback, std::vector<Guid>) override {}
+  nuvcore::filesupport::File GetFile() const override { return nuvcore::filesupport::File(u"/p/edit.splx"); }
+  SourceCallback find;
+  Guid asked;
+};
+
+boost::shared_ptr<VeyraMediaTest::FakeLinkSource> SourceOfState(const Guid& contentState) {
+  VeyraMediaTest::FakeLinkDescription description;
+  description.contentState = contentState;
+  return VeyraMediaTest::FakeLinkSource::Make(description);
+}
+
+using LinkIntegrityOnItsOwn = InfoTest::LinkTest;
+
+TEST_F(LinkIntegrityOnItsOwn, ARefreshAsksTheProjectAgainAndANewStateBecomesTheLinkSourceEverywhere) {
+  const Guid before{0x1, 0x2, 0x4003, {0x80, 0, 0, 0, 0, 0, 0, 1}};
+  const Guid after{0x1, 0x2, 0x4003, {0x80, 0, 0, 0, 0, 0, 0, 2}};
+  const auto owner = IntegrityOwner::Create();
+  VeyraMedia::MediaInfoLink& link = owner->parts.link;
+  link.filePath = Write("edit.splx", "{}");
+  link.sourceID = kFirstID;
+  const auto project = boost::make_shared<KeptProject>();
+  link.linkProject = project;
+  link.linkSource = SourceOfState(before);
+  Zyl::InterfaceRef<VeyraMedia::VeyraSource> sourceObject;
+  VeyraMedia::VeyraSource::CreateSource(sourceObject, link.linkSource, 0);
+  link.sourceObject = sourceObject;
+  StationRecorder recorder(owner->parts.station.GetStationID());
+
+  EXPECT_EQ(owner->parts.integrity.RefreshFile(link.filePath), Zyl::kResult_Success);
+  ASSERT_TRUE(project->find) << "the project is asked for the item again";
+  EXPECT_EQ(project->asked, kFirstID);
+  const auto refreshed = SourceOfState(after);
+  project->find(veyra::kConnectionStatus_Success, refreshed);
+  EXPECT_EQ(link.Copy(&VeyraMedia::MediaInfoLink::linkSource), refreshed);
+  EXPECT_EQ(sourceObject->GetContentState(), after) << "the source object renders the new link source";
+  ASSERT_TRUE(recorder.WaitForMessages(1));
+
+  project->find(veyra::kConnectionStatus_Success, SourceOfState(after));
+  EXPECT_EQ(link.Copy(&VeyraMedia::MediaInfoLink::linkSource), refreshed) << "the same state changes nothing";
+  project->find(veyra::kConnectionStatus_Failed, {});
+  ASSERT_TRUE(recorder.WaitForMessages(2));
+  EXPECT_EQ(recorder.Messages(), (std::vector<std::string>{"changed", "deleted"}));
 }
 
 }  // namespace
