@@ -18,6 +18,10 @@ target_include_directories(VeyraMedia INTERFACE
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/veyramedia/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 # Code that calls the exports uses the foundation's types (GUIDs, strings, references).
 target_link_libraries(VeyraMedia INTERFACE Veyra::Foundation Veyra::Media Veyra::LinkClient)
+# A program linked against the installation finds it at run time through its run path,
+# also once the program itself is installed (CMake replaces only the run path it made).
+target_link_options(VeyraMedia INTERFACE
+  "$<INSTALL_INTERFACE:LINKER:-rpath,$<INSTALL_PREFIX>/${CMAKE_INSTALL_LIBDIR}>")
 
 # The shared platform stand-ins and the link client: exported, since the plug-in's
 # headers use their types. Their include folders are the build tree's until installed.
@@ -84,7 +88,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/VeyraMediaConfigVersion.c
 install(FILES ${PROJECT_BINARY_DIR}/VeyraMediaConfig.cmake ${PROJECT_BINARY_DIR}/VeyraMediaConfigVersion.cmake
   DESTINATION ${VEYRA_INSTALL_CMAKEDIR})
 
-# pkg-config: paths relative to the .pc file, so the installed tree may be moved.
+# pkg-config: paths relative to the .pc file, so the installed tree may be moved; the
+# libraries' folder also as the run path of what is linked against them.
 file(RELATIVE_PATH VEYRA_PC_TO_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
 string(REGEX REPLACE "/$" "" VEYRA_PC_TO_PREFIX "${VEYRA_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/veyramedia.pc.in ${PROJECT_BINARY_DIR}/veyramedia.pc @ONLY)

@@ -4,8 +4,11 @@
 // installation, one through find_package and one through pkg-config.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <utility>
 #include <sstream>
 #include <string>
 
@@ -170,13 +173,135 @@ TEST_F(Installed, AConsumerBuildsWithPkgConfig) {
   const std::string pkgConfig = "PKG_CONFIG_PATH=" + Quote(Prefix() / "lib" / "pkgconfig") + " pkg-config ";
   const auto version = RunShell(pkgConfig + "--modversion veyramedia");
   EXPECT_EQ(version.out, std::string(VEYRA_VERSION) + "\n") << version.err;
-  // pkg-config escapes the blank in the prefix with a backslash, which eval takes back.
+  // pkg-config escapes the blank in the prefix with a backslash, which eval takes back; the
+  // program runs through the run path the .pc file gives.
   const auto made = RunShell("eval \"'" + std::string(VEYRA_CXX) + "' -std=c++20 " + VEYRA_CONSUMER_FLAGS + " " +
                              Quote(work / "main.cpp") + " -o " + Quote(work / "consumer") + " $(" + pkgConfig +
-                             "--cflags --libs veyramedia) -Wl,-rpath," + Quote(Prefix() / "lib") + "\" && " +
+                             "--cflags --libs veyramedia)\" && " +
                              Quote(work / "consumer"));
   ASSERT_EQ(made.status, 0) << made.out << made.err;
   EXPECT_NE(made.out.find("source identifier kept 36"), std::string::npos) << made.out;
+}
+
+// INSTALL.md's lines, run exactly as written but for the places: /opt/veyramedia and
+// /opt/myhost become folders of the test, and "build" the build tree. Each test installs
+// with the documented line into a prefix of its own.
+class InstallDocs : public testing::Test {
+ protected:
+  void SetUp() override {
+    mRoot = hostrun::ProcessFolder() / ("docs-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(mRoot);
+    fs::create_directories(mRoot / "source");
+    std::ifstream file(std::string(VEYRA_SOURCE_DIR) + "/INSTALL.md");
+    mDocument.assign(std::istreambuf_iterator<char>(file), {});
+    ASSERT_FALSE(mDocument.empty());
+    fs::create_directory_symlink(VEYRA_BUILD_DIR, mRoot / "source" / "build");
+    const auto install = Run(Block("## Install", ""), mRoot / "source");
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(mRoot, ignored);
+    hostrun::RemoveProcessFolderIfEmpty();
+  }
+
+  // The fenced block number `index` (from 0) of the given kind ("" for shell lines,
+  // "cpp", "cmake") in the section under `heading`; a failure when there is none.
+  std::string Block(const std::string& heading, const std::string& kind, int index = 0) const {
+    const auto section = mDocument.find("\n" + heading + "\n");
+    if (section == std::string::npos) {
+      ADD_FAILURE() << "INSTALL.md has no section " << heading;
+      return {};
+    }
+    // The next heading of any level (a "#include" of a block is no heading).
+    const auto next = std::min(mDocument.find("\n## ", section + 1), mDocument.find("\n### ", section + 1));
+    const std::string text = mDocument.substr(section, next == std::string::npos ? std::string::npos : next - section);
+    // Fences open and close in turn; an opening one names the block's kind.
+    std::istringstream lines(text);
+    std::string line, block;
+    int seen = 0;
+    bool inBlock = false, wanted = false;
+    while (std::getline(lines, line)) {
+      if (!line.starts_with("```")) {
+        if (wanted) block += line + "\n";
+        continue;
+      }
+      if (inBlock) {
+        if (wanted) return block;
+        inBlock = false;
+        continue;
+      }
+      inBlock = true;
+      if (line.substr(3) == kind) wanted = seen++ == index;
+    }
+    ADD_FAILURE() << "INSTALL.md's " << heading << " has no block " << index << " of kind \"" << kind << "\"";
+    return {};
+  }
+  // The documented places made the test's.
+  std::string Placed(std::string text) const {
+    for (const auto& [documented, here] : {std::pair<std::string, fs::path>{"/opt/veyramedia", mRoot / "opt" / "veyramedia"},
+                                           std::pair<std::string, fs::path>{"/opt/myhost", mRoot / "opt" / "myhost"}}) {
+      for (auto at = text.find(documented); at != std::string::npos; at = text.find(documented, at + here.string().size()))
+        text.replace(at, documented.size(), here.string());
+    }
+    return text;
+  }
+  // Runs the lines, each as the shell reads it, stopping at the first that fails, in
+  // `folder`. A sanitized build's consumers are built with its sanitizers: `c++` is then a
+  // wrapper that adds them.
+  hostrun::RunResult Run(const std::string& lines, const fs::path& folder) const {
+    std::string path = fs::path(VEYRA_CMAKE).parent_path().string();
+    if (!std::string(VEYRA_CONSUMER_FLAGS).empty()) {
+      fs::create_directories(mRoot / "tools");
+      WriteFile(mRoot / "tools" / "c++", std::string("#!/bin/sh\nexec '") + VEYRA_CXX + "' " + VEYRA_CONSUMER_FLAGS + " \"$@\"\n");
+      fs::permissions(mRoot / "tools" / "c++", fs::perms::owner_all);
+      path = (mRoot / "tools").string() + ":" + path;
+    }
+    WriteFile(folder / "lines.sh", Placed(lines));
+    return RunShell("cd " + Quote(folder) + " && PATH=" + Quote(path) + ":\"$PATH\" sh -e -x lines.sh");
+  }
+  fs::path Folder(const std::string& name) const {
+    fs::create_directories(mRoot / name);
+    return mRoot / name;
+  }
+
+  fs::path mRoot;
+  std::string mDocument;
+};
+
+TEST_F(InstallDocs, ThePkgConfigLinesBuildAProgramThatRunsAndTheRunTimeLineFindsAMovedInstallation) {
+  const fs::path work = Folder("pkg-config");
+  WriteFile(work / "myhost.cpp", Block("## Use", "cpp"));
+  const auto made = Run(Block("### pkg-config", ""), work);
+  ASSERT_EQ(made.status, 0) << made.out << made.err;
+  EXPECT_EQ(made.out, "source identifier kept 36\n") << made.err;
+
+  // Moved, the installation is no longer where the run path says; the documented
+  // LD_LIBRARY_PATH line names its new place.
+  fs::rename(mRoot / "opt" / "veyramedia", mRoot / "opt" / "moved");
+  const auto lost = RunShell("cd " + Quote(work) + " && ./myhost");
+  EXPECT_NE(lost.status, 0);
+  EXPECT_NE(lost.err.find("libVeyraMedia.so.0: cannot open shared object file"), std::string::npos) << lost.err;
+  std::string line = Block("### At run time", "");
+  line.replace(line.find("/opt/veyramedia"), 15, (mRoot / "opt" / "moved").string());
+  const auto found = Run(line, work);
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.out, "source identifier kept 36\n") << found.err;
+}
+
+TEST_F(InstallDocs, TheCMakeLinesBuildAProgramThatRunsBuiltAndInstalled) {
+  const fs::path work = Folder("cmake");
+  WriteFile(work / "myhost.cpp", Block("## Use", "cpp"));
+  WriteFile(work / "CMakeLists.txt", Block("### CMake", "cmake"));
+  const auto made = Run(Block("### CMake", ""), work);
+  ASSERT_EQ(made.status, 0) << made.out << made.err;
+  // Once from the build tree, once installed.
+  std::size_t runs = 0;
+  for (auto at = made.out.find("source identifier kept 36\n"); at != std::string::npos;
+       at = made.out.find("source identifier kept 36\n", at + 1))
+    ++runs;
+  EXPECT_EQ(runs, 2u) << made.out << made.err;
+  EXPECT_TRUE(fs::exists(mRoot / "opt" / "myhost" / "bin" / "myhost"));
 }
 
 TEST_F(Installed, APrefixThatCannotBeWrittenFailsWithTheReason) {
