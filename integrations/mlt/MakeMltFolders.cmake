@@ -1,0 +1,18 @@
+# Makes the build tree's MLT module and data folders: the veyra module and yml beside
+# links to every module and data folder of the system's MLT (run by the module's build).
+file(MAKE_DIRECTORY ${MODULE_DIR} ${DATA_DIR}/veyra)
+file(GLOB system_modules LIST_DIRECTORIES false ${SYSTEM_MODULE_DIR}/*.so)
+foreach(module IN LISTS system_modules)
+  get_filename_component(name ${module} NAME)
+  if(NOT name STREQUAL "libmltveyra.so" AND NOT EXISTS ${MODULE_DIR}/${name})
+    file(CREATE_LINK ${module} ${MODULE_DIR}/${name} SYMBOLIC)
+  endif()
+endforeach()
+file(GLOB system_data ${SYSTEM_DATA_DIR}/*)
+foreach(entry IN LISTS system_data)
+  get_filename_component(name ${entry} NAME)
+  if(NOT name STREQUAL "veyra" AND NOT EXISTS ${DATA_DIR}/${name})
+    file(CREATE_LINK ${entry} ${DATA_DIR}/${name} SYMBOLIC)
+  endif()
+endforeach()
+configure_file(${YML} ${DATA_DIR}/veyra/producer_veyra.yml COPYONLY)
