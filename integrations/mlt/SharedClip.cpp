@@ -23,7 +23,7 @@ using veyrahost::FileState;
 using veyrahost::HostError;
 
 constexpr std::size_t kKeptClips = 4;
-constexpr std::size_t kKeptPictures = 8;
+constexpr std::size_t kPictureBudget = std::size_t(64) << 20;
 constexpr std::chrono::milliseconds kCheckInterval{100};
 
 // One file however its path is typed: absolute, without "." and ".." steps (taken as
@@ -54,14 +54,23 @@ Clips& TheClips() {
   return clips;
 }
 
-// The clips opened last, most recent first; guarded by Clips::mutex. First made after
+// What the process keeps besides what producers hold: the clips opened last, most
+// recent first (guarded by Clips::mutex), and the pictures given last. First made after
 // the first import, so that at exit it goes before the host session that import made
 // (statics are destroyed in the reverse order of their making) and no clip outlives the
-// plug-in's shutdown.
-std::deque<std::shared_ptr<SharedClip>>& KeptLocked() {
-  static std::deque<std::shared_ptr<SharedClip>> kept;
+// plug-in's shutdown; the pictures are declared first, so that they outlive the clips,
+// whose destructors forget theirs.
+struct Kept {
+  PictureCache pictures{kPictureBudget};
+  std::deque<std::shared_ptr<SharedClip>> clips;
+};
+
+Kept& TheKept() {
+  static Kept kept;
   return kept;
 }
+
+PictureCache& Pictures() { return TheKept().pictures; }
 
 void KeepLocked(const std::shared_ptr<SharedClip>& clip) {
   static const bool cleanUpRegistered = [] {
@@ -70,10 +79,15 @@ void KeepLocked(const std::shared_ptr<SharedClip>& clip) {
     return true;
   }();
   static_cast<void>(cleanUpRegistered);
-  auto& kept = KeptLocked();
+  auto& kept = TheKept().clips;
   std::erase(kept, clip);
   kept.push_front(clip);
   if (kept.size() > kKeptClips) kept.pop_back();
+}
+
+std::uint64_t NextSerial() {
+  static std::atomic<std::uint64_t> serial{0};
+  return ++serial;
 }
 
 std::int64_t SteadyNow() {
@@ -107,14 +121,18 @@ void SharedClip::ForgetKept() {
   std::deque<std::shared_ptr<SharedClip>> leaving;
   {
     const std::lock_guard lock(TheClips().mutex);
-    leaving.swap(KeptLocked());
+    leaving.swap(TheKept().clips);
   }
+  Pictures().Clear();
 }
 
 SharedClip::SharedClip(Key, std::string path, FileState seen, std::shared_ptr<const ClipReader> reader)
-    : mPath(std::move(path)), mView{std::move(reader), 1}, mSeen(seen), mPictures(kKeptPictures) {}
+    : mSerial(NextSerial()), mPath(std::move(path)), mView{std::move(reader), 1}, mSeen(seen) {}
 
-SharedClip::~SharedClip() { Zyl::StationRegistry::Unsubscribe(mSubscription); }
+SharedClip::~SharedClip() {
+  Zyl::StationRegistry::Unsubscribe(mSubscription);
+  Pictures().Forget(mSerial);
+}
 
 void SharedClip::Subscribe() {
   const Zyl::StationID station = mView.reader->Clip().Info().GetStationID();
@@ -169,17 +187,17 @@ void SharedClip::OnMessage(const Zyl::Message& message) {
     const std::lock_guard lock(mMutex);
     mView = {std::move(reader), mView.generation + 1};
   }
-  mPictures.Clear();
+  Pictures().Forget(mSerial);
 }
 
 std::shared_ptr<const PoolPicture> SharedClip::Picture(const View& view, std::int64_t frame, std::int32_t width,
                                                        std::int32_t height) {
-  const PictureKey key{view.generation, frame, width, height};
-  if (auto kept = mPictures.Find(key)) return kept;
+  const PictureKey key{mSerial, view.generation, frame, width, height};
+  if (auto kept = Pictures().Find(key)) return kept;
   const auto rendered = view.reader->Frame(frame, nuvmediatypes::kPixelFormat_BGRA_8u, width, height);
   auto picture = std::make_shared<PoolPicture>(rendered->GetWidth(), rendered->GetHeight());
   veyrahost::FramePixels::ToEightBit(*rendered, veyrahost::EightBitOrder::kRGBA, picture->Pixels(), picture->Stride());
-  mPictures.Keep(key, picture);
+  Pictures().Keep(key, picture);
   return picture;
 }
 

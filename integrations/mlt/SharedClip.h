@@ -8,7 +8,8 @@
 // The clip watches its project file: when the file changed on disk the plug-in is asked
 // to refresh the clip (RefreshFile); when it tells of a change, the clip's formats are
 // read again under a new generation and the pictures kept for the old one are dropped.
-// A producer opened after the file changed imports the clip afresh.
+// A producer opened after the file changed imports the clip afresh. The pictures of
+// every clip share one cache of 64 MiB (eight 1080p pictures).
 //
 // Every method may be called from any thread.
 #include <atomic>
@@ -39,8 +40,8 @@ class SharedClip {
   // at `path`, shared or imported now. Throws HostError with the plug-in's result code
   // and reason when the project or the item cannot be opened.
   static std::shared_ptr<SharedClip> Open(const std::string& path, const std::optional<std::string>& source);
-  // Lets the kept clips go (those no producer holds close); MLT calls it when its
-  // factory closes.
+  // Lets the kept clips and pictures go (clips no producer holds close); MLT calls it
+  // when its factory closes, before its memory pool.
   static void ForgetKept();
 
   // Made by Open only (the key is private).
@@ -72,12 +73,12 @@ class SharedClip {
   void OnMessage(const Zyl::Message& message);
   veyrahost::FileState Seen() const;
 
+  const std::uint64_t mSerial;  // tells this clip's pictures from others'
   const std::string mPath;
   mutable std::mutex mMutex;  // guards mView and mSeen
   View mView;
   veyrahost::FileState mSeen;  // the file as it was at the import or the last refresh asked for
   std::atomic<std::int64_t> mNextCheck{0};  // steady-clock nanoseconds
-  PictureCache mPictures;
   Zyl::SubscriptionID mSubscription = 0;
 };
 

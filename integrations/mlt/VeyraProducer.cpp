@@ -53,6 +53,23 @@ ProfileRate RateOfProfile(mlt_producer producer) {
 // as its own producers decide for a source that does not say.
 constexpr std::int64_t kHighDefinitionPixels = 750000;
 
+// How MLT names a clip's fields: progressive unless upper or lower field first (a clip
+// of unknown field order is not deinterlaced).
+struct Fields {
+  bool progressive = true;
+  bool topFieldFirst = false;
+};
+
+Fields FieldsOf(const veyrahost::PictureFormat& picture) {
+  return {picture.fieldType != nuvmediatypes::kFieldType_UpperFirst &&
+              picture.fieldType != nuvmediatypes::kFieldType_LowerFirst,
+          picture.fieldType == nuvmediatypes::kFieldType_UpperFirst};
+}
+
+double AspectOf(const veyrahost::PictureFormat& picture) {
+  return double(picture.aspectNumerator) / double(picture.aspectDenominator);
+}
+
 // One producer: the MLT producer itself (whose child is this object) and the clip it
 // plays. MLT calls the static functions below with the producer or its frames.
 class Producer {
@@ -60,7 +77,6 @@ class Producer {
   static mlt_producer Create(mlt_profile profile, const char* resource);
 
  private:
-
   // get_frame: a frame stamped with its absolute position and the clip's view.
   static int GetFrame(mlt_producer producer, mlt_frame_ptr frame, int index);
   static int GetImage(mlt_frame frame, uint8_t** buffer, mlt_image_format* format, int* width, int* height,
@@ -186,17 +202,14 @@ void Producer::ApplyView(const SharedClip::View& view) {
   const veyrahost::ClipReader& reader = *view.reader;
   const veyrahost::PictureFormat& picture = reader.Picture();
   const ProfileRate rate = ProfileTime::RateOf(picture.rate);
-  const bool progressive = picture.fieldType != nuvmediatypes::kFieldType_UpperFirst &&
-                           picture.fieldType != nuvmediatypes::kFieldType_LowerFirst;
-  const bool topFieldFirst = picture.fieldType == nuvmediatypes::kFieldType_UpperFirst;
-  const double aspect = double(picture.aspectNumerator) / double(picture.aspectDenominator);
+  const Fields fields = FieldsOf(picture);
   const std::int64_t pixels = std::int64_t(picture.width) * picture.height;
   mlt_properties p = Properties();
   mlt_properties_set_int(p, "width", picture.width);
   mlt_properties_set_int(p, "height", picture.height);
-  mlt_properties_set_double(p, "aspect_ratio", aspect);
-  mlt_properties_set_int(p, "progressive", progressive);
-  mlt_properties_set_int(p, "top_field_first", topFieldFirst);
+  mlt_properties_set_double(p, "aspect_ratio", AspectOf(picture));
+  mlt_properties_set_int(p, "progressive", fields.progressive);
+  mlt_properties_set_int(p, "top_field_first", fields.topFieldFirst);
   mlt_properties_set(p, "meta.attr.title.markup", reader.Name().c_str());
   mlt_properties_set_int(p, "meta.media.width", picture.width);
   mlt_properties_set_int(p, "meta.media.height", picture.height);
@@ -204,8 +217,8 @@ void Producer::ApplyView(const SharedClip::View& view) {
   mlt_properties_set_int(p, "meta.media.frame_rate_den", static_cast<int>(rate.den));
   mlt_properties_set_int(p, "meta.media.sample_aspect_num", picture.aspectNumerator);
   mlt_properties_set_int(p, "meta.media.sample_aspect_den", picture.aspectDenominator);
-  mlt_properties_set_int(p, "meta.media.progressive", progressive);
-  mlt_properties_set_int(p, "meta.media.top_field_first", topFieldFirst);
+  mlt_properties_set_int(p, "meta.media.progressive", fields.progressive);
+  mlt_properties_set_int(p, "meta.media.top_field_first", fields.topFieldFirst);
   mlt_properties_set_int(p, "meta.media.colorspace", pixels > kHighDefinitionPixels ? 709 : 601);
   mlt_properties_set(p, "meta.media.0.stream.type", "video");
   mlt_properties_set_double(p, "meta.media.0.stream.frame_rate", double(rate.num) / double(rate.den));
@@ -286,14 +299,12 @@ int Producer::GetFrame(mlt_producer producer, mlt_frame_ptr frame, int) {
 
   if (std::optional<FrameClip> clip = self.FrameClipNow()) {
     const veyrahost::PictureFormat& picture = clip->view.reader->Picture();
-    const bool interlaced = picture.fieldType == nuvmediatypes::kFieldType_UpperFirst ||
-                            picture.fieldType == nuvmediatypes::kFieldType_LowerFirst;
+    const Fields fields = FieldsOf(picture);
     // Told before the picture is asked for: MLT's deinterlacer converts a frame that is
     // not progressive to YUV, and a progressive clip must reach the consumer unaltered.
-    mlt_properties_set_int(properties, "progressive", !interlaced);
-    mlt_properties_set_int(properties, "top_field_first", picture.fieldType == nuvmediatypes::kFieldType_UpperFirst);
-    mlt_properties_set_double(properties, "aspect_ratio",
-                              double(picture.aspectNumerator) / double(picture.aspectDenominator));
+    mlt_properties_set_int(properties, "progressive", fields.progressive);
+    mlt_properties_set_int(properties, "top_field_first", fields.topFieldFirst);
+    mlt_properties_set_double(properties, "aspect_ratio", AspectOf(picture));
     mlt_properties_set_int(properties, "width", picture.width);
     mlt_properties_set_int(properties, "height", picture.height);
     mlt_properties_set_int(properties, "format", mlt_image_rgba);

@@ -20,7 +20,15 @@
 #include <vector>
 
 #include "MltSession.h"
-#include "veyra/renderserver/ToneGenerator.h"
+#include "renderserver/ToneGenerator.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// MLT's factory leaks what its repository makes for link services (MLT 7.12), which
+// LeakSanitizer would report at exit; nothing of the producer's. MLT is built without
+// frame pointers, so finding its function in a leak's stack takes the full unwinder.
+extern "C" const char* __lsan_default_suppressions() { return "leak:mlt_repository_init\n"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+#endif
 
 namespace {
 
