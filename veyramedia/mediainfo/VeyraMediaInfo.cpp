@@ -40,7 +40,8 @@ Zyl::InterfaceRef<VeyraMediaInfo> VeyraMediaInfo::Resolve(const Zyl::WeakReferen
 VeyraMediaInfo::VeyraMediaInfo(const Zyl::WeakReference& references)
     : mReferences(references),
       mOpening(mLink, *static_cast<Hulm::IMediaInfo*>(this), mReferences),
-      mIntegrity(mLink, mReferences, mStation) {}
+      mIntegrity(mLink, mReferences, mStation),
+      mRenderSettings(mLink) {}
 
 VeyraMediaInfo::~VeyraMediaInfo() { mLink.ReleaseLinkObjects(); }
 

@@ -11,11 +11,16 @@
 // reference broker, so callbacks may hold the media info weakly (GetWeakReference) and
 // find it gone.
 //
-// Files: this header's class is built in mediainfo/VeyraMediaInfo.cpp (object, identity,
-// fixed slots), VeyraMediaInfoProperties.cpp (media properties), VeyraMediaInfoMetadata.cpp
-// (XMP, identifiers), VeyraMediaInfoLinks.cpp (link checks, refresh, duplicate, render
-// settings), VeyraMediaInfoRenderQuality.cpp, VeyraMediaInfoCaptions.cpp, VeyraMediaInfoAudio.cpp
-// (conformed audio); the opening chain is MediaInfoOpening (link/MediaInfoOpening.cpp).
+// The media info keeps the host's slots and forwards to collaborators with one job each:
+//   MediaInfoLink      the clip's address, the link objects, the source object, the info lock
+//   MediaInfoOpening   the opening chain, from the server's creation to the source object
+//                      (link/MediaInfoOpening.cpp)
+//   LinkIntegrity      circular-dependency checks and the refresh with its messages
+//   RenderSettings     the render settings edit, the options of a duplicate, the render quality
+// The slots themselves are in mediainfo/VeyraMediaInfo.cpp (object, identity, fixed
+// slots), VeyraMediaInfoProperties.cpp (media properties), VeyraMediaInfoMetadata.cpp
+// (XMP, identifiers), VeyraMediaInfoLinks.cpp (link checks, duplicate, render settings),
+// VeyraMediaInfoCaptions.cpp and VeyraMediaInfoAudio.cpp (conformed audio).
 //
 // Threading: every slot may be called from any host thread at any time. The info lock
 // (recursive) guards the link references and the source object while they are written;
@@ -40,6 +45,7 @@
 #include "link/MediaInfoOpening.h"
 #include "mediainfo/LinkIntegrity.h"
 #include "mediainfo/MediaInfoLink.h"
+#include "mediainfo/RenderSettings.h"
 #include "Zyl/BrokeredReferenceCount.h"
 #include "Zyl/IWeakReferenceCapable.h"
 #include "Zyl/InterfaceRef.h"
@@ -215,6 +221,7 @@ class VeyraMediaInfo : public Hulm::IMediaInfo,
   Zyl::StationUtils::ManagedStation mStation;
   MediaInfoOpening mOpening;
   LinkIntegrity mIntegrity;
+  RenderSettings mRenderSettings;
   // Plain stores without the lock: a reader sees the old or the new value.
   std::atomic<nuvmediatypes::TickTime> mXMPStart{nuvmediatypes::kTime_Invalid};
   std::atomic<nuvmediatypes::TickTime> mXMPEnd{nuvmediatypes::kTime_Invalid};

@@ -1,15 +1,7 @@
-// The media info's link checks and refresh (forwarded to LinkIntegrity), duplication
-// and the render settings. The render quality and the captions live in files of their
-// own.
-#include <boost/any.hpp>
-
-#include "Ketl/ImportableFileTypeUtils.h"
+// The media info's link checks and refresh (LinkIntegrity), duplication, and the
+// render settings and quality (RenderSettings).
 #include "VeyraMedia/PreferencesExports.h"
-#include "host/TraceLine.h"
 #include "mediainfo/VeyraMediaInfo.h"
-#include "options/RenderOptionsRenewal.h"
-#include "options/ShowVitrelRenderSettingsDialog.h"
-#include "veyra/VitrelRenderOptions.h"
 
 namespace VeyraMedia {
 
@@ -32,14 +24,9 @@ Zyl::ResultCode VeyraMediaInfo::Duplicate(Zyl::InterfaceRef<Hulm::IMediaInfo>& o
   const nuvcore::utility::UTF16String optionsText = PrefsToApplicationSpecificRenderOptions(ioPrefs);
   ioPrefs = SourceIDToPrefs(mLink.sourceID);
   Zyl::InterfaceRef<VeyraMediaInfo> duplicate;
-  Zyl::ResultCode code;
-  if (IsRemoteAsset()) {
-    code = Create(duplicate, mLink.remoteAssetRequest);
-  } else {
-    code = Create(duplicate, mLink.filePath, mLink.sourceID);
-    if (!optionsText.empty() && Ketl::ImportableFileTypeUtils::IsVitrelProject(mLink.filePath))
-      ioPrefs = BuildPrefsWithApplicationSpecificRenderOptions(mLink.sourceID.AsString(), RenewedOptionsText(optionsText));
-  }
+  const Zyl::ResultCode code = IsRemoteAsset() ? Create(duplicate, mLink.remoteAssetRequest)
+                                               : Create(duplicate, mLink.filePath, mLink.sourceID);
+  mRenderSettings.RenewForDuplicate(optionsText, ioPrefs);
   if (!Zyl::Failed(code)) outMediaInfo = duplicate.Query<Hulm::IMediaInfo>();
   return code;
 }
@@ -47,20 +34,9 @@ Zyl::ResultCode VeyraMediaInfo::Duplicate(Zyl::InterfaceRef<Hulm::IMediaInfo>& o
 Zyl::ResultCode VeyraMediaInfo::EditRenderSettings(Quor::BinaryData& ioPrefs, std::int32_t, std::int32_t,
                                                    Zyl::InterfaceRef<ZylUnknown> inContext) {
   inContext.Reset();
-  const nuvcore::utility::UTF16String optionsText = PrefsToApplicationSpecificRenderOptions(ioPrefs);
-  if (optionsText.empty() || !Ketl::ImportableFileTypeUtils::IsVitrelProject(mLink.filePath)) return Zyl::kResult_Success;
-  veyra::VitrelRenderOptions options;
-  try {
-    ApplicationSpecificRenderOptionsToVitrelRenderOptions(optionsText, options);
-  } catch (const boost::bad_any_cast& error) {
-    // Showing defaults here would let one OK replace the user's stored settings.
-    VEYRA_TRACE_LINE(0, "Render settings not edited, the stored render options cannot be read: ", error.what());
-    return Zyl::kResult_Failure;
-  }
-  const Zyl::ResultCode code = ShowVitrelRenderSettingsDialog(options);
-  if (Zyl::Failed(code)) return code;
-  ioPrefs = BuildPrefsWithApplicationSpecificRenderOptions(PrefsToSourceIDAsString(ioPrefs), options.AsString());
-  return code;
+  return mRenderSettings.Edit(ioPrefs);
 }
+
+bool VeyraMediaInfo::GetMaximumRenderQuality() { return mRenderSettings.MaximumRenderQuality(); }
 
 }  // namespace VeyraMedia

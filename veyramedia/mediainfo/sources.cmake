@@ -3,13 +3,13 @@ target_sources(veyramedia_core PRIVATE
   mediainfo/LinkIntegrity.cpp
   mediainfo/MediaInfoLink.cpp
   mediainfo/PostProgress.cpp
+  mediainfo/RenderSettings.cpp
   mediainfo/VeyraMediaInfo.cpp
   mediainfo/VeyraMediaInfoAudio.cpp
   mediainfo/VeyraMediaInfoCaptions.cpp
   mediainfo/VeyraMediaInfoLinks.cpp
   mediainfo/VeyraMediaInfoMetadata.cpp
   mediainfo/VeyraMediaInfoProperties.cpp
-  mediainfo/VeyraMediaInfoRenderQuality.cpp
   mediainfo/VeyraProgress.cpp
 )
 # Server selection and the opening chain (in the link room, listed with the media info
