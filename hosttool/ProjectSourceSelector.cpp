@@ -1,9 +1,11 @@
 #include "ProjectSourceSelector.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "Zyl/PathUtils.h"
+#include "nuvcore/utility/NearestNames.h"
 
 namespace veyrahost {
 
@@ -15,6 +17,24 @@ const LinkProjectItems::Item* Find(const std::vector<LinkProjectItems::Item>& it
   for (const auto& item : items)
     if (item.id == id) return &item;
   return nullptr;
+}
+
+// Why no item is named `wanted`: the nearest names, and the project's names, the first
+// few of a long list only (a project of 500 items would give a line of kilobytes).
+std::string NoItemNamed(const std::string& wanted, const std::vector<LinkProjectItems::Item>& items) {
+  constexpr std::size_t kNamesShown = 5;
+  std::string sentence = "The project has no item named " + Quoted(wanted);
+  if (items.empty()) return sentence + "; it has no items.";
+  std::vector<std::string> names;
+  for (const auto& item : items) names.push_back(item.name);
+  if (const std::string guess = nuvcore::utility::DidYouMean(nuvcore::utility::NearestNames(wanted, names), true);
+      !guess.empty())
+    sentence += "; " + guess;
+  std::string listed;
+  for (std::size_t i = 0; i < std::min(names.size(), kNamesShown); ++i) listed += (i ? ", " : "") + Quoted(names[i]);
+  if (names.size() > kNamesShown)
+    listed += " and " + std::to_string(names.size() - kNamesShown) + " more (" + std::to_string(names.size()) + " items)";
+  return sentence + " (it has " + listed + ").";
 }
 
 bool SameFile(const std::string& one, const std::string& other) {
@@ -105,13 +125,10 @@ Zyl::ResultCode ProjectSourceSelector::Select(State& state, const nuvcore::utili
   // Without a listed project the name cannot be looked up; the plug-in's own checks
   // then say what is wrong with the file (of no known kind, or unopenable).
   if (!listed.Listed()) return Zyl::kResult_Success;
-  std::string names;
   const LinkProjectItems::Item* chosen = nullptr;
   std::size_t sharing = 0;
-  for (const auto& source : items) {
+  for (const auto& source : items)
     if (source.name == *state.wanted && ++sharing == 1) chosen = &source;
-    names += (names.empty() ? "" : ", ") + Quoted(source.name);
-  }
   if (chosen) {
     id = chosen->id;
     outcome.chosenName = chosen->name;
@@ -120,8 +137,7 @@ Zyl::ResultCode ProjectSourceSelector::Select(State& state, const nuvcore::utili
                         "; linking the first, " + chosen->id.AsStdString() + ".";
     return Zyl::kResult_Success;
   }
-  outcome.refusal = "The project has no item named \"" + *state.wanted + "\"" +
-                    (names.empty() ? std::string("; it has no items.") : "; it has " + names + ".");
+  outcome.refusal = NoItemNamed(*state.wanted, items);
   return Zyl::kResult_OpenFailed;
 }
 

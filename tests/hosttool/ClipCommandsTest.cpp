@@ -3,6 +3,7 @@
 // anything is written, and the import's progress on standard error.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -95,7 +96,7 @@ TEST_P(ClipCommandsTest, BadInputGivesTheImportsResultCodeAndWritesNothing) {
        folder.Write("damaged.splx", R"({"application": "Splica", "sources": [{"id": 1}]})"), "--source Main",
        "error 0xa00703e9: The project cannot be read, so no item named \"Main\" can be found: "},
       {"unknown name", project, "--source Nope",
-       "error 0xa00703e9: The project has no item named \"Nope\"; it has \"Main Cut\"."},
+       "error 0xa00703e9: The project has no item named \"Nope\" (it has \"Main Cut\")."},
       {"unknown identifier", project, "--source 0badf00d-0000-4000-8000-000000000001",
        "error 0xa00703e9: The project has no item with the identifier 0badf00d-0000-4000-8000-000000000001."},
   };
@@ -223,7 +224,7 @@ TEST(ClipSelectionOverTheSocketLink, NamesResolveThroughAServerInAnotherProcess)
        "veyra-host: warning: 2 items are named \"Twin\"; linking the first, 6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f11.\n"},
       {"6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f12", 0, "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f12", ""},
       {"Nope", 1, "",
-       "veyra-host info: error 0xa00703e9: The project has no item named \"Nope\"; it has \"Other\", \"Twin\", \"Twin\"."},
+       "veyra-host info: error 0xa00703e9: The project has no item named \"Nope\" (it has \"Other\", \"Twin\", \"Twin\")."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
@@ -240,6 +241,36 @@ TEST(ClipSelectionOverTheSocketLink, NamesResolveThroughAServerInAnotherProcess)
 }  // namespace
 
 namespace {
+
+// A name no item has gets the nearest names, and a long project's names are cut short
+// instead of making a line of kilobytes.
+TEST(UnknownItemName, GetsTheNearestNamesAndAShortList) {
+  hostrun::TestFolder folder;
+  std::string sources;
+  for (int i = 1; i <= 500; ++i) {
+    char id[40];
+    std::snprintf(id, sizeof id, "6f1c0c1e-3a34-4c8e-9a55-%012d", i);
+    sources += std::string(i > 1 ? "," : "") + R"({"id": ")" + id + R"(", "name": "Shot )" + std::to_string(i) +
+               R"(", "duration": 1, "frame": {"width": 16, "height": 16}})";
+  }
+  const std::string project = folder.Write("many.splx", R"({"application": "Splica", "sources": [)" + sources + "]}");
+  const struct {
+    const char* name;
+    std::string said;
+  } cases[] = {
+      {"Shot 5O", "The project has no item named \"Shot 5O\"; did you mean \"Shot 5\", \"Shot 50\" or \"Shot 51\"? (it has \"Shot 1\", \"Shot 2\", "
+                  "\"Shot 3\", \"Shot 4\", \"Shot 5\" and 495 more (500 items)).\n"},
+      {"shot 7", "no item named \"shot 7\"; did you mean \"Shot 7\"? (it has"},
+      {"Take 9000", "The project has no item named \"Take 9000\" (it has \"Shot 1\","},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = RunHost("info " + project + " --source '" + c.name + "'", "VEYRA_LINK=inproc");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+    EXPECT_LT(result.err.size(), 600u) << result.err;
+  }
+}
 
 // Members of the project file that the server does not know are named on standard error
 // with the nearest known ones, once each however often the file is asked for, in process

@@ -147,7 +147,7 @@ TEST_F(InfoCommand, BadInputGivesTheResultCodeAndASentence) {
       {"unknown identifier", "info " + Example("edit.splx") + " --source 0badf00d-0000-4000-8000-000000000001", 1,
        "error 0xa00703e9: The project has no item with the identifier"},
       {"unknown name", "info " + Example("edit.splx") + " --source Nope", 1,
-       "error 0xa00703e9: The project has no item named \"Nope\"; it has \"Sequence 01\", \"Titles (silent)\"."},
+       "error 0xa00703e9: The project has no item named \"Nope\" (it has \"Sequence 01\", \"Titles (silent)\")."},
       {"no items", "info " + empty, 1, "error 0xa00703e9: The project"},
       {"damaged project", "info " + damaged, 1, "error 0xa00703e9: The render server could not open"},
       {"server fault", "info " + faulty, 1, "error 0xa00703e9: "},
