@@ -1,13 +1,37 @@
 #include "Arguments.h"
 
+#include <cctype>
+#include <vector>
+
 #include "HostError.h"
+#include "nuvcore/utility/NearestNames.h"
 
 namespace veyrahost {
+
+namespace {
+
+// "unknown option --sorce; did you mean --source?"
+std::string UnknownOption(const std::string& word, const std::set<std::string>& valueOptions,
+                          const std::set<std::string>& flagOptions) {
+  std::vector<std::string> known;
+  for (const std::set<std::string>* options : {&valueOptions, &flagOptions})
+    for (const std::string& option : *options) known.push_back("--" + option);
+  const std::string guess = nuvcore::utility::DidYouMean(nuvcore::utility::NearestNames(word, known));
+  return "unknown option " + word + (guess.empty() ? "" : "; " + guess);
+}
+
+// "-source", "-o": meant as an option (the tool's take two dashes), not a file name.
+bool LooksLikeAnOption(const std::string& word) {
+  return word.size() >= 2 && word[0] == '-' && word[1] != '-' && !std::isdigit(static_cast<unsigned char>(word[1]));
+}
+
+}  // namespace
 
 Arguments::Arguments(const std::vector<std::string>& words, const std::set<std::string>& valueOptions,
                      const std::set<std::string>& flagOptions, const std::set<std::string>& repeatedOptions) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
+    if (LooksLikeAnOption(word)) throw UsageError(UnknownOption(word, valueOptions, flagOptions));
     if (!word.starts_with("--")) {
       mPositional.push_back(word);
       continue;
@@ -25,7 +49,7 @@ Arguments::Arguments(const std::vector<std::string>& words, const std::set<std::
       mValues[name] = words[++i];
       mAllValues[name].push_back(words[i]);
     } else {
-      throw UsageError("unknown option " + word);
+      throw UsageError(UnknownOption(word, valueOptions, flagOptions));
     }
   }
 }

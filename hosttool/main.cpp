@@ -14,6 +14,7 @@
 #include "PluginLibrary.h"
 #include "PluginVersion.h"
 #include "ServerWarnings.h"
+#include "nuvcore/utility/NearestNames.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ void PrintUsage(std::ostream& out) {
   out << "usage: veyra-host COMMAND [ARGUMENTS]\n\ncommands:\n";
   for (const auto& command : veyrahost::Commands())
     out << "  " << command.name << " " << command.usage << "\n      " << command.summary << "\n";
-  out << "\n  help COMMAND\n      print the usage of one command (also COMMAND --help)\n"
+  out << "\n  help COMMAND\n      print the usage of one command (also COMMAND --help or -h)\n"
          "  --version\n      print the version of veyra-host and of the plug-in it loads\n"
          "\nThe plug-in is loaded from VEYRA_PLUGIN, else from ../lib/" VEYRA_PLUGIN_SONAME " beside this program.\n";
 }
@@ -52,6 +53,18 @@ const veyrahost::Command* FindCommand(const std::string& name) {
   return nullptr;
 }
 
+// "; did you mean frames?" for a word that names no command (or top-level option), or
+// nothing when none is near.
+std::string NearestCommand(const std::string& word) {
+  std::vector<std::string> names;
+  for (const auto& command : veyrahost::Commands()) names.emplace_back(command.name);
+  for (const char* other : {"help", "--help", "--version"}) names.emplace_back(other);
+  const std::string guess = nuvcore::utility::DidYouMean(nuvcore::utility::NearestNames(word, names));
+  return guess.empty() ? guess : "; " + guess;
+}
+
+bool AsksForHelp(const std::string& word) { return word == "--help" || word == "-h"; }
+
 }  // namespace
 
 // help [COMMAND]: the usage of every command or of one.
@@ -62,7 +75,8 @@ int RunHelp(const std::vector<std::string>& args) {
   }
   const auto* command = FindCommand(args[1]);
   if (args.size() > 2 || !command) {
-    std::cerr << "veyra-host help: " << (command ? "takes one command name" : "unknown command \"" + args[1] + "\"")
+    std::cerr << "veyra-host help: "
+              << (command ? "takes one command name" : "unknown command \"" + args[1] + "\"" + NearestCommand(args[1]))
               << "\n\n";
     PrintUsage(std::cerr);
     return 2;
@@ -109,7 +123,7 @@ int RunCommand(const veyrahost::Command& command, const std::vector<std::string>
 }
 
 bool AsksForHelp(const std::vector<std::string>& args) {
-  return std::find(args.begin() + 1, args.end(), "--help") != args.end();
+  return std::any_of(args.begin() + 1, args.end(), [](const std::string& word) { return AsksForHelp(word); });
 }
 
 int main(int argc, char** argv) {
@@ -118,7 +132,7 @@ int main(int argc, char** argv) {
     PrintUsage(std::cerr);
     return 2;
   }
-  if (args[0] == "--help" || args[0] == "help") return RunHelp(args);
+  if (AsksForHelp(args[0]) || args[0] == "help") return RunHelp(args);
   if (args[0] == "--version") {
     try {
       return PrintVersions();
@@ -128,13 +142,14 @@ int main(int argc, char** argv) {
     }
   }
   if (args[0].starts_with("-")) {
-    std::cerr << "veyra-host: unknown option " << args[0] << " (options follow the command)\n\n";
+    std::cerr << "veyra-host: unknown option " << args[0] << " (options follow the command)" << NearestCommand(args[0])
+              << "\n\n";
     PrintUsage(std::cerr);
     return 2;
   }
   const auto* command = FindCommand(args[0]);
   if (!command) {
-    std::cerr << "veyra-host: unknown command \"" << args[0] << "\"\n\n";
+    std::cerr << "veyra-host: unknown command \"" << args[0] << "\"" << NearestCommand(args[0]) << "\n\n";
     PrintUsage(std::cerr);
     return 2;
   }

@@ -56,7 +56,10 @@ TEST(HostToolHelp, PrintsTheUsageOfAllCommandsOrOfOne) {
   ASSERT_EQ(all.status, 0);
   for (const char* command : {"types", "info", "frames", "audio", "items", "demo", "help COMMAND", "--version"})
     EXPECT_NE(all.out.find("  " + std::string(command)), std::string::npos) << command;
-  for (const char* arguments : {"help items", "items --help", "items PROJECT --json --help"}) {
+  const auto shortForm = RunHost("-h");
+  EXPECT_EQ(shortForm.status, 0);
+  EXPECT_EQ(shortForm.out, all.out);
+  for (const char* arguments : {"help items", "items --help", "items PROJECT --json --help", "items -h"}) {
     SCOPED_TRACE(arguments);
     const auto one = RunHost(arguments);
     EXPECT_EQ(one.status, 0) << one.err;
@@ -76,6 +79,33 @@ TEST(HostToolHelp, UnknownCommandsAndOptionsAreNamed) {
       {"-v", "veyra-host: unknown option -v"},
       {"info x.splx --colour", "unknown option --colour"},
       {"items x.splx --item", "option --item needs a value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const auto result = RunHost(c.arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+}
+
+// A slip of the keyboard gets the nearest command or option, a few at most, on the line
+// that names the mistake.
+TEST(HostToolHelp, AMisspeltCommandOrOptionGetsTheNearest) {
+  const struct {
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {"fram x.splx", "veyra-host: unknown command \"fram\"; did you mean frames?\n"},
+      {"version", "veyra-host: unknown command \"version\"; did you mean --version?\n"},
+      {"Info x.splx", "veyra-host: unknown command \"Info\"; did you mean info?\n"},
+      {"help segmnts", "veyra-host help: unknown command \"segmnts\"; did you mean segments?\n"},
+      {"-version", "veyra-host: unknown option -version (options follow the command); did you mean --version?\n"},
+      {"info x.splx --sorce Main", "veyra-host info: unknown option --sorce; did you mean --source?\n"},
+      {"frames x.splx -frames 0:1", "veyra-host frames: unknown option -frames; did you mean --frames?\n"},
+      {"audio x.splx --out a.wav --rates 44100", "veyra-host audio: unknown option --rates; did you mean --rate?\n"},
+      {"frames x.splx --thread 2", "unknown option --thread; did you mean --threads?\n"},
+      {"info x.splx --colour", "veyra-host info: unknown option --colour\n"},
+      {"zzz", "veyra-host: unknown command \"zzz\"\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
