@@ -2,7 +2,7 @@
 target_sources(linkclient PRIVATE
   src/AudioRendererImpl.cpp
   src/BlockMap.cpp
-  src/CallbackPool.cpp
+  src/CallbackThreads.cpp
   src/CallCounters.cpp
   src/Connection.cpp
   src/FailureReasonScope.cpp

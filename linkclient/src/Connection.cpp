@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CallAccounting.h"
-#include "CallbackPool.h"
+#include "CallbackThreads.h"
 #include "ClientRegistry.h"
 #include "FailureReasonScope.h"
 #include "FaultRegistry.h"
@@ -116,7 +116,7 @@ void Connection::Post(Completion done, Answer answer, const std::shared_ptr<Prog
   if (after) {
     after->RunAfterReports(std::move(task));
   } else {
-    CallbackPool::Instance().Post(std::move(task));
+    CallbackThreads().Post(std::move(task));
   }
 }
 
@@ -304,7 +304,7 @@ void Connection::Park(std::uint64_t callID) {
   }
   const std::weak_ptr<Connection> weak = weak_from_this();
   if (delay >= 0) {
-    CallbackPool::Instance().PostAfter(std::chrono::milliseconds(delay), [weak, callID] {
+    CallbackThreads().PostAfter(std::chrono::milliseconds(delay), [weak, callID] {
       if (const auto self = weak.lock()) self->ReleaseParked(callID);
     });
   } else {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "CallAccounting.h"
-#include "CallbackPool.h"
+#include "CallbackThreads.h"
 #include "ClientRegistry.h"
 #include "Connection.h"
 #include "FailureReasonScope.h"
@@ -19,7 +19,7 @@ class Registry {
  public:
   Registry() {
     // These must outlive this registry, whose destruction still posts callbacks.
-    CallbackPool::Instance();
+    CallbackThreads();
     InitializeCallAccounting();
     InitializeServerState();
   }
@@ -74,9 +74,9 @@ void ShutdownAllConnections() { GetRegistry().CloseAll(); }
 
 void LinkClient::Shutdown() { ShutdownAllConnections(); }
 
-void LinkClient::WaitForIdle() { CallbackPool::Instance().WaitForIdle(); }
+void LinkClient::WaitForIdle() { CallbackThreads().WaitForIdle(); }
 
-bool LinkClient::IsLinkClientThread() { return CallbackPool::IsPoolThread(); }
+bool LinkClient::IsLinkClientThread() { return CallbackThreads().IsPoolThread(); }
 
 std::string LinkClient::TransportName() { return ConfiguredTransportName(); }
 

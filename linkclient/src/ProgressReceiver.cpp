@@ -1,6 +1,6 @@
 #include "ProgressReceiver.h"
 
-#include "CallbackPool.h"
+#include "CallbackThreads.h"
 
 namespace veyra {
 
@@ -17,7 +17,7 @@ void ProgressReceiver::Report(std::string text, double fraction, std::vector<nuv
     if (mDraining) return;
     mDraining = true;
   }
-  CallbackPool::Instance().Post([self = shared_from_this()] { self->Drain(); });
+  CallbackThreads().Post([self = shared_from_this()] { self->Drain(); });
 }
 
 void ProgressReceiver::RunAfterReports(std::function<void()> completion) {
@@ -29,7 +29,7 @@ void ProgressReceiver::RunAfterReports(std::function<void()> completion) {
       return;
     }
   }
-  CallbackPool::Instance().Post(std::move(completion));
+  CallbackThreads().Post(std::move(completion));
 }
 
 void ProgressReceiver::Drain() {

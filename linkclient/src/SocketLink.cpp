@@ -4,7 +4,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "CallbackPool.h"
+#include "CallbackThreads.h"
 #include "LinkServers.h"
 #include "SocketTransport.h"
 #include "linkwire/ConnectionStatus.h"
@@ -141,7 +141,7 @@ void SocketLink::Send(std::uint64_t channel, const wire::Message& message) {
     // What the reading thread sends (a release or a block given back for an answer
     // nobody uses) goes from a link-client thread: the reading never waits on the
     // socket, so a server that waits for its own sends to drain is always drained.
-    CallbackPool::Instance().Post([self, channel, message] {
+    CallbackThreads().Post([self, channel, message] {
       try {
         self->mSocket.Send(message, channel);
       } catch (const std::exception& error) {
@@ -237,7 +237,7 @@ void SocketLink::Serve() {
       if (mReadingOver) return;
       mReading = true;
     }
-    std::optional<CallbackPool::HereSlot> here;
+    std::optional<wire::WorkerPool::HereSlot> here;
     if (!Read(here)) return;
     // The link stays while this thread runs the completion, even if the completion
     // lets go of every other share.
@@ -249,7 +249,7 @@ void SocketLink::Serve() {
     mTurnChanged.notify_one();
     std::function<void()> completion = here->Take();
     here.reset();
-    CallbackPool::Instance().RunHere(std::move(completion));
+    CallbackThreads().RunHere(std::move(completion));
     const std::weak_ptr<SocketLink> weak = self;
     self.reset();
     // This thread let go of the last share: the link is gone (its destructor ran here).
@@ -257,7 +257,7 @@ void SocketLink::Serve() {
   }
 }
 
-bool SocketLink::Read(std::optional<CallbackPool::HereSlot>& here) {
+bool SocketLink::Read(std::optional<wire::WorkerPool::HereSlot>& here) {
   tReading = this;
   // Every end of the socket reaches every channel still open.
   std::string reason = "the render server closed the connection";
@@ -266,7 +266,7 @@ bool SocketLink::Read(std::optional<CallbackPool::HereSlot>& here) {
       {
         std::lock_guard lock(mTurnMutex);
         // Only a thread standing by can read on while this one runs a completion.
-        if (mStandingBy > 0) here.emplace();
+        if (mStandingBy > 0) here.emplace(CallbackThreads());
       }
       if (!Route(std::move(*received), reason)) break;
       if (here && here->Holds()) {

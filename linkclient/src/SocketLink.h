@@ -22,7 +22,7 @@
 #include <string>
 #include <thread>
 
-#include "CallbackPool.h"
+#include "CallbackThreads.h"
 #include "Transport.h"
 #include "linkwire/FramedSocket.h"
 
@@ -67,7 +67,7 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
   void Serve();
   // Reads until a frame leaves a completion in `here` while the other thread stands by
   // (true), or until the socket ends (false, every channel failed).
-  bool Read(std::optional<CallbackPool::HereSlot>& here);
+  bool Read(std::optional<wire::WorkerPool::HereSlot>& here);
   // The end of the socket: fails every channel still open.
   void EndReading(const std::string& reason);
   // Hands one frame to its channel; false when it breaks the protocol.

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "CallAccounting.h"
-#include "CallbackPool.h"
+#include "CallbackThreads.h"
 #include "Completions.h"
 #include "RemoteObject.h"
 #include "ServerImpl.h"
@@ -54,7 +54,7 @@ class TypedServerImpl : public Base, public boost::enable_shared_from_this<Typed
 // Answers a call that cannot reach any server (no connection), on a link-client thread.
 inline void AnswerWithoutServer(Operation operation, Completion done, ConnectionStatus status) {
   CountCall(operation, {});
-  CallbackPool::Instance().Post([done = std::move(done), status] {
+  CallbackThreads().Post([done = std::move(done), status] {
     struct Done {
       ~Done() { CountCallbackDone(); }
     } counted;

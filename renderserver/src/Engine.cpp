@@ -25,7 +25,11 @@ std::size_t WorkerCount() { return std::clamp<std::size_t>(std::thread::hardware
 
 }  // namespace
 
-Engine::Engine() : mQueue(WorkerCount()) {}
+Engine::Engine()
+    : mWorkers({.keptThreads = WorkerCount(),
+                .maxThreads = WorkerCount(),
+                .traceCategory = "VeyraRenderServer",
+                .thrownText = "a task threw: "}) {}
 
 Engine::~Engine() { Shutdown(); }
 
@@ -47,7 +51,7 @@ void Engine::Shutdown() {
   }
   for (const auto& weak : connections)
     if (const auto connection = weak.lock()) connection->Close();
-  mQueue.Stop();
+  mWorkers.Stop();
 }
 
 std::shared_ptr<wire::ServerEngine> CreateEngine() { return std::make_shared<Engine>(); }

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "ProjectStore.h"
-#include "WorkQueue.h"
 #include "linkwire/IdleBlockBudget.h"
 #include "linkwire/ServerEngine.h"
+#include "linkwire/WorkerPool.h"
 
 namespace veyra::renderserver {
 
@@ -22,14 +22,16 @@ class Engine : public wire::ServerEngine, public std::enable_shared_from_this<En
   std::shared_ptr<wire::MessageSink> Open(std::shared_ptr<wire::MessageSink> toClient) override;
   void Shutdown() override;
 
-  WorkQueue& Queue() { return mQueue; }
+  // The engine's worker threads: a fixed number, started as calls come, that never
+  // leave until the engine stops; what a task throws is traced.
+  wire::WorkerPool& Workers() { return mWorkers; }
   ProjectStore& Store() { return mStore; }
   // The bound on idle blocks that every connection's pool shares: one per engine, and
   // so one per server process, and one per host process over the in-process link.
   const std::shared_ptr<xlane::IdleBlockBudget>& IdleBlocks() const { return mIdleBlocks; }
 
  private:
-  WorkQueue mQueue;
+  wire::WorkerPool mWorkers;
   ProjectStore mStore;
   const std::shared_ptr<xlane::IdleBlockBudget> mIdleBlocks = std::make_shared<xlane::IdleBlockBudget>();
   std::mutex mMutex;

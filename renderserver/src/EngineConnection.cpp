@@ -184,7 +184,7 @@ void EngineConnection::Receive(wire::Message message) {
       Dispatch(message.op, call);
       return;
     }
-    engine->Queue().Post([self = shared_from_this(), op = std::move(message.op), call = std::move(call)] { self->Dispatch(op, call); });
+    engine->Workers().Post([self = shared_from_this(), op = std::move(message.op), call = std::move(call)] { self->Dispatch(op, call); });
   } catch (const std::exception& error) {
     TraceFailure(std::string("a malformed ") + message.op + " message: " + error.what());
     if (message.callID != 0)
@@ -248,8 +248,8 @@ void EngineConnection::Finish(const Call& call, CallReply reply, Operation opera
   }
   if (fault->action == Fault::Action::kLate) {
     auto held = std::make_shared<CallReply>(std::move(reply));
-    engine.Queue().PostAfter(std::chrono::milliseconds(fault->delayMilliseconds),
-                             [self = shared_from_this(), callID, held] { self->SendReply(callID, std::move(*held)); });
+    engine.Workers().PostAfter(std::chrono::milliseconds(fault->delayMilliseconds),
+                               [self = shared_from_this(), callID, held] { self->SendReply(callID, std::move(*held)); });
     return;
   }
   const std::string faultPath = reply.faultPath;
