@@ -29,9 +29,11 @@ void Report(benchmark::State& state) {
 // melt with MLT's render threads (real_time -N: N threads, no frame dropped), the
 // sound left out as the GStreamer pipeline leaves it out.
 void BM_MeltToNullConsumer(benchmark::State& state) {
-  const std::string command = "env MLT_REPOSITORY='" VEYRA_MLT_MODULE_DIR "' MLT_DATA='" VEYRA_MLT_DATA_DIR
-                              "' melt 'veyra:" + kProject + "' -consumer null terminate_on_pause=1 audio_off=1 "
-                              "real_time=-" + std::to_string(state.range(0));
+  const std::string command =
+      "env MLT_REPOSITORY='" VEYRA_MLT_MODULE_DIR "' MLT_DATA='" VEYRA_MLT_DATA_DIR "' melt 'veyra:" + kProject +
+      "' -consumer null terminate_on_pause=1 audio_off=1 "
+      "real_time=-" +
+      std::to_string(state.range(0));
   for (auto _ : state)
     if (!Run(command)) state.SkipWithError("melt failed");
   Report(state);

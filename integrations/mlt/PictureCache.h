@@ -17,10 +17,10 @@
 namespace veyramlt {
 
 struct PictureKey {
-  std::uint64_t clip = 0;        // the shared clip's serial number
+  std::uint64_t clip = 0;  // the shared clip's serial number
   std::uint64_t generation = 0;
   std::int64_t frame = 0;
-  std::int32_t width = 0;        // the size asked for (0 x 0, the clip's own)
+  std::int32_t width = 0;  // the size asked for (0 x 0, the clip's own)
   std::int32_t height = 0;
   friend bool operator==(const PictureKey&, const PictureKey&) = default;
 };

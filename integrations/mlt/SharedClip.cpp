@@ -1,12 +1,12 @@
 #include "SharedClip.h"
 
+#include <framework/mlt.h>
+
 #include <chrono>
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <utility>
-
-#include <framework/mlt.h>
 
 #include "FramePixels.h"
 #include "HostError.h"
@@ -170,8 +170,9 @@ void SharedClip::CheckFile() {
 
 void SharedClip::OnMessage(const Zyl::Message& message) {
   if (Zyl::MessageCast<Hulm::MediaInfoDeletedMessage>(message)) {
-    mlt_log_warning(nullptr, "[producer veyra] %s: the item \"%s\" is no longer in the project (the file was deleted "
-                             "or the item removed); its frames are asked for as before\n",
+    mlt_log_warning(nullptr,
+                    "[producer veyra] %s: the item \"%s\" is no longer in the project (the file was deleted "
+                    "or the item removed); its frames are asked for as before\n",
                     mPath.c_str(), Current().reader->Name().c_str());
     return;
   }

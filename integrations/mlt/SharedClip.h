@@ -64,8 +64,7 @@ class SharedClip {
   std::shared_ptr<const PoolPicture> Picture(const View& view, std::int64_t frame, std::int32_t width,
                                              std::int32_t height);
   // Starts the renders of `count` clip frames from `first` at that size.
-  void StartPictures(const View& view, std::int64_t first, std::int64_t count, std::int32_t width,
-                     std::int32_t height);
+  void StartPictures(const View& view, std::int64_t first, std::int64_t count, std::int32_t width, std::int32_t height);
 
  private:
   void Subscribe();
@@ -77,7 +76,7 @@ class SharedClip {
   const std::string mPath;
   mutable std::mutex mMutex;  // guards mView and mSeen
   View mView;
-  veyrahost::FileState mSeen;  // the file as it was at the import or the last refresh asked for
+  veyrahost::FileState mSeen;               // the file as it was at the import or the last refresh asked for
   std::atomic<std::int64_t> mNextCheck{0};  // steady-clock nanoseconds
   Zyl::SubscriptionID mSubscription = 0;
 };

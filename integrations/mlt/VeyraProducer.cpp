@@ -33,8 +33,9 @@ struct FrameClip {
 // Hands `object` to the frame or service properties, which delete it when they go.
 template <typename T>
 void AttachData(mlt_properties properties, const char* name, std::unique_ptr<T> object) {
-  mlt_properties_set_data(properties, name, object.release(), 0,
-                          [](void* data) { std::unique_ptr<T> owned(static_cast<T*>(data)); }, nullptr);
+  mlt_properties_set_data(
+      properties, name, object.release(), 0, [](void* data) { std::unique_ptr<T> owned(static_cast<T*>(data)); },
+      nullptr);
 }
 
 std::optional<std::string> PropertyText(mlt_properties properties, const char* name) {
@@ -109,10 +110,10 @@ class Producer {
   std::optional<std::string> mSource;
   std::shared_ptr<SharedClip> mClip;  // null while the item asked for cannot be opened
   std::optional<HostError> mOpenError;
-  std::uint64_t mGeneration = 0;      // of the view the properties were set from
-  std::int64_t mLastFrame = -1;       // the clip frame asked for last (the furthest, playing)
-  std::int64_t mNextAhead = 0;        // the clip frame after the last one started ahead
-  std::mutex mFailureMutex;           // orders the failure count's increments and writes
+  std::uint64_t mGeneration = 0;  // of the view the properties were set from
+  std::int64_t mLastFrame = -1;   // the clip frame asked for last (the furthest, playing)
+  std::int64_t mNextAhead = 0;    // the clip frame after the last one started ahead
+  std::mutex mFailureMutex;       // orders the failure count's increments and writes
   std::int64_t mFailures = 0;
 };
 
@@ -252,7 +253,8 @@ void Producer::ApplyView(const SharedClip::View& view) {
   const mlt_position oldLength = mlt_properties_get_position(p, "length");
   const mlt_position out = mlt_properties_get_position(p, "out");
   mlt_properties_set_position(p, "length", static_cast<mlt_position>(length));
-  if (out == oldLength - 1 || out >= length) mlt_properties_set_position(p, "out", static_cast<mlt_position>(length - 1));
+  if (out == oldLength - 1 || out >= length)
+    mlt_properties_set_position(p, "out", static_cast<mlt_position>(length - 1));
   const std::lock_guard lock(mMutex);
   mGeneration = view.generation;
 }
@@ -325,7 +327,8 @@ int Producer::GetImage(mlt_frame frame, uint8_t** buffer, mlt_image_format* form
                        int writable) {
   auto producer = static_cast<mlt_producer>(mlt_frame_pop_service(frame));
   Producer& self = Of(producer);
-  const auto* clip = static_cast<const FrameClip*>(mlt_properties_get_data(MLT_FRAME_PROPERTIES(frame), "veyra.clip", nullptr));
+  const auto* clip =
+      static_cast<const FrameClip*>(mlt_properties_get_data(MLT_FRAME_PROPERTIES(frame), "veyra.clip", nullptr));
   if (!clip) {
     std::optional<HostError> error;
     {
@@ -371,7 +374,11 @@ int Producer::RenderImage(mlt_frame frame, const FrameClip& clip, uint8_t** buff
   const int size = static_cast<int>(image->Size());
   if (writable) {
     auto* copy = static_cast<uint8_t*>(mlt_pool_alloc(size));
-    if (!copy) return 1;
+    if (!copy) {
+      Fail(HostError(Zyl::kResult_Failure, "There was no memory for a picture of " + std::to_string(image->Width()) +
+                                               " x " + std::to_string(image->Height()) + "."));
+      return 1;
+    }
     std::memcpy(copy, image->Pixels(), image->Size());
     mlt_frame_set_image(frame, copy, size, mlt_pool_release);
     *buffer = copy;
@@ -412,12 +419,14 @@ int Producer::GetAudio(mlt_frame frame, void** buffer, mlt_audio_format* format,
                        int* samples) {
   auto producer = static_cast<mlt_producer>(mlt_frame_pop_audio(frame));
   Producer& self = Of(producer);
-  const auto* clip = static_cast<const FrameClip*>(mlt_properties_get_data(MLT_FRAME_PROPERTIES(frame), "veyra.clip", nullptr));
+  const auto* clip =
+      static_cast<const FrameClip*>(mlt_properties_get_data(MLT_FRAME_PROPERTIES(frame), "veyra.clip", nullptr));
   if (!clip || !clip->view.reader->Sound()) return 1;
   const veyrahost::SoundFormat& sound = *clip->view.reader->Sound();
   const SampleSpan span = ProfileTime::SamplesOf(clip->profile, sound.rate, mlt_frame_original_position(frame));
   const auto channelCount = static_cast<int>(sound.labels.size());
-  const std::size_t bytes = std::size_t(std::max<std::int64_t>(span.count, 0)) * std::size_t(channelCount) * sizeof(float);
+  const std::size_t bytes =
+      std::size_t(std::max<std::int64_t>(span.count, 0)) * std::size_t(channelCount) * sizeof(float);
   auto* pcm = static_cast<float*>(mlt_pool_alloc(static_cast<int>(std::max<std::size_t>(bytes, sizeof(float)))));
   if (!pcm) return 1;
   std::memset(pcm, 0, bytes);

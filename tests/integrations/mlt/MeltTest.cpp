@@ -33,8 +33,9 @@ std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 // test's link transport, and under AddressSanitizer its runtime, which the instrumented
 // module needs in an uninstrumented program.
 std::string MeltEnvironment(const std::string& data = VEYRA_MLT_DATA_DIR) {
-  std::string env = "env -u VEYRA_PLUGIN -u VEYRA_HOST_KIND -u VEYRA_TRACE MLT_REPOSITORY=" +
-                    Quoted(VEYRA_MLT_MODULE_DIR) + " MLT_DATA=" + Quoted(data) + " " + hostrun::TestTransportSetting();
+  std::string env =
+      "env -u VEYRA_PLUGIN -u VEYRA_HOST_KIND -u VEYRA_TRACE MLT_REPOSITORY=" + Quoted(VEYRA_MLT_MODULE_DIR) +
+      " MLT_DATA=" + Quoted(data) + " " + hostrun::TestTransportSetting();
 #ifdef VEYRA_ASAN_RUNTIME
   env += "LD_PRELOAD=" + Quoted(VEYRA_ASAN_RUNTIME) + " ASAN_OPTIONS=detect_leaks=0 ";
 #endif
@@ -43,10 +44,10 @@ std::string MeltEnvironment(const std::string& data = VEYRA_MLT_DATA_DIR) {
 
 // melt ARGUMENTS in the test's folder, with `env` ("NAME=value ...") added.
 hostrun::RunResult RunMelt(const std::string& arguments, const std::string& env = "",
-                        const std::string& data = VEYRA_MLT_DATA_DIR) {
-  const hostrun::RunResult result = hostrun::RunShell("cd " + Quoted(ProcessFolder().string()) + " && " +
-                                                      MeltEnvironment(data) + env + " timeout " +
-                                                      std::to_string(kTimeLimitSeconds) + " melt " + arguments);
+                           const std::string& data = VEYRA_MLT_DATA_DIR) {
+  const hostrun::RunResult result =
+      hostrun::RunShell("cd " + Quoted(ProcessFolder().string()) + " && " + MeltEnvironment(data) + env + " timeout " +
+                        std::to_string(kTimeLimitSeconds) + " melt " + arguments);
   EXPECT_NE(result.status, hostrun::kTimedOut) << "melt did not finish in " << kTimeLimitSeconds << " s: " << arguments;
   EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << result.err;
   return result;
@@ -159,7 +160,8 @@ TEST_F(Melt, TheNullConsumerPlaysThroughWithRenderThreads) {
   ExpectNoErrorLine(run);
   for (std::int64_t frame = 0; frame < 50; ++frame)
     EXPECT_NE(run.err.find("Frame received at time " + std::to_string(frame * 28224000) + "t"), std::string::npos)
-        << "frame " << frame << "\n" << run.err;
+        << "frame " << frame << "\n"
+        << run.err;
 }
 
 TEST_F(Melt, FramesTheServerCannotRenderAreInTheLog) {
@@ -191,7 +193,8 @@ TEST_F(Melt, TheLoaderDictionaryEntriesOpenProjectsByTheirExtension) {
   const std::filesystem::path data = ProcessFolder() / "data";
   std::filesystem::create_directories(data / "core");
   for (const auto& entry : std::filesystem::directory_iterator(VEYRA_MLT_DATA_DIR))
-    if (entry.path().filename() != "core") std::filesystem::create_symlink(entry.path(), data / entry.path().filename());
+    if (entry.path().filename() != "core")
+      std::filesystem::create_symlink(entry.path(), data / entry.path().filename());
   const std::filesystem::path core = std::filesystem::path(VEYRA_MLT_DATA_DIR) / "core";
   for (const auto& entry : std::filesystem::directory_iterator(core))
     if (entry.path().filename() != "loader.dict")
@@ -206,14 +209,15 @@ TEST_F(Melt, TheLoaderDictionaryEntriesOpenProjectsByTheirExtension) {
     SCOPED_TRACE(name);
     const std::string application = std::string(name).ends_with(".vtp") || std::string(name).ends_with(".vtpx")
                                         ? "Vitrel"
-                                        : std::string(name).ends_with(".rzd")  ? "Rastel"
-                                        : std::string(name).ends_with(".qmcat") ? "Glimra"
-                                                                                : "Splica";
+                                    : std::string(name).ends_with(".rzd")   ? "Rastel"
+                                    : std::string(name).ends_with(".qmcat") ? "Glimra"
+                                                                            : "Splica";
     std::string project = Project(Spec("25", "0.2"));
     project.replace(project.find("Splica"), 6, application);
     WriteFile(name, project);
     const std::filesystem::path saved = ProcessFolder() / (std::string(name) + ".mlt");
-    const hostrun::RunResult run = RunMelt(std::string(name) + " -consumer xml:" + Quoted(saved.string()), "", data.string());
+    const hostrun::RunResult run =
+        RunMelt(std::string(name) + " -consumer xml:" + Quoted(saved.string()), "", data.string());
     ExpectNoErrorLine(run);
     std::ifstream in(saved);
     const std::string xml{std::istreambuf_iterator<char>(in), {}};
@@ -225,9 +229,8 @@ TEST_F(Melt, TheInstalledModuleIsWhereTheSystemsMltLooks) {
   // cmake --install --component mlt into a staging folder: the system's module and data
   // folders below it.
   const std::filesystem::path stage = ProcessFolder() / "stage";
-  const hostrun::RunResult install = hostrun::RunShell("DESTDIR=" + Quoted(stage.string()) + " " +
-                                                       Quoted(VEYRA_CMAKE) + " --install " + Quoted(VEYRA_BUILD_DIR) +
-                                                       " --component mlt");
+  const hostrun::RunResult install = hostrun::RunShell("DESTDIR=" + Quoted(stage.string()) + " " + Quoted(VEYRA_CMAKE) +
+                                                       " --install " + Quoted(VEYRA_BUILD_DIR) + " --component mlt");
   ASSERT_EQ(install.status, 0) << install.out << install.err;
   const std::filesystem::path modules = stage.string() + VEYRA_MLT_INSTALL_MODULE_DIR;
   const std::filesystem::path yml = stage.string() + VEYRA_MLT_INSTALL_DATA_DIR + "/veyra/producer_veyra.yml";
@@ -243,11 +246,12 @@ TEST_F(Melt, TheInstalledModuleIsWhereTheSystemsMltLooks) {
   const std::filesystem::path data = ProcessFolder() / "installed-data";
   std::filesystem::create_directories(data);
   for (const auto& entry : std::filesystem::directory_iterator(VEYRA_MLT_DATA_DIR))
-    if (entry.path().filename() != "veyra") std::filesystem::create_symlink(entry.path(), data / entry.path().filename());
+    if (entry.path().filename() != "veyra")
+      std::filesystem::create_symlink(entry.path(), data / entry.path().filename());
   std::filesystem::create_symlink(yml.parent_path(), data / "veyra");
   const hostrun::RunResult query = hostrun::RunShell(
-      MeltEnvironment(data.string()) + "MLT_REPOSITORY=" + Quoted(modules.string()) + " LD_LIBRARY_PATH=" +
-      Quoted(VEYRA_BUILD_DIR "/lib") + " timeout 60 melt -query producer=veyra");
+      MeltEnvironment(data.string()) + "MLT_REPOSITORY=" + Quoted(modules.string()) +
+      " LD_LIBRARY_PATH=" + Quoted(VEYRA_BUILD_DIR "/lib") + " timeout 60 melt -query producer=veyra");
   EXPECT_NE(query.out.find("identifier: veyra"), std::string::npos) << query.out << query.err;
   std::filesystem::remove_all(stage);
 }

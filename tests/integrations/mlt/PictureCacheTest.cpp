@@ -2,9 +2,8 @@
 // generation, frame, asked size), the least recently used goes first once the budget is
 // spent, a clip's pictures can be forgotten alone, and a picture a frame still holds
 // outlives its leaving the cache.
-#include <gtest/gtest.h>
-
 #include <framework/mlt.h>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <thread>
@@ -34,8 +33,8 @@ TEST_F(PictureCacheTest, FindsAPictureOnlyUnderEverythingItDependsOn) {
   const auto picture = Picture();
   cache.Keep(key, picture);
   EXPECT_EQ(cache.Find(key), picture);
-  const PictureKey others[] = {
-      {8, 3, 10, 64, 36}, {7, 4, 10, 64, 36}, {7, 3, 11, 64, 36}, {7, 3, 10, 32, 36}, {7, 3, 10, 64, 18}, {7, 3, 10, 0, 0}};
+  const PictureKey others[] = {{8, 3, 10, 64, 36}, {7, 4, 10, 64, 36}, {7, 3, 11, 64, 36},
+                               {7, 3, 10, 32, 36}, {7, 3, 10, 64, 18}, {7, 3, 10, 0, 0}};
   for (const PictureKey& other : others) EXPECT_EQ(cache.Find(other), nullptr);
 }
 

@@ -25,9 +25,14 @@ struct ClipRate {
 };
 
 const ClipRate kClipRates[] = {
-    {"24000/1001", RatioTime(24000, 1001)}, {"30000/1001", RatioTime(30000, 1001)}, {"25", RatioTime(25)},
-    {"60", RatioTime(60)},                  {"13 (no whole ticks)", RatioTime(13)},  {"1000", RatioTime(1000)},
-    {"1/1000", RatioTime(1, 1000)},         {"7/3 (no whole ticks)", RatioTime(7, 3)},
+    {"24000/1001", RatioTime(24000, 1001)},
+    {"30000/1001", RatioTime(30000, 1001)},
+    {"25", RatioTime(25)},
+    {"60", RatioTime(60)},
+    {"13 (no whole ticks)", RatioTime(13)},
+    {"1000", RatioTime(1000)},
+    {"1/1000", RatioTime(1, 1000)},
+    {"7/3 (no whole ticks)", RatioTime(7, 3)},
 };
 
 TEST(ProfileTime, TheClipsOwnRateShowsEveryPositionsOwnFrame) {
@@ -50,7 +55,9 @@ TEST(ProfileTime, RatesReduceToTheFractionsProfilesUse) {
   const struct {
     RatioTime perSecond;
     std::int64_t num, den;
-  } rows[] = {{RatioTime(24000, 1001), 24000, 1001}, {RatioTime(30), 30, 1}, {RatioTime(1, 1000), 1, 1000},
+  } rows[] = {{RatioTime(24000, 1001), 24000, 1001},
+              {RatioTime(30), 30, 1},
+              {RatioTime(1, 1000), 1, 1000},
               {RatioTime(60000, 1001), 60000, 1001}};
   for (const auto& row : rows) {
     const ProfileRate rate = ProfileTime::RateOf(FrameRate::FromRate(row.perSecond));
@@ -71,7 +78,9 @@ TEST(ProfileTime, AFractionTooLargeForProfilesIsTheNearestThatFits) {
 }
 
 // floor(a / b) for b > 0, for the expectations.
-std::int64_t Floor(__int128 a, __int128 b) { return static_cast<std::int64_t>(a / b - ((a % b != 0 && a < 0) ? 1 : 0)); }
+std::int64_t Floor(__int128 a, __int128 b) {
+  return static_cast<std::int64_t>(a / b - ((a % b != 0 && a < 0) ? 1 : 0));
+}
 
 TEST(ProfileTime, AnotherProfileRateShowsTheFrameThatHoldsThePositionsStart) {
   const struct {
@@ -88,8 +97,8 @@ TEST(ProfileTime, AnotherProfileRateShowsTheFrameThatHoldsThePositionsStart) {
     for (std::int64_t position = 0; position < 3000; position += 7) {
       // The position starts at position x den / num seconds, frame N of the clip at
       // N x ticksPerFrame ticks.
-      const std::int64_t expected = Floor(__int128(position) * row.profile.den * kTicks,
-                                          __int128(row.profile.num) * rate.ticksPerFrame);
+      const std::int64_t expected =
+          Floor(__int128(position) * row.profile.den * kTicks, __int128(row.profile.num) * rate.ticksPerFrame);
       EXPECT_EQ(ProfileTime::ClipFrameAt(row.profile, rate, position), expected) << position;
     }
     // Length: the positions whose frame lies within the clip.
@@ -112,8 +121,10 @@ TEST(ProfileTime, SoundStartsAtTheNearestSampleWithoutDrift) {
     const char* name;
     ProfileRate profile;
     std::int64_t samplesPerSecond;
-  } rows[] = {{"30000/1001 at 48 kHz", {30000, 1001}, 48000}, {"24000/1001 at 44.1 kHz", {24000, 1001}, 44100},
-              {"25 at 48 kHz", {25, 1}, 48000},                {"60 at 96 kHz", {60, 1}, 96000},
+  } rows[] = {{"30000/1001 at 48 kHz", {30000, 1001}, 48000},
+              {"24000/1001 at 44.1 kHz", {24000, 1001}, 44100},
+              {"25 at 48 kHz", {25, 1}, 48000},
+              {"60 at 96 kHz", {60, 1}, 96000},
               {"13 at 8 kHz", {13, 1}, 8000}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -70,6 +70,11 @@ int ChildProcesses() {
   return children;
 }
 
+int Threads() {
+  return static_cast<int>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+}
+
 class VeyraProducerTest : public ::testing::Test {
  protected:
   void SetUp() override { Log::Instance().Clear(); }
@@ -102,6 +107,7 @@ TEST_F(VeyraProducerTest, LoadingTheModuleLoadsNoPluginAndStartsNoServer) {
   // The environment loaded every module of the folder, as an editor does at start.
   EXPECT_FALSE(MapsHold("libVeyraMedia.so"));
   EXPECT_EQ(ChildProcesses(), 0);
+  EXPECT_EQ(Threads(), 1);  // no thread of the host side, the link or the server
   const auto profile = MakeProfile(25, 1);
   const Producer producer = OpenVeyra(profile, WriteFile("clip.splx", Project(Spec())));
   ASSERT_TRUE(producer);
@@ -123,10 +129,10 @@ const PropertyCase kPropertyCases[] = {
     {"24000/1001 for 1 s", Spec("\"24000/1001\"", "1"), 24000, 1001, 24, 24000, 1001, 1, 1, 1, 0, 1},
     {"24000/1001 in a 25 profile", Spec("\"24000/1001\"", "1"), 25, 1, 26, 24000, 1001, 1, 1, 1, 0, 1},
     {"13 for 8 s (no whole ticks)", Spec("13", "8"), 705600000, 54276923, 104, 705600000, 54276923, 1, 1, 1, 0, 1},
-    {"upper field first, anamorphic",
-     Spec("25", "2", 64, 36, "\"fieldType\": 1, \"pixelAspectRatio\": \"4/3\", "),
-     25, 1, 50, 25, 1, 4, 3, 0, 1, 1},
-    {"lower field first", Spec("\"30000/1001\"", "1", 64, 36, "\"fieldType\": 2, "), 30000, 1001, 30, 30000, 1001, 1, 1, 0, 0, 1},
+    {"upper field first, anamorphic", Spec("25", "2", 64, 36, "\"fieldType\": 1, \"pixelAspectRatio\": \"4/3\", "), 25,
+     1, 50, 25, 1, 4, 3, 0, 1, 1},
+    {"lower field first", Spec("\"30000/1001\"", "1", 64, 36, "\"fieldType\": 2, "), 30000, 1001, 30, 30000, 1001, 1, 1,
+     0, 0, 1},
     {"silent", Spec("25", "1", 64, 36, "", "null"), 25, 1, 25, 25, 1, 1, 1, 1, 0, -1},
 };
 
@@ -173,8 +179,9 @@ TEST_F(VeyraProducerTest, PropertiesAreThoseMltsOwnProducersSet) {
 
 TEST_F(VeyraProducerTest, TheAutomaticProfileIsTheClipsOwn) {
   Profile profile(mlt_profile_init(nullptr));  // MLT's default, PAL
-  const Producer producer =
-      OpenVeyra(profile, WriteFile("clip.splx", Project(Spec("\"30000/1001\"", "1", 320, 180, "\"pixelAspectRatio\": \"4/3\", "))));
+  const Producer producer = OpenVeyra(
+      profile,
+      WriteFile("clip.splx", Project(Spec("\"30000/1001\"", "1", 320, 180, "\"pixelAspectRatio\": \"4/3\", "))));
   ASSERT_TRUE(producer);
   mlt_profile_from_producer(profile.get(), producer.get());
   EXPECT_EQ(profile->width, 320);
@@ -277,8 +284,8 @@ TEST_F(VeyraProducerTest, NativeFormatsArriveAsTheSameRgbaPicture) {
   for (const char* formats : {"[\"BGRA\"]", "[\"ARGB\"]", "[\"BGRF\"]"}) {
     SCOPED_TRACE(formats);
     const std::string extra = std::string("\"pixelFormats\": ") + formats + ", ";
-    const Producer producer = OpenVeyra(profile, WriteFile(std::string("clip") + formats[2] + ".splx",
-                                                           Project(Spec("25", "1", 64, 36, extra))));
+    const Producer producer = OpenVeyra(
+        profile, WriteFile(std::string("clip") + formats[2] + ".splx", Project(Spec("25", "1", 64, 36, extra))));
     ASSERT_TRUE(producer);
     const Frame frame = FrameAt(producer, 12);
     const Picture picture = PictureOf(frame.get());
@@ -483,9 +490,9 @@ TEST_F(VeyraProducerTest, EqualImportsAreShared) {
   ASSERT_TRUE(first) << Log::Instance().Text();
   const std::filesystem::path folder = ProcessFolder();
   std::filesystem::create_directory_symlink(folder, folder / "link");
-  for (const std::string& typed : {path, (folder / "." / "shared.splx").string(),
-                                   (folder / "link" / ".." / "shared.splx").string(),
-                                   (folder / "link" / "shared.splx").string()}) {
+  for (const std::string& typed :
+       {path, (folder / "." / "shared.splx").string(), (folder / "link" / ".." / "shared.splx").string(),
+        (folder / "link" / "shared.splx").string()}) {
     SCOPED_TRACE(typed);
     EXPECT_TRUE(OpenVeyra(profile, typed)) << Log::Instance().Text();
   }
@@ -525,7 +532,8 @@ TEST_F(VeyraProducerTest, AProjectChangedOnDiskRefreshesTheClip) {
   ASSERT_EQ(PictureOf(before.get()).width, 64);
 
   WriteFile("changing.splx", Project(Spec("25", "3", 32, 18)));
-  ASSERT_TRUE(WaitForLength(producer, 75)) << "the length stayed " << mlt_properties_get_int(Properties(producer), "length");
+  ASSERT_TRUE(WaitForLength(producer, 75))
+      << "the length stayed " << mlt_properties_get_int(Properties(producer), "length");
   mlt_properties p = Properties(producer);
   EXPECT_EQ(mlt_properties_get_int(p, "out"), 74);
   EXPECT_EQ(mlt_properties_get_int(p, "width"), 32);
