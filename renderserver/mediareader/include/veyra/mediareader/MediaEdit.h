@@ -1,0 +1,39 @@
+#pragma once
+// An edit as the media reader plays it: tracks of clips, each a span of the sequence
+// that shows (or sounds) a span of one media file. Only what plays is in it: disabled
+// tracks and clips are left out by whoever builds it. Immutable once built; shared
+// between threads.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "nuvmediatypes/Time.h"
+
+namespace veyra::mediareader {
+
+using nuvmediatypes::RatioTime;
+
+struct EditClip {
+  // Sequence frames, start included, end excluded.
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  // Media frames at `rate`, in included, out excluded; out <= in means "up to the end".
+  std::int64_t in = 0;
+  std::int64_t out = 0;
+  RatioTime rate{30};  // the clip's own frame rate, in which in and out count
+  std::string path;    // the media file
+  std::string name;    // for trace lines
+  std::uint32_t clipID = 0;
+};
+
+struct EditTrack {
+  std::vector<EditClip> clips;  // in any order; clips of one track do not overlap
+};
+
+struct MediaEdit {
+  RatioTime frameRate{30};           // the sequence's frames per second
+  std::vector<EditTrack> video;      // bottom track first: where tracks overlap, the last one shows
+  std::vector<EditTrack> audio;      // every track sounds; their clips are summed
+};
+
+}  // namespace veyra::mediareader

@@ -1,0 +1,24 @@
+#pragma once
+// Opens one stream of a media file for decoding, safely: the file is read as a local
+// file only (no other protocol), and by a demuxer that reads that one file (none that
+// follows playlists, patterns or scripts to other files or programs). Thread-safe.
+#include <string>
+
+#include "FfmpegHandles.h"
+
+namespace veyra::mediareader {
+
+struct MediaInput {
+  FormatHandle format;
+  CodecHandle codec;
+  AVStream* stream = nullptr;  // owned by format
+};
+
+// The best stream of `type` (attached cover pictures left out) with its decoder open on
+// `threads` threads (0: as many as libavcodec chooses). Throws MediaFailure naming why.
+MediaInput OpenMediaInput(const std::string& path, AVMediaType type, int threads);
+
+// FFmpeg's sentence for an error code.
+std::string FfmpegErrorText(int error);
+
+}  // namespace veyra::mediareader

@@ -1,0 +1,58 @@
+#pragma once
+// One open audio stream of a media file that hands out its samples by position, as
+// interleaved floats in the stream's own rate and channels. Sample 0 is the one at the
+// stream's first presentation time; positions before it and past the end are silence.
+// Reading on from where the last read ended decodes on; any other position seeks a
+// little before it (so a decoder that needs to settle has done so) and decodes forward.
+// Not thread-safe: one thread uses it at a time (the pool lends it).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FfmpegHandles.h"
+#include "MediaInput.h"
+
+namespace veyra::mediareader {
+
+class SoundDecoder {
+ public:
+  // Opens the file's audio stream; throws MediaFailure when it cannot.
+  explicit SoundDecoder(std::string path);
+
+  std::int64_t SampleRate() const { return mRate; }
+  std::uint32_t Channels() const { return mChannels; }
+  const std::string& Path() const { return mPath; }
+
+  // Writes sample frames [first, first + count) into `out` (count x Channels() floats).
+  void Read(std::int64_t first, std::size_t count, float* out);
+  // Whether a read from `first` goes on without a seek.
+  bool ReadsOnAt(std::int64_t first) const;
+
+ private:
+  void Seek(std::int64_t first);
+  // Decodes the next frame of samples into the buffer; false at the end of the stream.
+  bool DecodeMore();
+  bool SendPacket();
+  void Append(const AVFrame& frame);
+  void DropBefore(std::int64_t first);
+  std::int64_t PositionOf(std::int64_t pts) const;
+
+  std::string mPath;
+  MediaInput mInput;
+  PacketHandle mPacket;
+  FrameHandle mFrame;
+  std::int64_t mRate = 0;
+  std::uint32_t mChannels = 0;
+  std::int64_t mStart = 0;           // the stream's first presentation time
+  std::int64_t mTolerance = 1;       // samples a timestamp may be off by (its time base's precision)
+  std::vector<float> mBuffer;        // decoded samples, interleaved; the first mHead floats are spent
+  std::size_t mHead = 0;
+  std::int64_t mBufferStart = 0;     // the position of the first unspent sample frame
+  bool mPositioned = false;          // the buffer's position is known (false after a seek until a frame comes)
+  bool mSeeked = false;             // the decoder has left the stream's start
+  bool mEnded = false;
+  bool mDraining = false;
+  int mFailedPackets = 0;
+};
+
+}  // namespace veyra::mediareader

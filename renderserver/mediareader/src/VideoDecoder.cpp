@@ -1,0 +1,198 @@
+#include "VideoDecoder.h"
+
+#include <array>
+#include <utility>
+
+#include "MediaFailure.h"
+#include "RateMath.h"
+#include "ReaderTrace.h"
+
+namespace veyra::mediareader {
+
+namespace {
+
+// Packets or pictures refused in a row before the stream counts as undecodable.
+constexpr int kMaxFailuresInARow = 64;
+// Without a keyframe index, frames decoded forward before a seek is cheaper.
+constexpr std::int64_t kForwardFramesWithoutIndex = 120;
+// How far before the frame each new seek starts, in seconds, when the keyframe a seek
+// reached comes after the frame (an index by decoding time, pictures reordered).
+constexpr std::array<int, 4> kSeekBackoffSeconds{0, 1, 4, 16};
+
+}  // namespace
+
+VideoDecoder::VideoDecoder(std::string path, int threads)
+    : mPath(std::move(path)), mThreads(threads), mInput(OpenMediaInput(mPath, AVMEDIA_TYPE_VIDEO, threads)), mPacket(av_packet_alloc()) {
+  mCurrent.frame.reset(av_frame_alloc());
+  mNext.frame.reset(av_frame_alloc());
+  if (!mPacket || !mCurrent.frame || !mNext.frame) throw MediaFailure(mPath, "out of memory");
+  if (mInput.stream->start_time != AV_NOPTS_VALUE) {
+    mStart = mInput.stream->start_time;
+  } else if (DecodeNext(mNext)) {
+    mStart = mNext.pts;  // no start time in the file: its first picture's
+  } else {
+    throw MediaFailure(mPath, "its video stream has no picture");
+  }
+}
+
+std::int64_t VideoDecoder::IndexOf(std::int64_t pts, const RatioTime& rate) const {
+  return av_rescale_q_rnd(pts - mStart, mInput.stream->time_base, FrameDuration(rate),
+                          static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+}
+
+std::int64_t VideoDecoder::PtsOf(std::int64_t index, const RatioTime& rate) const {
+  return mStart + av_rescale_q_rnd(index, FrameDuration(rate), mInput.stream->time_base, AV_ROUND_NEAR_INF);
+}
+
+const AVFrame& VideoDecoder::Picture(std::int64_t index, const RatioTime& rate) {
+  if (mCurrent.valid) {
+    const std::int64_t shown = IndexOf(mCurrent.pts, rate);
+    if (shown == index) return *mCurrent.frame;
+    // A stream of varying rate holds a picture until the next one's time.
+    if (shown < index && mNext.valid && IndexOf(mNext.pts, rate) > index) return *mCurrent.frame;
+  }
+  if (NeedsSeek(index, rate)) Seek(index, rate);
+  for (;;) {
+    if (mCurrent.valid && IndexOf(mCurrent.pts, rate) == index) return *mCurrent.frame;
+    if (!mNext.valid && !mEnded && !DecodeNext(mNext)) mEnded = true;
+    if (!mNext.valid || IndexOf(mNext.pts, rate) > index) break;
+    std::swap(mCurrent, mNext);
+    mNext.valid = false;
+  }
+  if (!mCurrent.valid) {
+    // Only the stream's own first picture may come later than a frame: it shows from
+    // the start.
+    if (mNext.valid && mFromStart) {
+      std::swap(mCurrent, mNext);
+      mNext.valid = false;
+      return *mCurrent.frame;
+    }
+    throw MediaFailure(mPath, "a frame of the clip cannot be decoded (the media has no picture at or before it)");
+  }
+  return PastEndOrCurrent(index, rate);
+}
+
+// The current picture holds frame `index` unless the stream ended before that frame's time.
+const AVFrame& VideoDecoder::PastEndOrCurrent(std::int64_t index, const RatioTime& rate) {
+  if (mNext.valid) return *mCurrent.frame;
+  std::int64_t duration = mCurrent.frame->pkt_duration;
+  if (duration <= 0) duration = std::max<std::int64_t>(1, PtsOf(1, rate) - PtsOf(0, rate));
+  if (PtsOf(index, rate) >= mCurrent.pts + duration)
+    throw MediaFailure(mPath, "the clip reaches past the end of the media (its last frame is " + std::to_string(IndexOf(mCurrent.pts, rate)) + ")",
+                       MediaFailure::Kind::PastEnd);
+  return *mCurrent.frame;
+}
+
+std::optional<std::int64_t> VideoDecoder::ForwardDistance(std::int64_t index, const RatioTime& rate) const {
+  if (NeedsSeek(index, rate)) return std::nullopt;
+  return index - (mCurrent.valid ? IndexOf(mCurrent.pts, rate) : 0);
+}
+
+bool VideoDecoder::NeedsSeek(std::int64_t index, const RatioTime& rate) const {
+  const std::int64_t shown = mCurrent.valid ? IndexOf(mCurrent.pts, rate) : -1;
+  if (index < shown) return true;
+  if (mEnded) return false;  // nothing lies further on
+  const std::int64_t target = PtsOf(index, rate);
+  if (const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(mInput.stream, target, AVSEEK_FLAG_BACKWARD)) {
+    // A keyframe after what the decoder has been given: seeking to it skips the pictures before it.
+    if (mLastSentTime != AV_NOPTS_VALUE) return key->timestamp > mLastSentTime;
+    const AVIndexEntry* first = avformat_index_get_entry(mInput.stream, 0);
+    return first && key->timestamp > first->timestamp;
+  }
+  return index - shown > kForwardFramesWithoutIndex;
+}
+
+void VideoDecoder::Seek(std::int64_t index, const RatioTime& rate) {
+  const std::int64_t target = PtsOf(index, rate);
+  for (const int seconds : kSeekBackoffSeconds) {
+    const std::int64_t back = av_rescale_q(seconds, AVRational{1, 1}, mInput.stream->time_base);
+    if (!SeekBefore(target - back)) break;
+    if (!DecodeNext(mNext)) continue;  // the seek went past the last picture
+    if (IndexOf(mNext.pts, rate) <= index) return;
+  }
+  // No seek reached a picture at or before the frame: decode from the start.
+  Restart();
+}
+
+bool VideoDecoder::SeekBefore(std::int64_t pts) {
+  ++mSeeks;
+  AVFormatContext* format = mInput.format.get();
+  const int stream = mInput.stream->index;
+  int result = avformat_seek_file(format, stream, INT64_MIN, pts, pts, 0);
+  if (result < 0) result = av_seek_frame(format, stream, pts, AVSEEK_FLAG_BACKWARD);
+  if (result < 0) return false;
+  avcodec_flush_buffers(mInput.codec.get());
+  ForgetPictures();
+  mFromStart = false;
+  return true;
+}
+
+void VideoDecoder::Restart() {
+  ++mSeeks;
+  mInput = OpenMediaInput(mPath, AVMEDIA_TYPE_VIDEO, mThreads);
+  ForgetPictures();
+  mFromStart = true;
+}
+
+void VideoDecoder::ForgetPictures() {
+  av_frame_unref(mCurrent.frame.get());
+  av_frame_unref(mNext.frame.get());
+  mCurrent.valid = mNext.valid = false;
+  mEnded = mDraining = false;
+  mLastSentTime = mLastPts = AV_NOPTS_VALUE;
+  mFailedPackets = 0;
+}
+
+bool VideoDecoder::DecodeNext(Held& into) {
+  AVCodecContext* codec = mInput.codec.get();
+  for (;;) {
+    const int received = avcodec_receive_frame(codec, into.frame.get());
+    if (received == 0) {
+      std::int64_t pts = into.frame->best_effort_timestamp;
+      // A picture without a time follows the one before it.
+      if (pts == AV_NOPTS_VALUE) pts = mLastPts == AV_NOPTS_VALUE ? mStart : mLastPts + std::max<std::int64_t>(1, into.frame->pkt_duration);
+      into.pts = mLastPts = pts;
+      into.valid = true;
+      ++mPicturesDecoded;
+      mFailedPackets = 0;
+      return true;
+    }
+    if (received == AVERROR_EOF) return false;
+    if (received != AVERROR(EAGAIN)) {
+      if (++mFailedPackets > kMaxFailuresInARow) throw MediaFailure(mPath, "its video cannot be decoded (" + FfmpegErrorText(received) + ")");
+      continue;
+    }
+    if (mDraining) return false;
+    if (!ReadPacket()) {
+      avcodec_send_packet(codec, nullptr);
+      mDraining = true;
+    }
+  }
+}
+
+// Sends the stream's next packet to the decoder; false when none is left. A packet the
+// decoder refuses (a damaged one) is skipped.
+bool VideoDecoder::ReadPacket() {
+  for (;;) {
+    if (av_read_frame(mInput.format.get(), mPacket.get()) < 0) return false;
+    if (mPacket->stream_index != mInput.stream->index) {
+      av_packet_unref(mPacket.get());
+      continue;
+    }
+    const std::int64_t time = mPacket->pts != AV_NOPTS_VALUE ? mPacket->pts : mPacket->dts;
+    if (time != AV_NOPTS_VALUE && (mLastSentTime == AV_NOPTS_VALUE || time > mLastSentTime)) mLastSentTime = time;
+    const int sent = avcodec_send_packet(mInput.codec.get(), mPacket.get());
+    av_packet_unref(mPacket.get());
+    if (sent >= 0) return true;
+    TraceMedia(3, mPath + ": a damaged video packet was skipped (" + FfmpegErrorText(sent) + ")");
+    if (++mFailedPackets > kMaxFailuresInARow) throw MediaFailure(mPath, "its video cannot be decoded (" + FfmpegErrorText(sent) + ")");
+  }
+}
+
+AVRational VideoDecoder::SampleAspect(const AVFrame& picture) const {
+  for (const AVRational ratio : {picture.sample_aspect_ratio, mInput.stream->sample_aspect_ratio, mInput.stream->codecpar->sample_aspect_ratio})
+    if (ratio.num > 0 && ratio.den > 0) return ratio;
+  return AVRational{1, 1};
+}
+
+}  // namespace veyra::mediareader
