@@ -14,15 +14,17 @@ const EditClip* VideoClipAt(const MediaEdit& edit, std::int64_t frame) {
 }
 
 std::int64_t MediaFrameAt(const EditClip& clip, std::int64_t frame, const RatioTime& frameRate) {
-  const std::int64_t media = clip.in + (Exact(frame - clip.start) * Exact(clip.rate) / Exact(frameRate)).Floor();
-  return clip.out > clip.in ? std::clamp(media, clip.in, clip.out - 1) : std::max(media, clip.in);
+  const std::int64_t first = Exact(clip.in).Floor();
+  const std::int64_t media = (Exact(clip.in) + Exact(frame - clip.start) * Exact(clip.rate) / Exact(frameRate)).Floor();
+  if (clip.out <= clip.in) return std::max(media, first);
+  return std::clamp(media, first, std::max(first, Exact(clip.out).Ceil() - 1));
 }
 
 SampleSpan SoundSpanOf(const EditClip& clip, const RatioTime& frameRate, const RatioTime& sampleRate) {
   const Exact rate(sampleRate);
   const Exact start = Exact(clip.start) / Exact(frameRate);
   SampleSpan span{(start * rate).Ceil(), (Exact(clip.end) / Exact(frameRate) * rate).Ceil()};
-  if (clip.out > clip.in) span.end = std::min(span.end, ((start + Exact(clip.out - clip.in) / Exact(clip.rate)) * rate).Ceil());
+  if (clip.out > clip.in) span.end = std::min(span.end, ((start + (Exact(clip.out) - Exact(clip.in)) / Exact(clip.rate)) * rate).Ceil());
   span.end = std::max(span.end, span.first);
   return span;
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "DecoderPool.h"
 #include "EditTimeline.h"
@@ -24,7 +25,15 @@ struct VideoUnit {
   VideoUnit(const std::string& path, int threads) : decoder(path, threads) {}
   VideoDecoder decoder;
   PictureConverter converter;
+  std::int64_t countedPictures = 0;  // of decoder.PicturesDecoded(), what the reader's counts hold
+  std::int64_t countedSeeks = 0;
 };
+
+// Adds what a decoder did since it was last counted to the reader's counts.
+void CountWork(VideoUnit& unit, std::atomic<std::int64_t>& pictures, std::atomic<std::int64_t>& seeks) {
+  pictures += unit.decoder.PicturesDecoded() - std::exchange(unit.countedPictures, unit.decoder.PicturesDecoded());
+  seeks += unit.decoder.Seeks() - std::exchange(unit.countedSeeks, unit.decoder.Seeks());
+}
 
 std::uint64_t RateTrack(const RatioTime& rate) {
   return std::hash<std::int64_t>{}(rate.numerator()) * 31 + std::hash<std::int64_t>{}(rate.denominator());
@@ -32,11 +41,16 @@ std::uint64_t RateTrack(const RatioTime& rate) {
 
 std::uint64_t PlacementTrack(const SoundPlacement& placement) {
   std::uint64_t track = std::hash<std::int64_t>{}(placement.start);
-  for (const std::int64_t value : {placement.in, placement.clipRate.numerator(), placement.clipRate.denominator(),
+  for (const std::int64_t value : {placement.in.numerator(), placement.in.denominator(), placement.clipRate.numerator(), placement.clipRate.denominator(),
                                    placement.frameRate.numerator(), placement.frameRate.denominator(),
                                    placement.sampleRate.numerator(), placement.sampleRate.denominator()})
     track = track * 1000003 + std::hash<std::int64_t>{}(value);
   return track;
+}
+
+// A clip of a nested sequence or a generator names no file.
+void CheckNamesAFile(const EditClip& clip) {
+  if (clip.path.empty()) throw MediaFailure("", "the clip names no media file (a nested sequence or a generator)");
 }
 
 void FillBlack(const PictureTarget& target) {
@@ -135,6 +149,7 @@ PictureOutcome MediaReader::RenderPicture(const MediaEdit& edit, std::int64_t fr
   outcome.clipID = clip->clipID;
   outcome.mediaFrame = MediaFrameAt(*clip, frame, edit.frameRate);
   try {
+    CheckNamesAFile(*clip);
     mPools->failures.Check(clip->path);
     auto lease = [&] {
       try {
@@ -146,18 +161,15 @@ PictureOutcome MediaReader::RenderPicture(const MediaEdit& edit, std::int64_t fr
         throw;
       }
     }();
-    const std::int64_t decodedBefore = lease->decoder.PicturesDecoded(), seeksBefore = lease->decoder.Seeks();
     try {
       const AVFrame& picture = lease->decoder.Picture(outcome.mediaFrame, clip->rate);
       lease->converter.Convert(picture, lease->decoder.SampleAspect(picture), target, clip->path);
     } catch (const MediaFailure& failure) {
-      if (failure.GetKind() != MediaFailure::Kind::PastEnd) lease.Discard();
-      mPools->picturesDecoded += lease->decoder.PicturesDecoded() - decodedBefore;
-      mPools->seeks += lease->decoder.Seeks() - seeksBefore;
+      if (failure.GetKind() != MediaFailure::Kind::Frame) lease.Discard();
+      CountWork(*lease, mPools->picturesDecoded, mPools->seeks);
       throw;
     }
-    mPools->picturesDecoded += lease->decoder.PicturesDecoded() - decodedBefore;
-    mPools->seeks += lease->decoder.Seeks() - seeksBefore;
+    CountWork(*lease, mPools->picturesDecoded, mPools->seeks);
   } catch (const MediaFailure& failure) {
     mPools->TraceOnce(failure);
     outcome.shown = PictureOutcome::Shown::Offline;
@@ -181,6 +193,7 @@ SoundOutcome MediaReader::MixSound(const MediaEdit& edit, const SoundTarget& tar
       const SoundPlacement placement{clip.start, clip.in, clip.rate, edit.frameRate, target.sampleRate};
       const auto count = static_cast<std::uint32_t>(end - first);
       try {
+        CheckNamesAFile(clip);
         mPools->failures.Check(clip.path);
         auto lease = [&] {
           try {

@@ -84,7 +84,7 @@ void FillBorders(std::uint8_t* pixels, std::size_t rowBytes, std::int32_t width,
 void WriteFloatRows(const std::uint8_t* source, std::size_t sourceRowBytes, AVPixelFormat sourceFormat, const PictureTarget& target,
                     std::int32_t firstRow) {
   const bool wide = sourceFormat == AV_PIX_FMT_BGRA64LE;
-  const float scale = wide ? 1.0f / 65535.0f : 1.0f / 255.0f;
+  const float largest = wide ? 65535.0f : 255.0f;
   for (std::int32_t y = 0; y + firstRow < target.height; ++y) {
     const std::uint8_t* in = source + std::size_t(y) * sourceRowBytes;
     auto* out = reinterpret_cast<float*>(target.pixels + std::size_t(y + firstRow) * target.rowBytes);
@@ -93,10 +93,10 @@ void WriteFloatRows(const std::uint8_t* source, std::size_t sourceRowBytes, AVPi
       for (std::size_t i = 0; i < values; ++i) {
         std::uint16_t value;
         std::memcpy(&value, in + i * 2, 2);
-        out[i] = float(value) * scale;
+        out[i] = float(value) / largest;
       }
     } else {
-      for (std::size_t i = 0; i < values; ++i) out[i] = float(in[i]) * scale;
+      for (std::size_t i = 0; i < values; ++i) out[i] = float(in[i]) / largest;
     }
   }
 }

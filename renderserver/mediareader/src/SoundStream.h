@@ -27,7 +27,7 @@ using nuvmediatypes::RatioTime;
 // clip frames, both rates and the sequence's sample rate.
 struct SoundPlacement {
   std::int64_t start = 0;
-  std::int64_t in = 0;
+  RatioTime in{0};
   RatioTime clipRate{30};
   RatioTime frameRate{30};
   RatioTime sampleRate{48000};

@@ -1,6 +1,5 @@
 #include "VideoDecoder.h"
 
-#include <array>
 #include <utility>
 
 #include "MediaFailure.h"
@@ -13,11 +12,8 @@ namespace {
 
 // Packets or pictures refused in a row before the stream counts as undecodable.
 constexpr int kMaxFailuresInARow = 64;
-// Without a keyframe index, frames decoded forward before a seek is cheaper.
-constexpr std::int64_t kForwardFramesWithoutIndex = 120;
-// How far before the frame each new seek starts, in seconds, when the keyframe a seek
-// reached comes after the frame (an index by decoding time, pictures reordered).
-constexpr std::array<int, 4> kSeekBackoffSeconds{0, 1, 4, 16};
+// Seeks, each to the keyframe before the last one reached, before decoding from the start.
+constexpr int kMaxSeekAttempts = 4;
 
 }  // namespace
 
@@ -26,19 +22,19 @@ VideoDecoder::VideoDecoder(std::string path, int threads)
   mCurrent.frame.reset(av_frame_alloc());
   mNext.frame.reset(av_frame_alloc());
   if (!mPacket || !mCurrent.frame || !mNext.frame) throw MediaFailure(mPath, "out of memory");
-  if (mInput.stream->start_time != AV_NOPTS_VALUE) {
-    mStart = mInput.stream->start_time;
-  } else if (DecodeNext(mNext)) {
-    mStart = mNext.pts;  // no start time in the file: its first picture's
-  } else {
-    throw MediaFailure(mPath, "its video stream has no picture");
-  }
+  // Frame 0 is the stream's first picture. Its time is the stream's start where the
+  // file's timestamps are true presentation times; where they are not (AVI, or B-frames
+  // whose times the muxer shifted), it is the time the others are counted from.
+  if (!DecodeNext(mNext)) throw MediaFailure(mPath, "its video stream has no picture");
+  mStart = mNext.pts;
 }
 
 std::int64_t VideoDecoder::IndexOf(std::int64_t pts, const RatioTime& rate) const {
   return av_rescale_q_rnd(pts - mStart, mInput.stream->time_base, FrameDuration(rate),
                           static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
 }
+
+std::int64_t VideoDecoder::FramePts(const RatioTime& rate) const { return std::max<std::int64_t>(1, PtsOf(1, rate) - PtsOf(0, rate)); }
 
 std::int64_t VideoDecoder::PtsOf(std::int64_t index, const RatioTime& rate) const {
   return mStart + av_rescale_q_rnd(index, FrameDuration(rate), mInput.stream->time_base, AV_ROUND_NEAR_INF);
@@ -49,7 +45,7 @@ const AVFrame& VideoDecoder::Picture(std::int64_t index, const RatioTime& rate) 
     const std::int64_t shown = IndexOf(mCurrent.pts, rate);
     if (shown == index) return *mCurrent.frame;
     // A stream of varying rate holds a picture until the next one's time.
-    if (shown < index && mNext.valid && IndexOf(mNext.pts, rate) > index) return *mCurrent.frame;
+    if (shown < index && mNext.valid && IndexOf(mNext.pts, rate) > index) return HeldOrCutOff(index, rate);
   }
   if (NeedsSeek(index, rate)) Seek(index, rate);
   for (;;) {
@@ -72,14 +68,24 @@ const AVFrame& VideoDecoder::Picture(std::int64_t index, const RatioTime& rate) 
   return PastEndOrCurrent(index, rate);
 }
 
+// The current picture holds frame `index` until the next picture, unless the file ends
+// before the frame's packet could have come: a time later than the decoding time of the
+// last packet, with no picture of its own, was cut off (a B-frame of it would come after
+// the later reference the decoder still gave).
+const AVFrame& VideoDecoder::HeldOrCutOff(std::int64_t index, const RatioTime& rate) {
+  if (mDraining && mLastSentDts != AV_NOPTS_VALUE && PtsOf(index, rate) > mLastSentDts)
+    throw MediaFailure(mPath, "the clip reaches past the end of the media (the file is cut short)", MediaFailure::Kind::Frame);
+  return *mCurrent.frame;
+}
+
 // The current picture holds frame `index` unless the stream ended before that frame's time.
 const AVFrame& VideoDecoder::PastEndOrCurrent(std::int64_t index, const RatioTime& rate) {
-  if (mNext.valid) return *mCurrent.frame;
+  if (mNext.valid) return HeldOrCutOff(index, rate);
   std::int64_t duration = mCurrent.frame->pkt_duration;
-  if (duration <= 0) duration = std::max<std::int64_t>(1, PtsOf(1, rate) - PtsOf(0, rate));
+  if (duration <= 0) duration = FramePts(rate);
   if (PtsOf(index, rate) >= mCurrent.pts + duration)
     throw MediaFailure(mPath, "the clip reaches past the end of the media (its last frame is " + std::to_string(IndexOf(mCurrent.pts, rate)) + ")",
-                       MediaFailure::Kind::PastEnd);
+                       MediaFailure::Kind::Frame);
   return *mCurrent.frame;
 }
 
@@ -93,22 +99,31 @@ bool VideoDecoder::NeedsSeek(std::int64_t index, const RatioTime& rate) const {
   if (index < shown) return true;
   if (mEnded) return false;  // nothing lies further on
   const std::int64_t target = PtsOf(index, rate);
+  // Beyond what a demuxer has indexed so far (Matroska reads its cues on the first
+  // seek, others index as they read) a second ahead is worth a seek.
+  const int entries = avformat_index_get_entries_count(mInput.stream);
+  const AVIndexEntry* lastKnown = entries > 0 ? avformat_index_get_entry(mInput.stream, entries - 1) : nullptr;
+  if (!lastKnown || lastKnown->timestamp < target) return index - shown > std::max<std::int64_t>(1, Exact(rate).Floor());
   if (const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(mInput.stream, target, AVSEEK_FLAG_BACKWARD)) {
-    // A keyframe after what the decoder has been given: seeking to it skips the pictures before it.
-    if (mLastSentTime != AV_NOPTS_VALUE) return key->timestamp > mLastSentTime;
-    const AVIndexEntry* first = avformat_index_get_entry(mInput.stream, 0);
-    return first && key->timestamp > first->timestamp;
+    // A seek pays when the frame's keyframe comes after the next picture and after every
+    // packet the decoder has been given (those are being decoded already).
+    const std::int64_t next = mCurrent.valid ? mCurrent.pts + FramePts(rate) : mStart;
+    if (mLastSentTime == AV_NOPTS_VALUE) return key->timestamp > next;
+    return key->timestamp > next && key->timestamp > mLastSentTime;
   }
-  return index - shown > kForwardFramesWithoutIndex;
+  return false;  // the frame comes before the index's first keyframe
 }
 
 void VideoDecoder::Seek(std::int64_t index, const RatioTime& rate) {
-  const std::int64_t target = PtsOf(index, rate);
-  for (const int seconds : kSeekBackoffSeconds) {
-    const std::int64_t back = av_rescale_q(seconds, AVRational{1, 1}, mInput.stream->time_base);
-    if (!SeekBefore(target - back)) break;
-    if (!DecodeNext(mNext)) continue;  // the seek went past the last picture
-    if (IndexOf(mNext.pts, rate) <= index) return;
+  std::int64_t before = PtsOf(index, rate);
+  for (int attempt = 0; attempt < kMaxSeekAttempts; ++attempt) {
+    if (!SeekBefore(before)) break;
+    const bool decoded = DecodeNext(mNext);
+    if (decoded && IndexOf(mNext.pts, rate) <= index) return;
+    // The keyframe reached comes after the frame (an index that counts decoding time,
+    // pictures that come before their keyframe): the next seek goes to the one before it.
+    if (mFirstPacketTime == AV_NOPTS_VALUE) break;
+    before = std::min(before, mFirstPacketTime) - 1;
   }
   // No seek reached a picture at or before the frame: decode from the start.
   Restart();
@@ -139,7 +154,7 @@ void VideoDecoder::ForgetPictures() {
   av_frame_unref(mNext.frame.get());
   mCurrent.valid = mNext.valid = false;
   mEnded = mDraining = false;
-  mLastSentTime = mLastPts = AV_NOPTS_VALUE;
+  mLastSentTime = mLastSentDts = mLastPts = mFirstPacketTime = AV_NOPTS_VALUE;
   mFailedPackets = 0;
 }
 
@@ -149,8 +164,17 @@ bool VideoDecoder::DecodeNext(Held& into) {
     const int received = avcodec_receive_frame(codec, into.frame.get());
     if (received == 0) {
       std::int64_t pts = into.frame->best_effort_timestamp;
-      // A picture without a time follows the one before it.
-      if (pts == AV_NOPTS_VALUE) pts = mLastPts == AV_NOPTS_VALUE ? mStart : mLastPts + std::max<std::int64_t>(1, into.frame->pkt_duration);
+      // A picture without a time (the last ones of a stream whose packets carry decoding
+      // times only) follows the one before it, or else comes at the time the packet after
+      // the last one sent would have had.
+      if (pts == AV_NOPTS_VALUE) {
+        if (mLastPts != AV_NOPTS_VALUE)
+          pts = mLastPts + std::max<std::int64_t>(1, into.frame->pkt_duration);
+        else if (mLastSentDts != AV_NOPTS_VALUE)
+          pts = mLastSentDts + mLastSentDuration;
+        else
+          pts = mStart;
+      }
       into.pts = mLastPts = pts;
       into.valid = true;
       ++mPicturesDecoded;
@@ -181,6 +205,12 @@ bool VideoDecoder::ReadPacket() {
     }
     const std::int64_t time = mPacket->pts != AV_NOPTS_VALUE ? mPacket->pts : mPacket->dts;
     if (time != AV_NOPTS_VALUE && (mLastSentTime == AV_NOPTS_VALUE || time > mLastSentTime)) mLastSentTime = time;
+    mLastSentDts = mPacket->dts != AV_NOPTS_VALUE ? mPacket->dts : time;
+    mLastSentDuration = std::max<std::int64_t>(1, mPacket->duration);
+    if (mFirstPacketTime == AV_NOPTS_VALUE) {
+      // An index counts decoding or presentation time: the earlier of the two.
+      mFirstPacketTime = mPacket->dts != AV_NOPTS_VALUE && (mPacket->pts == AV_NOPTS_VALUE || mPacket->dts < mPacket->pts) ? mPacket->dts : mPacket->pts;
+    }
     const int sent = avcodec_send_packet(mInput.codec.get(), mPacket.get());
     av_packet_unref(mPacket.get());
     if (sent >= 0) return true;

@@ -47,6 +47,8 @@ class VideoDecoder {
 
   std::int64_t IndexOf(std::int64_t pts, const RatioTime& rate) const;
   std::int64_t PtsOf(std::int64_t index, const RatioTime& rate) const;
+  // One frame's duration at `rate` in stream time base, at least 1.
+  std::int64_t FramePts(const RatioTime& rate) const;
   bool NeedsSeek(std::int64_t index, const RatioTime& rate) const;
   void Seek(std::int64_t index, const RatioTime& rate);
   bool SeekBefore(std::int64_t pts);
@@ -56,12 +58,13 @@ class VideoDecoder {
   bool DecodeNext(Held& into);
   bool ReadPacket();
   const AVFrame& PastEndOrCurrent(std::int64_t index, const RatioTime& rate);
+  const AVFrame& HeldOrCutOff(std::int64_t index, const RatioTime& rate);
 
   std::string mPath;
   int mThreads;
   MediaInput mInput;
   PacketHandle mPacket;
-  std::int64_t mStart = 0;      // the stream's first presentation time
+  std::int64_t mStart = 0;      // the time of the stream's first picture
   Held mCurrent;                // the last picture handed out or passed over
   Held mNext;                   // a picture decoded after mCurrent, not yet reached
   bool mEnded = false;          // the decoder has given its last picture
@@ -69,6 +72,9 @@ class VideoDecoder {
   bool mFromStart = true;       // decoding began at the stream's start, not at a seek
   std::int64_t mLastSentTime = AV_NOPTS_VALUE;  // the latest time of a packet sent to the decoder
   std::int64_t mLastPts = AV_NOPTS_VALUE;       // of the last picture, for pictures without a time
+  std::int64_t mLastSentDts = AV_NOPTS_VALUE;   // of the last packet sent, and its duration
+  std::int64_t mLastSentDuration = 1;
+  std::int64_t mFirstPacketTime = AV_NOPTS_VALUE;  // of the first packet read since the last seek
   std::int64_t mPicturesDecoded = 0;
   std::int64_t mSeeks = 0;
   int mFailedPackets = 0;       // packets refused in a row

@@ -17,9 +17,11 @@ struct EditClip {
   // Sequence frames, start included, end excluded.
   std::int64_t start = 0;
   std::int64_t end = 0;
-  // Media frames at `rate`, in included, out excluded; out <= in means "up to the end".
-  std::int64_t in = 0;
-  std::int64_t out = 0;
+  // The media frame (at `rate`) shown at start and the one at end: whole numbers, or a
+  // fraction where an edit point moved by no whole number of frames. out <= in means
+  // "up to the end of the media".
+  RatioTime in{0};
+  RatioTime out{0};
   RatioTime rate{30};  // the clip's own frame rate, in which in and out count
   std::string path;    // the media file
   std::string name;    // for trace lines
