@@ -3,7 +3,7 @@
 // shows there, and the sequence samples a clip sounds. Exact (no floating point); pure.
 #include <cstdint>
 
-#include "veyra/mediareader/MediaEdit.h"
+#include "mediareader/MediaEdit.h"
 
 namespace veyra::mediareader {
 

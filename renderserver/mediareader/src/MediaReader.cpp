@@ -1,4 +1,4 @@
-#include "veyra/mediareader/MediaReader.h"
+#include "mediareader/MediaReader.h"
 
 #include <atomic>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "FfmpegHandles.h"
-#include "veyra/mediareader/MediaReader.h"
+#include "mediareader/MediaReader.h"
 
 namespace veyra::mediareader {
 

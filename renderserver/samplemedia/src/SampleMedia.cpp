@@ -1,4 +1,4 @@
-#include "veyra/samplemedia/SampleMedia.h"
+#include "samplemedia/SampleMedia.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "nuvmediatypes/VideoTypes.h"
-#include "veyra/mediareader/MediaReader.h"
-#include "veyra/samplemedia/SampleMedia.h"
+#include "mediareader/MediaReader.h"
+#include "samplemedia/SampleMedia.h"
 
 namespace mediatest {
 

@@ -14,7 +14,7 @@
 
 #include "nuvmediatypes/Time.h"
 #include "nuvmediatypes/VideoTypes.h"
-#include "veyra/mediareader/MediaEdit.h"
+#include "mediareader/MediaEdit.h"
 
 namespace veyra::mediareader {
 
