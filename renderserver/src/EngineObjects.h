@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "RenderCancels.h"
+#include "SequenceMedia.h"
 #include "nuvmediatypes/VideoTypes.h"
 #include "renderserver/ProjectModel.h"
 
@@ -33,10 +34,12 @@ struct ProjectObject {
   std::string path;
 };
 
-// A source keeps the project as it was read when the source was found.
+// A source keeps the project as it was read when the source was found, and for a Final
+// Cut Pro XML sequence the media its clip items show.
 struct SourceObject {
   std::shared_ptr<const ProjectModel> project;
   const SourceModel* source = nullptr;
+  std::shared_ptr<const SequenceMedia> media;  // null: the source is painted
 };
 
 struct VideoRendererObject {
@@ -47,6 +50,10 @@ struct VideoRendererObject {
   std::int32_t fieldType = 0;
   std::optional<std::uint32_t> clipID;  // the one clip of the sequence it renders, else the whole source
   bool guideLayers = false;             // a Vitrel composition whose options ask for its guide layers
+  // The edit it plays (the whole sequence, or its one clip) and the reader that plays
+  // it; null: the frames are painted.
+  std::shared_ptr<const mediareader::MediaEdit> edit;
+  std::shared_ptr<mediareader::MediaReader> reader;
   RenderCancels cancels;
 };
 
@@ -54,6 +61,10 @@ struct AudioRendererObject {
   std::shared_ptr<const SourceObject> source;
   std::size_t channels = 0;
   double samplesPerSecond = 0;
+  nuvmediatypes::RatioTime sampleRate{48000};  // samplesPerSecond exactly
+  // The edit whose sound it mixes and its reader; null: tones.
+  std::shared_ptr<const mediareader::MediaEdit> edit;
+  std::shared_ptr<mediareader::MediaReader> reader;
   std::int64_t totalFrames = 0;
   std::uint32_t framesPerBlock = 0;
   std::mutex mutex;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "DigitFont.h"
+#include "GlyphFont.h"
 
 namespace veyra::renderserver {
 
@@ -24,6 +24,13 @@ constexpr Bgra kWhite{255, 255, 255, 255};
 constexpr Bgra kBlack{0, 0, 0, 255};
 constexpr Bgra kClipBlue{160, 64, 0, 255};
 constexpr Bgra kGuideMagenta{255, 0, 255, 255};
+constexpr Bgra kOfflineRed{0, 0, 170, 255};
+constexpr Bgra kOfflineCode{0, 0, 255, 255};
+
+// The width of the box PaintText paints for `text`.
+std::int32_t TextWidth(const std::string& text, std::int32_t scale) {
+  return (kGlyphWidth + 1) * scale * static_cast<std::int32_t>(text.size()) + scale;
+}
 
 // A BGRA 8-bit canvas over the caller's rows.
 class Canvas {
@@ -75,24 +82,42 @@ void PaintMovingSquare(const Canvas& canvas, std::int64_t frameIndex) {
   canvas.FillRect(x, y, size, size, kWhite);
 }
 
+// Text in white on a box of `background` whose top left corner is (x0, y0), each glyph
+// pixel `scale` pixels square.
+void PaintText(const Canvas& canvas, const std::string& text, std::int32_t x0, std::int32_t y0, std::int32_t scale, Bgra background) {
+  const std::int32_t advance = (kGlyphWidth + 1) * scale;
+  canvas.FillRect(x0, y0, TextWidth(text, scale), (kGlyphHeight + 2) * scale, background);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    for (int gy = 0; gy < kGlyphHeight; ++gy)
+      for (int gx = 0; gx < kGlyphWidth; ++gx)
+        if (GlyphPixel(text[i], gx, gy))
+          canvas.FillRect(x0 + scale + static_cast<std::int32_t>(i) * advance + gx * scale, y0 + scale + gy * scale, scale, scale, kWhite);
+}
+
 // Digits in a box of `background` at the given row of boxes (0 the frame number, 1 the
 // clip identifier below it); nothing when the box does not fit.
 void PaintDigits(const Canvas& canvas, const std::string& digits, int boxRow, Bgra background) {
   const std::int32_t scale = std::max(1, canvas.Height() / 40);
-  const std::int32_t advance = (kDigitWidth + 1) * scale;
-  const std::int32_t boxW = advance * static_cast<std::int32_t>(digits.size()) + scale;
-  const std::int32_t boxH = (kDigitHeight + 2) * scale;
+  const std::int32_t boxH = (kGlyphHeight + 2) * scale;
   const std::int32_t x0 = std::max(2, canvas.Width() / 20);
   const std::int32_t y0 = std::max(2, canvas.Height() / 20) + boxRow * (boxH + scale);
-  if (x0 + boxW > canvas.Width() || y0 + boxH > canvas.Height()) return;
-  canvas.FillRect(x0, y0, boxW, boxH, background);
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    const int digit = digits[i] - '0';
-    for (int gy = 0; gy < kDigitHeight; ++gy)
-      for (int gx = 0; gx < kDigitWidth; ++gx)
-        if (DigitPixel(digit, gx, gy))
-          canvas.FillRect(x0 + scale + static_cast<std::int32_t>(i) * advance + gx * scale, y0 + scale + gy * scale, scale, scale, kWhite);
-  }
+  if (x0 + TextWidth(digits, scale) > canvas.Width() || y0 + boxH > canvas.Height()) return;
+  PaintText(canvas, digits, x0, y0, scale, background);
+}
+
+// The mark of a clip whose media cannot be used: a red band across the middle fifth of
+// the frame with "MEDIA OFFLINE" in white at its centre (when it fits), and pixel (3,0)
+// pure red.
+void PaintOfflineMark(const Canvas& canvas) {
+  const std::int32_t w = canvas.Width(), h = canvas.Height();
+  const std::int32_t bandH = std::max(1, h / 5);
+  const std::int32_t bandY = (h - bandH) / 2;
+  canvas.FillRect(0, bandY, w, bandH, kOfflineRed);
+  const std::string text = "MEDIA OFFLINE";
+  const std::int32_t scale = std::max(1, std::min(bandH / (kGlyphHeight + 2), w / TextWidth(text, 1)));
+  const std::int32_t textW = TextWidth(text, scale), textH = (kGlyphHeight + 2) * scale;
+  if (textW <= w && textH <= bandH) PaintText(canvas, text, (w - textW) / 2, bandY + (bandH - textH) / 2, scale, kOfflineRed);
+  if (w >= 4) canvas.Row(0)[3] = kOfflineCode;
 }
 
 void PaintClipMark(const Canvas& canvas, std::uint32_t clipID) {
@@ -119,12 +144,13 @@ void PaintGuideLayers(const Canvas& canvas) {
   canvas.FillRect(insetX, h / 2 - 1, innerW, 2, kGuideMagenta);
 }
 
-void PaintBgra(std::int64_t frameIndex, std::optional<std::uint32_t> clipID, bool guideLayers, const Canvas& canvas) {
+void PaintBgra(std::int64_t frameIndex, std::optional<std::uint32_t> clipID, bool guideLayers, bool mediaOffline, const Canvas& canvas) {
   PaintBackground(canvas);
   PaintMovingSquare(canvas, frameIndex);
   PaintDigits(canvas, std::to_string(frameIndex < 0 ? 0 : frameIndex), 0, kBlack);
   if (clipID) PaintClipMark(canvas, *clipID);
   if (guideLayers) PaintGuideLayers(canvas);
+  if (mediaOffline) PaintOfflineMark(canvas);
   const std::uint64_t code = static_cast<std::uint64_t>(frameIndex);
   canvas.Row(0)[0] = {static_cast<std::uint8_t>(code & 0xFF), static_cast<std::uint8_t>((code >> 8) & 0xFF),
                       static_cast<std::uint8_t>((code >> 16) & 0xFF), 255};
@@ -138,11 +164,11 @@ bool IsPaintableFormat(PixelFormat format) {
 }
 
 bool PaintFrame(std::int64_t frameIndex, std::int32_t width, std::int32_t height, PixelFormat format, std::uint8_t* pixels,
-                std::size_t rowBytes, std::optional<std::uint32_t> clipID, bool guideLayers) {
+                std::size_t rowBytes, std::optional<std::uint32_t> clipID, bool guideLayers, bool mediaOffline) {
   if (!IsPaintableFormat(format) || width <= 0 || height <= 0 || !pixels) return false;
   if (format.fourcc == nuvmediatypes::kPixelFormat_BGRA_8u.fourcc) {
     if (rowBytes < std::size_t(width) * 4) return false;
-    PaintBgra(frameIndex, clipID, guideLayers, Canvas(pixels, rowBytes, width, height));
+    PaintBgra(frameIndex, clipID, guideLayers, mediaOffline, Canvas(pixels, rowBytes, width, height));
     return true;
   }
   const std::size_t bytesPerPixel = format.fourcc == nuvmediatypes::kPixelFormat_BGRA_32f.fourcc ? 16 : 4;
@@ -150,7 +176,7 @@ bool PaintFrame(std::int64_t frameIndex, std::int32_t width, std::int32_t height
   // Other formats are painted as BGRA and converted row by row.
   std::vector<std::uint8_t> scratch(std::size_t(width) * 4 * std::size_t(height));
   const Canvas canvas(scratch.data(), std::size_t(width) * 4, width, height);
-  PaintBgra(frameIndex, clipID, guideLayers, canvas);
+  PaintBgra(frameIndex, clipID, guideLayers, mediaOffline, canvas);
   for (std::int32_t y = 0; y < height; ++y) {
     const Bgra* source = canvas.Row(y);
     std::uint8_t* row = pixels + std::size_t(y) * rowBytes;

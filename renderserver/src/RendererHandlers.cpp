@@ -43,6 +43,26 @@ std::int64_t FrameIndexAt(const RatioTime& time, const SourceModel& model) {
   return std::clamp<std::int64_t>(index, 0, std::max<std::int64_t>(0, count - 1));
 }
 
+// Renders frame `index`: the media the renderer's edit shows there, or else the painted
+// picture; a clip whose media cannot be used shows the painted picture of that clip with
+// the offline mark.
+bool RenderFrame(const VideoRendererObject& renderer, const SourceModel& model, std::int64_t index, std::uint8_t* pixels,
+                 std::uint32_t rowBytes) {
+  if (!renderer.edit)
+    return PaintFrame(index, renderer.width, renderer.height, renderer.format, pixels, rowBytes, renderer.clipID, renderer.guideLayers);
+  mediareader::PictureTarget target;
+  target.pixels = pixels;
+  target.rowBytes = rowBytes;
+  target.width = renderer.width;
+  target.height = renderer.height;
+  target.format = renderer.format;
+  target.pixelAspect = model.pixelAspectRatio;
+  target.fieldType = renderer.fieldType;
+  const mediareader::PictureOutcome outcome = renderer.reader->RenderPicture(*renderer.edit, index, target);
+  if (outcome.shown != mediareader::PictureOutcome::Shown::Offline) return true;
+  return PaintFrame(index, renderer.width, renderer.height, renderer.format, pixels, rowBytes, outcome.clipID, false, true);
+}
+
 }  // namespace
 
 CallReply HandleRenderVideo(CallContext& context, const Call& call) {
@@ -67,8 +87,7 @@ CallReply HandleRenderVideo(CallContext& context, const Call& call) {
   header.aspectDenominator = model.pixelAspectRatio.denominator;
   header.fieldType = renderer.fieldType;
   std::uint8_t* pixels = xlane::WriteVideoBlockHeader(reply.loan.Data(), reply.loan.Capacity(), header);
-  if (!pixels || !PaintFrame(index, renderer.width, renderer.height, renderer.format, pixels, rowBytes, renderer.clipID,
-                               renderer.guideLayers)) {
+  if (!pixels || !RenderFrame(renderer, model, index, pixels, rowBytes)) {
     CallReply failure = CallReply::Failure(kConnectionStatus_Failed, model.name + ": the frame could not be painted");
     failure.faultPath = reply.faultPath;
     return failure;
@@ -94,8 +113,19 @@ CallReply HandleRenderAudio(CallContext& context, const Call& call) {
   } else {
     const std::size_t bytes = std::size_t(call.audioFrames) * renderer.channels * sizeof(float);
     reply.loan = context.Pool().Lend(bytes);
-    RenderTones(reinterpret_cast<float*>(reply.loan.Data()), call.audioFrames, renderer.channels, call.audioFirstFrame, model.audio.tones,
-                model.audio.amplitude, renderer.samplesPerSecond);
+    auto* samples = reinterpret_cast<float*>(reply.loan.Data());
+    if (renderer.edit) {
+      mediareader::SoundTarget target;
+      target.samples = samples;
+      target.channels = static_cast<std::uint32_t>(renderer.channels);
+      target.firstSample = call.audioFirstFrame;
+      target.frames = call.audioFrames;
+      target.sampleRate = renderer.sampleRate;
+      renderer.reader->MixSound(*renderer.edit, target);
+    } else {
+      RenderTones(samples, call.audioFrames, renderer.channels, call.audioFirstFrame, model.audio.tones, model.audio.amplitude,
+                  renderer.samplesPerSecond);
+    }
     block = BlockMember(reply.loan, bytes, reply);
   }
   reply.body = ns::MakeObject();

@@ -69,6 +69,10 @@ CallReply VideoRenderer(CallContext& context, const std::shared_ptr<const Source
   if (!clip.error.empty()) return CallReply::Failure(kConnectionStatus_NotFound, model.name + ": " + clip.error);
   renderer->clipID = clip.clipID;
   renderer->guideLayers = source->project->application == "Vitrel" && RendersGuideLayers(optionsText);
+  if (source->media && !source->media->edit->video.empty()) {
+    renderer->edit = clip.clipID ? ClipEdit(*source->media->edit, *clip.clipID) : source->media->edit;
+    renderer->reader = source->media->reader;
+  }
   return CallReply::Created(context.AddObject(renderer));
 }
 
@@ -87,6 +91,11 @@ CallReply AudioRenderer(CallContext& context, const std::shared_ptr<const Source
   if (rate <= RatioTime(0) || rate > RatioTime(kMaxSampleRate))
     return CallReply::Failure(kConnectionStatus_BadInput, model.name + ": sample rate out of range");
   renderer->samplesPerSecond = boost::rational_cast<double>(rate);
+  renderer->sampleRate = rate;
+  if (source->media && !source->media->edit->audio.empty()) {
+    renderer->edit = source->media->edit;
+    renderer->reader = source->media->reader;
+  }
   if (count < renderer->channels || count > kMaxAudioBlockSamples)
     return CallReply::Failure(kConnectionStatus_BadInput, model.name + ": a block of " + std::to_string(count) + " samples for " +
                                                               std::to_string(renderer->channels) + " channels is outside the limits");

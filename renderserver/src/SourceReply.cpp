@@ -43,7 +43,9 @@ CallReply SourceReply(CallContext& context, std::shared_ptr<const ProjectModel> 
   d.info.kind = UTF8to16(std::string_view(source.kind));
   d.contentState = source.contentState;
   const std::string path = project->path;
-  CallReply reply = CallReply::Created(context.AddObject(std::make_shared<const SourceObject>(SourceObject{std::move(project), &source})));
+  std::shared_ptr<const SequenceMedia> media = SequenceMediaOf(*project, source);
+  CallReply reply =
+      CallReply::Created(context.AddObject(std::make_shared<const SourceObject>(SourceObject{std::move(project), &source, std::move(media)})));
   ns::AddToObject(reply.body, u8"description", d.ToVariant());
   reply.faultPath = path;
   return reply;

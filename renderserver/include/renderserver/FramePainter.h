@@ -10,7 +10,10 @@
 // magenta (255, 0, 255): the action-safe frame, 5% of the width and height in from the
 // edges (at least one pixel), and a cross through the centre, lines two pixels wide
 // (the vertical ones from x = inset and x = width / 2 - 1, the horizontal ones from
-// y = inset and y = height / 2 - 1). Pure; thread-safe.
+// y = inset and y = height / 2 - 1). The frame of a clip whose media cannot be used (a
+// Final Cut Pro XML clip item whose file is missing or unreadable) also shows it: a red
+// band (red 170) across the middle fifth of the frame with "MEDIA OFFLINE" in white,
+// and pixel (3,0) pure red (red 255, green 0, blue 0, alpha 255). Pure; thread-safe.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -26,6 +29,6 @@ bool IsPaintableFormat(nuvmediatypes::PixelFormat format);
 // bytes per pixel). Answers false, painting nothing, for a format it does not render.
 bool PaintFrame(std::int64_t frameIndex, std::int32_t width, std::int32_t height, nuvmediatypes::PixelFormat format,
                 std::uint8_t* pixels, std::size_t rowBytes, std::optional<std::uint32_t> clipID = std::nullopt,
-                bool guideLayers = false);
+                bool guideLayers = false, bool mediaOffline = false);
 
 }  // namespace veyra::renderserver

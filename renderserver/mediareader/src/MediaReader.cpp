@@ -86,6 +86,15 @@ void AddInto(const SoundTarget& target, const float* source, std::uint32_t chann
   }
 }
 
+// Adds channel `channel` (from 1) of the source into target channel (channel - 1)
+// modulo the target's channels.
+void AddChannelInto(const SoundTarget& target, const float* source, std::uint32_t channels, std::uint32_t channel, std::int64_t offset,
+                    std::uint32_t frames) {
+  float* out = target.samples + std::size_t(offset) * target.channels + (channel - 1) % target.channels;
+  source += channel - 1;
+  for (std::uint32_t i = 0; i < frames; ++i, source += channels, out += target.channels) *out += *source;
+}
+
 }  // namespace
 
 bool IsReadableFormat(nuvmediatypes::PixelFormat format) {
@@ -101,8 +110,9 @@ class MediaReader::Pools {
         sound({options.maxOpenDecoders, options.idleClose, 48000},
               [](const std::string& path) { return std::make_unique<SoundStream>(path); }) {}
 
-  // Traces a file's failure the first time it is seen for that reason.
+  // Traces a file's failure the first time it is seen for that reason while tracing is on.
   void TraceOnce(const MediaFailure& failure) {
+    if (!TraceOn(0)) return;
     {
       const std::lock_guard lock(tracedMutex);
       if (traced.size() > 4096) traced.clear();
@@ -211,7 +221,15 @@ SoundOutcome MediaReader::MixSound(const MediaEdit& edit, const SoundTarget& tar
           lease.Discard();
           throw;
         }
-        AddInto(target, scratch.data(), lease->Channels(), first - target.firstSample, count);
+        const std::uint32_t channels = lease->Channels();
+        if (clip.sourceChannel > 0 && channels > 1) {
+          if (clip.sourceChannel > channels)
+            throw MediaFailure(clip.path, "its sound has " + std::to_string(channels) + " channels; the clip plays channel " +
+                                              std::to_string(clip.sourceChannel));
+          AddChannelInto(target, scratch.data(), channels, clip.sourceChannel, first - target.firstSample, count);
+        } else {
+          AddInto(target, scratch.data(), channels, first - target.firstSample, count);
+        }
       } catch (const MediaFailure& failure) {
         mPools->TraceOnce(failure);
         outcome.offline.push_back({failure.File(), failure.what()});

@@ -26,6 +26,10 @@ struct EditClip {
   std::string path;    // the media file
   std::string name;    // for trace lines
   std::uint32_t clipID = 0;
+  // Sound: the one channel of the file the clip plays, from 1 (a stereo file split into
+  // a clip a channel), heard on sequence channel (sourceChannel - 1) modulo the
+  // sequence's channels; 0 plays every channel of the file.
+  std::uint32_t sourceChannel = 0;
 };
 
 struct EditTrack {

@@ -43,7 +43,7 @@ struct SampleVideo {
   std::vector<RatioTime> times;  // when not empty: each picture's time in seconds (a varying rate)
   std::int32_t fieldOrder = 0;   // 0 progressive, 1 top field first, 2 bottom field first
   std::array<std::int32_t, 2> sampleAspect{1, 1};
-  std::int32_t threads = 0;      // encoder threads; 0 lets libavcodec choose
+  std::int32_t threads = 1;      // encoder threads; 0 lets libavcodec choose
 };
 
 struct SampleSound {
