@@ -39,6 +39,9 @@ Zyl::ResultCode CheckHeader(const xlane::VideoBlockHeader& header, std::size_t b
   if (header.fieldType < nuvmediatypes::kFieldType_Progressive || header.fieldType > nuvmediatypes::kFieldType_Any) {
     return kResult_UnsupportedVideoFormat;
   }
+  // A pixel aspect ratio is a positive fraction: 1/0 or 0/1 would reach every reader
+  // of the frame's properties as a division by zero or a zero width.
+  if (header.aspectNumerator <= 0 || header.aspectDenominator <= 0) return kResult_MalformedVideoBlock;
   if (header.width == 0 || header.height == 0 || header.width > kMaxVideoFrameDimension ||
       header.height > kMaxVideoFrameDimension) {
     return kResult_BadVideoFrameSize;
