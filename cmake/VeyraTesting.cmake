@@ -34,3 +34,16 @@ function(veyra_add_test name)
       DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
+
+# veyra_preload_sanitizer_runtime(TARGET)
+# Tests that run GStreamer's tools on our instrumented element: the tools are not
+# built with the sanitizers, so they need the runtime preloaded (VEYRA_ASAN_RUNTIME
+# names it in the sanitized build).
+function(veyra_preload_sanitizer_runtime target)
+  if(NOT VEYRA_SANITIZE)
+    return()
+  endif()
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE asan_runtime
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  target_compile_definitions(${target} PRIVATE VEYRA_ASAN_RUNTIME="${asan_runtime}")
+endfunction()

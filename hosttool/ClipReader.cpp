@@ -11,6 +11,7 @@
 #include "Quor/ISource.h"
 #include "Quor/MediaTypes.h"
 #include "Tov/ApplicationType.h"
+#include "TraceReasons.h"
 #include "Velm/AudioBuffer.h"
 #include "Velm/IAudioSource.h"
 #include "Velm/ICheckedAudioSource.h"
@@ -98,7 +99,8 @@ Zyl::InterfaceRef<Quor::IVideoFrame> ClipReader::Frame(std::int64_t index, nuvme
   const Zyl::ResultCode code = mClip.Video().GetFrame(time, &record, mClip.Prefs(), false, frame);
   const std::string which = "Frame " + std::to_string(index) + " of " + Quoted(Name());
   if (Zyl::Failed(code) || !frame)
-    throw HostError(Zyl::Failed(code) ? code : Zyl::kResult_Failure, which + " could not be rendered.");
+    throw HostError(Zyl::Failed(code) ? code : Zyl::kResult_Failure,
+                    WithReason(which + " could not be rendered.", HostProcess::LinkBreak()));
   if (frame->GetWidth() != record.Width() || frame->GetHeight() != record.Height())
     throw HostError(Zyl::kResult_Failure, which + " came at " + std::to_string(frame->GetWidth()) + " x " +
                                               std::to_string(frame->GetHeight()) + ", not at the " +
@@ -110,6 +112,13 @@ Zyl::InterfaceRef<Quor::IVideoFrame> ClipReader::Frame(std::int64_t index, nuvme
   return frame;
 }
 
+void ClipReader::CancelFrame(std::int64_t index, nuvmediatypes::PixelFormat format, std::int32_t width,
+                             std::int32_t height) const {
+  const nuvmediatypes::TickTime time = FrameTime(index);
+  const Hulm::RenderParameters record = RecordFor(time, format, width, height);
+  mClip.Async().CancelFrameRender(time, &record, mClip.Prefs());
+}
+
 void ClipReader::ReadSound(std::int64_t first, std::uint32_t frames, float* interleaved) const {
   const auto channels = static_cast<std::uint32_t>(mSound->labels.size());
   // Silence where a block at the end of the clip delivers fewer frames than asked for.
@@ -117,8 +126,9 @@ void ClipReader::ReadSound(std::int64_t first, std::uint32_t frames, float* inte
   const Zyl::ResultCode code =
       mAudio->ReadAtPositionChecked(nullptr, buffer, nuvmediatypes::FrameToTime(first, mSound->rate));
   if (Zyl::Failed(code))
-    throw HostError(code, "The sound of " + Quoted(Name()) + " could not be rendered from sample " +
-                              std::to_string(first) + ".");
+    throw HostError(code, WithReason("The sound of " + Quoted(Name()) + " could not be rendered from sample " +
+                                         std::to_string(first) + ".",
+                                     HostProcess::LinkBreak()));
   for (std::uint32_t c = 0; c < channels; ++c) {
     const float* samples = buffer[c];
     for (std::uint32_t i = 0; i < frames; ++i) interleaved[std::size_t(i) * channels + c] = samples[i];

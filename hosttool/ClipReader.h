@@ -4,7 +4,7 @@
 // them (checked, in shared memory), and its sound at its own rate, interleaved,
 // through the host's conformed audio source (whose reads report a block the server
 // could not render). Failures throw HostError with the plug-in's result
-// code. Frames may be rendered from one thread while sound is read from another.
+// code and, after the link to the render server broke, the reason the link gives. Frames may be rendered from one thread while sound is read from another.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -74,6 +74,10 @@ class ClipReader {
   // its shared-memory block while it is referenced.
   Zyl::InterfaceRef<Quor::IVideoFrame> Frame(std::int64_t index, nuvmediatypes::PixelFormat format,
                                              std::int32_t width = 0, std::int32_t height = 0) const;
+  // Ends the render of frame `index` in `format` at `width` x `height` (as for Frame) if
+  // one is under way: a Frame call waiting for it fails at once. Any thread.
+  void CancelFrame(std::int64_t index, nuvmediatypes::PixelFormat format, std::int32_t width = 0,
+                   std::int32_t height = 0) const;
   // Reads `frames` sample frames from sample `first` into `interleaved` (channels in the
   // clip's order). Throws HostError when the sound could not be rendered. Any thread.
   void ReadSound(std::int64_t first, std::uint32_t frames, float* interleaved) const;

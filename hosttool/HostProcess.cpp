@@ -41,8 +41,16 @@ HostSession& HostProcess::SessionLocked() {
   return session;
 }
 
+const TraceReasons& HostProcess::LinkBreaks() {
+  static const TraceReasons breaks({"VeyraLink"}, {"the connection to the render server", "sending "});
+  return breaks;
+}
+
+std::string HostProcess::LinkBreak() { return LinkBreaks().Last(); }
+
 LinkedClip HostProcess::Import(const std::string& projectPath, const std::optional<std::string>& source,
-                                          std::optional<std::int32_t> hostKind) {
+                              std::optional<std::int32_t> hostKind) {
+  LinkBreaks();
   const std::lock_guard lock(Mutex());
   HostSession& session = SessionLocked();
   if (hostKind) session.SetHostKind(*hostKind);

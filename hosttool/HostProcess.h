@@ -11,6 +11,7 @@
 
 #include "HostSession.h"
 #include "LinkedClip.h"
+#include "TraceReasons.h"
 
 namespace veyrahost {
 
@@ -21,12 +22,19 @@ class HostProcess {
   // is VEYRA_PLUGIN, else the plug-in's soname in the folder above this module's. Throws
   // HostError with the plug-in's result code and a sentence. Any thread.
   static LinkedClip Import(const std::string& projectPath, const std::optional<std::string>& source,
-                                      std::optional<std::int32_t> hostKind);
+                           std::optional<std::int32_t> hostKind);
+  // Why the link to the render server broke, in the words of the link's trace ("the
+  // connection to the render server broke: ..."), as veyra-host names it; empty while
+  // it has not broken, or before the first import. Any thread.
+  static std::string LinkBreak();
 
  private:
   static std::mutex& Mutex();
   // The session, made on first use under Mutex().
   static HostSession& SessionLocked();
+  // The link's trace lines that say it broke, heard from the first use on (the first
+  // import makes it). Thread-safe.
+  static const TraceReasons& LinkBreaks();
 };
 
 }  // namespace veyrahost

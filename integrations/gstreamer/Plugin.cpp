@@ -11,4 +11,4 @@ gboolean PluginInit(GstPlugin* plugin) { return veyra_src_register(plugin); }
 
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, veyra,
                   "Linked clips of other applications' projects, rendered by their render servers", PluginInit,
-                  VEYRA_GST_VERSION, "Proprietary", "VeyraMedia", "VeyraMedia")
+                  VEYRA_VERSION, "Proprietary", "VeyraMedia", "VeyraMedia")

@@ -5,6 +5,7 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -15,24 +16,29 @@
 #include <vector>
 
 #include "ClipReader.h"
-#include "FramePixels.h"
+#include "FrameBuffers.h"
+#include "FramesAhead.h"
 #include "HostError.h"
+#include "VeyraDebug.h"
+#include "VeyraUri.h"
+#include "VideoFormats.h"
 #include "nuvmediatypes/AudioTypes.h"
 
-GST_DEBUG_CATEGORY_STATIC(veyra_src_debug);
+GST_DEBUG_CATEGORY(veyra_src_debug);
 #define GST_CAT_DEFAULT veyra_src_debug
 
 namespace {
 
 using veyrahost::ClipReader;
 using veyrahost::HostError;
+using veyragst::kMaxFramesInFlight;
 
 constexpr gint kDefaultHostKind = -1;  // the environment's (VEYRA_HOST_KIND, else 5)
 constexpr guint kDefaultFramesInFlight = 4;
-constexpr guint kMaxFramesInFlight = 64;
+constexpr guint kDefaultMaxLentFrames = 0;  // no bound of the element's own
 constexpr std::int64_t kSoundBlockFrames = 4096;
 
-enum Property { kPropLocation = 1, kPropSource, kPropHostKind, kPropFramesInFlight };
+enum Property { kPropLocation = 1, kPropSource, kPropHostKind, kPropFramesInFlight, kPropMaxLentFrames };
 
 // One output: its pad, where it stands, and the segment it plays. Everything but the
 // pad is guarded by the element's state mutex.
@@ -43,7 +49,20 @@ struct Stream {
   GstSegment segment{};
   bool sendStart = true;    // stream-start and caps still to be sent
   bool sendSegment = true;  // the segment still to be sent
+  bool discont = true;      // the next buffer is the first of its segment
+  bool restart = true;      // (video) the frames ahead are to start again at `next`
   guint32 seqnum = 0;       // of the seek that set the segment; 0 before any
+};
+
+// The video stream's frames: what is offered, what was negotiated, the frames rendered
+// ahead and the buffers made of them. Made by Open; after it, changed only by the
+// video streaming thread (negotiation) but for `ahead`'s own thread-safe calls.
+struct VideoOutput {
+  std::vector<veyragst::OfferedFormat> offered;
+  std::optional<veyragst::OfferedFormat> chosen;  // once negotiated
+  std::unique_ptr<veyrahost::FramesAhead> ahead;
+  std::unique_ptr<veyragst::FrameBuffers> buffers;
+  veyragst::FrameBuffers::LentCount lent = std::make_shared<std::atomic<unsigned>>(0);
 };
 
 // The element's C++ state, built in the instance's memory by instance_init.
@@ -53,6 +72,7 @@ struct State {
   std::string source;
   gint hostKind = kDefaultHostKind;
   guint framesInFlight = kDefaultFramesInFlight;
+  guint maxLentFrames = kDefaultMaxLentFrames;
 
   // Between READY -> PAUSED and PAUSED -> READY. The clip is read by the streaming
   // threads without the mutex: it is set before the pads are activated and reset after.
@@ -60,7 +80,8 @@ struct State {
   Stream video;
   Stream audio;
   bool hasAudio = false;
-  nuvmediatypes::PixelFormat pixelFormat = nuvmediatypes::kPixelFormat_BGRA_8u;
+  bool audioAskedFor = false;  // an audio pad was linked on a clip without one
+  VideoOutput output;
   std::vector<std::size_t> channelOrder;  // clip channel c goes to place channelOrder[c]
   guint32 lastSeek = 0;                   // the seqnum of the last seek handled
   guint groupID = 0;
@@ -74,7 +95,12 @@ struct _VeyraSrc {
   State state;
 };
 
-G_DEFINE_TYPE(VeyraSrc, veyra_src, GST_TYPE_ELEMENT)
+namespace {
+void UriHandlerInit(gpointer iface, gpointer);
+}  // namespace
+
+G_DEFINE_TYPE_WITH_CODE(VeyraSrc, veyra_src, GST_TYPE_ELEMENT,
+                        G_IMPLEMENT_INTERFACE(GST_TYPE_URI_HANDLER, UriHandlerInit))
 
 namespace {
 
@@ -131,32 +157,17 @@ void PostFailure(VeyraSrc* self, const HostError& error, bool opening) {
     GST_ELEMENT_ERROR(self, STREAM, FAILED, ("%s", text.c_str()), ("%s", debug.c_str()));
 }
 
-// ---- Caps ----
-
-// The caps of the clip's frames in `format`, or in BGRA or ARGB when null.
-GstCaps* VideoCaps(const veyrahost::PictureFormat& picture, const char* format) {
-  const nuvmediatypes::RatioTime perSecond = picture.rate.PerSecond();
-  GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, picture.width, "height", G_TYPE_INT,
-                                      picture.height, "framerate", GST_TYPE_FRACTION,
-                                      static_cast<gint>(perSecond.numerator()),
-                                      static_cast<gint>(perSecond.denominator()), "pixel-aspect-ratio",
-                                      GST_TYPE_FRACTION, picture.aspectNumerator, picture.aspectDenominator, nullptr);
-  if (format) {
-    gst_caps_set_simple(caps, "format", G_TYPE_STRING, format, nullptr);
-    return caps;
-  }
-  GValue formats = G_VALUE_INIT;
-  gst_value_list_init(&formats, 2);
-  for (const char* name : {"BGRA", "ARGB"}) {
-    GValue value = G_VALUE_INIT;
-    g_value_init(&value, G_TYPE_STRING);
-    g_value_set_string(&value, name);
-    gst_value_list_append_and_take_value(&formats, &value);
-  }
-  gst_caps_set_value(caps, "format", &formats);
-  g_value_unset(&formats);
-  return caps;
+// The error for an audio pad asked for on a clip that has none (PostMessage).
+void PostMissingAudio(VeyraSrc* self) {
+  const ClipReader& clip = *StateOf(self).clip;
+  const std::string why =
+      clip.SoundRefusal().empty()
+          ? "The linked clip \"" + clip.Name() + "\" has no sound, so veyrasrc has no audio pad: link its video only."
+          : clip.SoundRefusal() + " So veyrasrc has no audio pad: link its video only.";
+  GST_ELEMENT_ERROR(self, CORE, PAD, ("%s", why.c_str()), ("the pipeline links an audio pad"));
 }
+
+// ---- Caps ----
 
 GstAudioChannelPosition PositionOf(std::uint32_t label, std::size_t channels) {
   switch (label) {
@@ -230,8 +241,11 @@ void SendEnd(Stream& stream) {
   gst_pad_push_event(stream.pad, eos);
 }
 
-// After a push: pause on anything but OK; a flow that ends the pipeline (every pad not
-// linked, or an error downstream) is an element error followed by EOS.
+// After a push, as GstBaseSrc does: pause on anything but OK. Downstream ending the
+// stream (EOS: a sink that has its buffers, a muxer that is done) ends this pad at once
+// with EOS; a flow that ends the pipeline (every pad not linked, or an error downstream)
+// is an element error followed by EOS; a pad alone not linked ends with EOS, so that a
+// pipeline waiting for every stream's end is not held by it. Flushing only pauses.
 void HandleFlow(VeyraSrc* self, Stream& stream, GstFlowReturn flow) {
   State& state = StateOf(self);
   GstFlowReturn combined = flow;
@@ -242,40 +256,77 @@ void HandleFlow(VeyraSrc* self, Stream& stream, GstFlowReturn flow) {
   if (flow == GST_FLOW_OK) return;
   GST_DEBUG_OBJECT(self, "pausing %s: %s", GST_PAD_NAME(stream.pad), gst_flow_get_name(flow));
   gst_pad_pause_task(stream.pad);
-  if (combined == GST_FLOW_NOT_LINKED || combined < GST_FLOW_EOS) {
+  if (flow == GST_FLOW_EOS) {
+    SendEnd(stream);
+  } else if (combined == GST_FLOW_NOT_LINKED || combined < GST_FLOW_EOS) {
     GST_ELEMENT_FLOW_ERROR(self, combined);
     SendEnd(stream);
   } else if (flow == GST_FLOW_NOT_LINKED) {
-    // This pad alone is not linked: it ends here, so that a pipeline waiting for every
-    // stream's end is not held by it.
     SendEnd(stream);
   }
 }
 
-// Picks the first format downstream takes and sends it with the stream start; false
-// (after an element error) when downstream takes neither.
-bool NegotiateVideo(VeyraSrc* self) {
+// Whether downstream reads strides from a GstVideoMeta, as its answer to the
+// allocation query for `caps` says.
+bool DownstreamTakesVideoMeta(GstPad* pad, GstCaps* caps) {
+  GstQuery* query = gst_query_new_allocation(caps, TRUE);
+  const bool answered = gst_pad_peer_query(pad, query);
+  const bool meta = answered && gst_query_find_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
+  gst_query_unref(query);
+  return meta;
+}
+
+// Picks the first offered format downstream takes, sends it (after the stream start,
+// when `start`) and makes the buffers for it; false (after an element error) when
+// downstream takes none. The frames ahead start again when the format changed.
+bool NegotiateVideo(VeyraSrc* self, bool start) {
   State& state = StateOf(self);
-  GstCaps* ours = VideoCaps(state.clip->Picture(), nullptr);
+  VideoOutput& output = state.output;
+  const veyrahost::PictureFormat& picture = state.clip->Picture();
+  GstCaps* ours = veyragst::OfferedCaps(picture, output.offered);
   GstCaps* theirs = gst_pad_peer_query_caps(state.video.pad, ours);
   gst_caps_unref(ours);
   if (gst_caps_is_empty(theirs)) {
     gst_caps_unref(theirs);
-    const auto& picture = state.clip->Picture();
     GST_ELEMENT_ERROR(self, CORE, NEGOTIATION,
-                      ("Downstream takes neither BGRA nor ARGB frames of %d x %d of \"%s\".", picture.width,
-                       picture.height, state.clip->Name().c_str()),
+                      ("Downstream takes no %s frames of %d x %d of \"%s\".",
+                       veyragst::FormatNames(output.offered).c_str(), picture.width, picture.height,
+                       state.clip->Name().c_str()),
                       (nullptr));
     return false;
   }
   theirs = gst_caps_fixate(theirs);
-  const gchar* format = gst_structure_get_string(gst_caps_get_structure(theirs, 0), "format");
-  state.pixelFormat = format && std::string_view(format) == "ARGB" ? nuvmediatypes::kPixelFormat_ARGB_8u
-                                                                   : nuvmediatypes::kPixelFormat_BGRA_8u;
-  GstCaps* fixed = VideoCaps(state.clip->Picture(), format ? format : "BGRA");
+  GstVideoInfo info;
+  const bool known = gst_video_info_from_caps(&info, theirs);
+  const auto chosen = std::find_if(output.offered.begin(), output.offered.end(), [&](const auto& o) {
+    return known && o.format == GST_VIDEO_INFO_FORMAT(&info);
+  });
+  if (chosen == output.offered.end()) {
+    gst_caps_unref(theirs);
+    GST_ELEMENT_ERROR(self, CORE, NEGOTIATION, ("Downstream fixed caps veyrasrc did not offer."), (nullptr));
+    return false;
+  }
+  if (start) {
+    gchar* id = gst_pad_create_stream_id(state.video.pad, GST_ELEMENT(self), "video");
+    GstEvent* event = gst_event_new_stream_start(id);
+    g_free(id);
+    gst_event_set_group_id(event, state.groupID);
+    gst_pad_push_event(state.video.pad, event);
+  }
+  gst_pad_push_event(state.video.pad, gst_event_new_caps(theirs));
+  const bool videoMeta = DownstreamTakesVideoMeta(state.video.pad, theirs);
   gst_caps_unref(theirs);
-  SendStart(self, state.video, fixed, "video");
-  gst_caps_unref(fixed);
+  GST_DEBUG_OBJECT(self, "video in %s from %s%s, downstream %s GstVideoMeta",
+                   gst_video_format_to_string(chosen->format), veyrahost::FramePixels::CodeText(chosen->ask).c_str(),
+                   chosen->converted ? " (converted)" : "", videoMeta ? "takes" : "takes no");
+  guint maxLent = 0;
+  {
+    const std::lock_guard lock(state.mutex);
+    maxLent = state.maxLentFrames;
+    if (!output.chosen || output.chosen->ask != chosen->ask) state.video.restart = true;
+  }
+  output.chosen = *chosen;
+  output.buffers = std::make_unique<veyragst::FrameBuffers>(GST_ELEMENT(self), info, videoMeta, maxLent, output.lent);
   return true;
 }
 
@@ -283,25 +334,31 @@ void VideoLoop(gpointer data) {
   auto* self = static_cast<VeyraSrc*>(data);
   State& state = StateOf(self);
   Stream& stream = state.video;
+  VideoOutput& output = state.output;
   bool start = false;
-  std::int64_t index = 0;
-  std::int64_t end = 0;
-  guint inFlight = 1;
-  GstEvent* segment = nullptr;
   {
     const std::lock_guard lock(state.mutex);
     start = std::exchange(stream.sendStart, false);
-    index = stream.next;
-    end = stream.end;
-    inFlight = state.framesInFlight;
   }
-  if (start && !NegotiateVideo(self)) {
+  // Downstream may ask for other caps at any time (a reconfigure event), as GstBaseSrc
+  // answers it.
+  const bool reconfigure = gst_pad_check_reconfigure(stream.pad);
+  if ((start || reconfigure) && !NegotiateVideo(self, start)) {
     gst_pad_pause_task(stream.pad);
     return;
   }
+  std::int64_t index = 0;
+  std::int64_t end = 0;
+  bool restart = false;
+  bool discont = false;
+  GstEvent* segment = nullptr;
   {
     const std::lock_guard lock(state.mutex);
     segment = TakeSegmentLocked(stream);
+    index = stream.next;
+    end = stream.end;
+    restart = std::exchange(stream.restart, false);
+    discont = std::exchange(stream.discont, false);
   }
   if (segment) gst_pad_push_event(stream.pad, segment);
   if (index >= end) {
@@ -310,27 +367,18 @@ void VideoLoop(gpointer data) {
     return;
   }
   const ClipReader& clip = *state.clip;
-  const auto& picture = clip.Picture();
-  const std::size_t stride = std::size_t(picture.width) * 4;
-  GstBuffer* buffer = gst_buffer_new_allocate(nullptr, stride * std::size_t(picture.height), nullptr);
+  if (restart) output.ahead->Restart(index, end, output.chosen->ask);
+  GstBuffer* buffer = nullptr;
   try {
-    clip.StartFrames(index, std::min<std::int64_t>(inFlight, end - index), state.pixelFormat);
-    const Zyl::InterfaceRef<Quor::IVideoFrame> frame = clip.Frame(index, state.pixelFormat);
-    GstMapInfo map;
-    gst_buffer_map(buffer, &map, GST_MAP_WRITE);
-    try {
-      veyrahost::FramePixels::ToEightBit(*frame, state.pixelFormat == nuvmediatypes::kPixelFormat_ARGB_8u
-                                                     ? veyrahost::EightBitOrder::kARGB
-                                                     : veyrahost::EightBitOrder::kBGRA,
-                                         map.data, stride);
-    } catch (...) {
-      gst_buffer_unmap(buffer, &map);
-      throw;
-    }
-    gst_buffer_unmap(buffer, &map);
+    veyrahost::FramesAhead::Frame frame = output.ahead->Take(index);
+    if (!frame) return;  // interrupted: a seek or a stop is under way
+    buffer = output.buffers->BufferFor(std::move(frame), index, clip.Name());
   } catch (const HostError& error) {
-    gst_buffer_unref(buffer);
     PostFailure(self, error, false);
+    gst_pad_pause_task(stream.pad);
+    return;
+  } catch (const std::exception& error) {
+    PostFailure(self, HostError(Zyl::kResult_Failure, error.what()), false);
     gst_pad_pause_task(stream.pad);
     return;
   }
@@ -340,6 +388,7 @@ void VideoLoop(gpointer data) {
   GST_BUFFER_DURATION(buffer) = TicksToTime(clip.FrameTime(index + 1).Get()) - pts;
   GST_BUFFER_OFFSET(buffer) = static_cast<guint64>(index);
   GST_BUFFER_OFFSET_END(buffer) = static_cast<guint64>(index + 1);
+  if (discont) GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
   {
     const std::lock_guard lock(state.mutex);
     stream.next = index + 1;
@@ -357,12 +406,14 @@ void AudioLoop(gpointer data) {
   bool start = false;
   std::int64_t first = 0;
   std::int64_t end = 0;
+  bool discont = false;
   GstEvent* segment = nullptr;
   {
     const std::lock_guard lock(state.mutex);
     start = std::exchange(stream.sendStart, false);
     first = stream.next;
     end = stream.end;
+    discont = std::exchange(stream.discont, false);
   }
   if (start) {
     GstCaps* caps = AudioCaps(sound, state.channelOrder);
@@ -402,6 +453,7 @@ void AudioLoop(gpointer data) {
   GST_BUFFER_DURATION(buffer) = TimeOfIndex(first + frames, sound.rate) - pts;
   GST_BUFFER_OFFSET(buffer) = static_cast<guint64>(first);
   GST_BUFFER_OFFSET_END(buffer) = static_cast<guint64>(first + frames);
+  if (discont) GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
   {
     const std::lock_guard lock(state.mutex);
     stream.next = first + frames;
@@ -443,6 +495,8 @@ void PlaceStreamLocked(State& state, Stream& stream, bool video, GstClockTime st
   stream.segment.stop = stop;
   stream.segment.duration = ClipDuration(*state.clip);
   stream.sendSegment = true;
+  stream.discont = true;
+  stream.restart = true;
   stream.seqnum = seqnum;
 }
 
@@ -486,7 +540,9 @@ gboolean HandleSeek(VeyraSrc* self, GstPad* pad, GstEvent* event) {
     GST_WARNING_OBJECT(self, "refusing a seek that is not to a time, frame or sample from the start");
     return FALSE;
   }
-  // Every seek flushes: a stream task waiting in a push is let go only so.
+  // Every seek flushes: a stream task waiting in a push is let go only so, and one
+  // waiting for a frame ahead by an interrupt.
+  state.output.ahead->Interrupt();
   ForEachStream(state, [seqnum](Stream& stream, bool) {
     GstEvent* flush = gst_event_new_flush_start();
     gst_event_set_seqnum(flush, seqnum);
@@ -569,11 +625,11 @@ gboolean PadQuery(GstPad* pad, GstObject* parent, GstQuery* query) {
     case GST_QUERY_CAPS: {
       GstCaps* filter = nullptr;
       gst_query_parse_caps(query, &filter);
-      GstCaps* caps = gst_pad_get_current_caps(pad);
-      if (!caps) {
-        std::vector<std::size_t> order;
-        caps = video ? VideoCaps(state.clip->Picture(), nullptr) : AudioCaps(*state.clip->Sound(), order);
-      }
+      // Everything the pad can give, also once negotiated, so that downstream may ask
+      // for another format (a reconfigure).
+      std::vector<std::size_t> order;
+      GstCaps* caps = video ? veyragst::OfferedCaps(state.clip->Picture(), state.output.offered)
+                            : AudioCaps(*state.clip->Sound(), order);
       if (filter) {
         GstCaps* both = gst_caps_intersect_full(filter, caps, GST_CAPS_INTERSECT_FIRST);
         gst_caps_unref(caps);
@@ -590,10 +646,13 @@ gboolean PadQuery(GstPad* pad, GstObject* parent, GstQuery* query) {
 
 // Activation only allows streaming: the tasks start once every pad has been added and
 // linked by the pad-added handlers (Open), since adding a pad in READY -> PAUSED already
-// activates it.
-gboolean PadActivateMode(GstPad* pad, GstObject*, GstPadMode mode, gboolean active) {
+// activates it. The video task may wait for a frame ahead: it is interrupted first.
+gboolean PadActivateMode(GstPad* pad, GstObject* parent, GstPadMode mode, gboolean active) {
   if (mode != GST_PAD_MODE_PUSH) return FALSE;
-  return active ? TRUE : gst_pad_stop_task(pad);
+  if (active) return TRUE;
+  State& state = StateOf(VEYRA_SRC(parent));
+  if (IsVideo(state, pad) && state.output.ahead) state.output.ahead->Interrupt();
+  return gst_pad_stop_task(pad);
 }
 
 // ---- Opening and closing ----
@@ -607,16 +666,42 @@ GstPad* MakePad(GstStaticPadTemplate* padTemplate) {
   return pad;
 }
 
+void Close(VeyraSrc* self) {
+  State& state = StateOf(self);
+  ForEachStream(state, [self](Stream& stream, bool) {
+    if (!stream.pad) return;
+    gst_pad_set_active(stream.pad, FALSE);
+    gst_element_remove_pad(GST_ELEMENT(self), stream.pad);
+    stream.pad = nullptr;
+  });
+  // The streaming threads are gone: the frames ahead stop (their renders cancelled),
+  // then the clip goes. Buffers still downstream keep their frames.
+  VideoOutput output;
+  std::unique_ptr<ClipReader> clip;
+  {
+    const std::lock_guard lock(state.mutex);
+    if (state.combiner) gst_flow_combiner_free(state.combiner);
+    state.combiner = nullptr;
+    output = std::move(state.output);
+    state.output = VideoOutput{};
+    clip = std::move(state.clip);
+    state.hasAudio = false;
+  }
+  output = VideoOutput{};
+}
+
 bool Open(VeyraSrc* self) {
   State& state = StateOf(self);
   std::string location;
   std::optional<std::string> source;
   std::optional<std::int32_t> hostKind;
+  guint framesInFlight = kDefaultFramesInFlight;
   {
     const std::lock_guard lock(state.mutex);
     location = state.location;
     if (!state.source.empty()) source = state.source;
     if (state.hostKind >= 0) hostKind = state.hostKind;
+    framesInFlight = state.framesInFlight;
   }
   if (location.empty()) {
     GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND, ("No project file: set the location property."), (nullptr));
@@ -634,8 +719,12 @@ bool Open(VeyraSrc* self) {
   const bool hasAudio = clip->Sound().has_value();
   {
     const std::lock_guard lock(state.mutex);
+    state.output = VideoOutput{};
+    state.output.offered = veyragst::OfferedFormats(clip->Picture().nativeFormats);
+    state.output.ahead = std::make_unique<veyrahost::FramesAhead>(*clip, framesInFlight);
     state.clip = std::move(clip);
     state.hasAudio = hasAudio;
+    state.audioAskedFor = false;
     state.groupID = gst_util_group_id_next();
     state.lastSeek = 0;
     state.combiner = gst_flow_combiner_new();
@@ -650,26 +739,21 @@ bool Open(VeyraSrc* self) {
   }
   ForEachStream(state, [self](Stream& stream, bool) { gst_element_add_pad(GST_ELEMENT(self), stream.pad); });
   gst_element_no_more_pads(GST_ELEMENT(self));
+  bool audioAskedFor = false;
+  {
+    const std::lock_guard lock(state.mutex);
+    audioAskedFor = state.audioAskedFor;
+  }
+  if (audioAskedFor) {
+    PostMissingAudio(self);
+    Close(self);
+    return false;
+  }
   ForEachStream(state, [self](Stream& stream, bool) {
     gst_pad_set_active(stream.pad, TRUE);
     StartTask(stream.pad, self);
   });
   return true;
-}
-
-void Close(VeyraSrc* self) {
-  State& state = StateOf(self);
-  ForEachStream(state, [self](Stream& stream, bool) {
-    if (!stream.pad) return;
-    gst_pad_set_active(stream.pad, FALSE);
-    gst_element_remove_pad(GST_ELEMENT(self), stream.pad);
-    stream.pad = nullptr;
-  });
-  const std::lock_guard lock(state.mutex);
-  if (state.combiner) gst_flow_combiner_free(state.combiner);
-  state.combiner = nullptr;
-  state.clip.reset();
-  state.hasAudio = false;
 }
 
 GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition) {
@@ -678,6 +762,28 @@ GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
   const GstStateChangeReturn result = GST_ELEMENT_CLASS(veyra_src_parent_class)->change_state(element, transition);
   if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) Close(self);
   return result;
+}
+
+// gst-launch-1.0 links a pad that is not there yet once it is added; a pad that never
+// comes is only its warning ("Delayed linking failed"), and the pipeline then fails
+// with "not-linked" or waits for ever for the sink of that pad. An audio pad asked for
+// on a clip without one is said to be so: the warning comes while Open adds the pads,
+// which then fails the state change with that error.
+gboolean PostMessage(GstElement* element, GstMessage* message) {
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING) {
+    GError* error = nullptr;
+    gchar* debug = nullptr;
+    gst_message_parse_warning(message, &error, &debug);
+    const bool missingAudio = error && error->domain == GST_PARSE_ERROR &&
+                              error->code == GST_PARSE_ERROR_DELAYED_LINK && debug &&
+                              std::string_view(debug).find(" audio ") != std::string_view::npos;
+    g_clear_error(&error);
+    g_free(debug);
+    State& state = StateOf(VEYRA_SRC(element));
+    const std::lock_guard lock(state.mutex);
+    if (missingAudio && state.clip && !state.hasAudio) state.audioAskedFor = true;
+  }
+  return GST_ELEMENT_CLASS(veyra_src_parent_class)->post_message(element, message);
 }
 
 gboolean SendEvent(GstElement* element, GstEvent* event) {
@@ -698,6 +804,7 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
     case kPropSource: state.source = g_value_get_string(value) ? g_value_get_string(value) : ""; break;
     case kPropHostKind: state.hostKind = g_value_get_int(value); break;
     case kPropFramesInFlight: state.framesInFlight = g_value_get_uint(value); break;
+    case kPropMaxLentFrames: state.maxLentFrames = g_value_get_uint(value); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec); break;
   }
 }
@@ -710,8 +817,62 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
     case kPropSource: g_value_set_string(value, state.source.c_str()); break;
     case kPropHostKind: g_value_set_int(value, state.hostKind); break;
     case kPropFramesInFlight: g_value_set_uint(value, state.framesInFlight); break;
+    case kPropMaxLentFrames: g_value_set_uint(value, state.maxLentFrames); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec); break;
   }
+}
+
+// ---- The veyra:// URI handler ----
+
+GstURIType UriType(GType) { return GST_URI_SRC; }
+
+const gchar* const* UriProtocols(GType) {
+  static const gchar* const protocols[] = {"veyra", nullptr};
+  return protocols;
+}
+
+gchar* GetUri(GstURIHandler* handler) {
+  State& state = StateOf(VEYRA_SRC(handler));
+  veyragst::ClipUri uri;
+  {
+    const std::lock_guard lock(state.mutex);
+    if (state.location.empty()) return nullptr;
+    uri.location = state.location;
+    if (!state.source.empty()) uri.source = state.source;
+    if (state.hostKind != kDefaultHostKind) uri.hostKind = state.hostKind;
+    if (state.framesInFlight != kDefaultFramesInFlight) uri.framesInFlight = state.framesInFlight;
+  }
+  return g_strdup(veyragst::ClipUriText(uri).c_str());
+}
+
+// Sets every property the URI can name; those it leaves out go back to their defaults.
+gboolean SetUri(GstURIHandler* handler, const gchar* text, GError** error) {
+  auto* self = VEYRA_SRC(handler);
+  if (GST_STATE(self) > GST_STATE_READY) {
+    g_set_error(error, GST_URI_ERROR, GST_URI_ERROR_BAD_STATE,
+                "The URI of veyrasrc can be changed in the NULL and READY states only.");
+    return FALSE;
+  }
+  const std::optional<veyragst::ClipUri> uri = veyragst::ReadClipUri(text, error);
+  if (!uri) return FALSE;
+  State& state = StateOf(self);
+  {
+    const std::lock_guard lock(state.mutex);
+    state.location = uri->location;
+    state.source = uri->source.value_or("");
+    state.hostKind = uri->hostKind.value_or(kDefaultHostKind);
+    state.framesInFlight = uri->framesInFlight.value_or(kDefaultFramesInFlight);
+  }
+  for (const char* name : {"location", "source", "host-kind", "frames-in-flight"}) g_object_notify(G_OBJECT(self), name);
+  return TRUE;
+}
+
+void UriHandlerInit(gpointer iface, gpointer) {
+  auto* handler = static_cast<GstURIHandlerInterface*>(iface);
+  handler->get_type = UriType;
+  handler->get_protocols = UriProtocols;
+  handler->get_uri = GetUri;
+  handler->set_uri = SetUri;
 }
 
 void Finalize(GObject* object) {
@@ -747,9 +908,16 @@ static void veyra_src_class_init(VeyraSrcClass* klass) {
   g_object_class_install_property(
       objectClass, kPropFramesInFlight,
       g_param_spec_uint("frames-in-flight", "Frames in flight",
-                        "Frames whose renders are started ahead of the one pushed (the asynchronous frame path); 1 "
-                        "renders one frame at a time",
+                        "Frames rendered at once, each on a thread of the element's own that holds its frame "
+                        "until pushed: the one pushed next and those ahead of it (1 renders one at a time)",
                         1, kMaxFramesInFlight, kDefaultFramesInFlight, flags));
+  g_object_class_install_property(
+      objectClass, kPropMaxLentFrames,
+      g_param_spec_uint("max-lent-frames", "Most frames lent",
+                        "Buffers of this element that wrap the render server's shared memory while downstream "
+                        "holds them; past it frames are copied (0: no bound of the element's own; the process "
+                        "lends at most 8192 frames and a quarter of its memory)",
+                        0, G_MAXUINT, kDefaultMaxLentFrames, flags));
   gst_element_class_add_static_pad_template(elementClass, &kVideoTemplate);
   gst_element_class_add_static_pad_template(elementClass, &kAudioTemplate);
   gst_element_class_set_static_metadata(elementClass, "Veyra linked clip source", "Source/Video/Audio",
@@ -758,6 +926,7 @@ static void veyra_src_class_init(VeyraSrcClass* klass) {
                                         "VeyraMedia");
   elementClass->change_state = ChangeState;
   elementClass->send_event = SendEvent;
+  elementClass->post_message = PostMessage;
   GST_DEBUG_CATEGORY_INIT(veyra_src_debug, "veyrasrc", 0, "Veyra linked clip source");
 }
 
@@ -767,5 +936,7 @@ static void veyra_src_init(VeyraSrc* self) {
 }
 
 gboolean veyra_src_register(GstPlugin* plugin) {
-  return gst_element_register(plugin, "veyrasrc", GST_RANK_NONE, VEYRA_TYPE_SRC);
+  // A rank, so that playbin, uridecodebin and gst-discoverer-1.0 pick the element for
+  // veyra:// URIs (they take no source of rank none); nothing else offers that scheme.
+  return gst_element_register(plugin, "veyrasrc", GST_RANK_PRIMARY, VEYRA_TYPE_SRC);
 }

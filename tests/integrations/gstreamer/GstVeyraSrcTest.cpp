@@ -8,155 +8,23 @@
 #include <gst/audio/audio.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "HostRun.h"
+#include "GstTestSupport.h"
 #include "renderserver/ToneGenerator.h"
 
 namespace {
 
-constexpr GstClockTime kWait = 20 * GST_SECOND;
-constexpr const char* kID = "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10";
-
-// The installed plug-ins the tests and the documented pipelines use.
-const char* const kSystemPlugins[] = {"libgstcoreelements.so", "libgstapp.so",       "libgstvideoconvertscale.so",
-                                      "libgstaudioconvert.so", "libgstpng.so",       "libgstmultifile.so",
-                                      "libgstjpeg.so",         "libgstmatroska.so",  "libgstwavenc.so"};
-
-// GStreamer for the tests: a registry of their own that holds only veyrasrc and the
-// installed plug-ins they use (a folder of links to them), so that no other plug-in is
-// loaded into the test process, which scans in-process.
-class GStreamer : public ::testing::Environment {
- public:
-  void SetUp() override {
-    mFolder = std::filesystem::path(::testing::TempDir()) / ("veyra-gst-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(mFolder / "plugins");
-    const std::filesystem::path installed = VEYRA_GST_SYSTEM_PLUGIN_DIR;
-    for (const char* plugin : kSystemPlugins) {
-      std::error_code ignored;
-      std::filesystem::create_symlink(installed / plugin, mFolder / "plugins" / plugin, ignored);
-    }
-    ::setenv("GST_REGISTRY", (mFolder / "registry.bin").c_str(), 1);
-    ::setenv("GST_REGISTRY_FORK", "no", 1);
-    ::setenv("GST_PLUGIN_SYSTEM_PATH_1_0", (mFolder / "plugins").c_str(), 1);
-    ::setenv("GST_PLUGIN_PATH_1_0", VEYRA_GST_PLUGIN_DIR, 1);
-    gst_init(nullptr, nullptr);
-  }
-  void TearDown() override {
-    gst_deinit();
-    std::error_code ignored;
-    std::filesystem::remove_all(mFolder, ignored);
-  }
-
- private:
-  std::filesystem::path mFolder;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new GStreamer);
-
-// A Splica project with one 64 x 36 source of `duration` seconds at `frameRate`, stereo
-// tones at 48 kHz, and the faults given.
-std::string Project(const std::string& frameRate, const std::string& duration, const std::string& faults = "{}") {
-  return std::string("{\"application\": \"Splica\", \"sources\": [{\"id\": \"") + kID +
-         "\", \"name\": \"Clip\", \"duration\": " + duration + ", \"frameRate\": " + frameRate +
-         ", \"frame\": {\"x\": 0, \"y\": 0, \"width\": 64, \"height\": 36},"
-         " \"audio\": {\"sampleRate\": 48000, \"channels\": [100, 101], \"tones\": [440, 660]}}], \"faults\": " +
-         faults + "}\n";
-}
-
-// The same without sound.
-std::string SilentProject(const std::string& frameRate, const std::string& duration) {
-  return std::string("{\"application\": \"Splica\", \"sources\": [{\"id\": \"") + kID +
-         "\", \"name\": \"Clip\", \"duration\": " + duration + ", \"frameRate\": " + frameRate +
-         ", \"frame\": {\"x\": 0, \"y\": 0, \"width\": 64, \"height\": 36}}]}\n";
-}
-
-// The frame index that pixel (0,0) of a BGRA frame codes.
-std::int64_t CodedIndex(const std::uint8_t* bgra) {
-  return std::int64_t(bgra[0]) | std::int64_t(bgra[1]) << 8 | std::int64_t(bgra[2]) << 16;
-}
-
-// A pipeline from a gst-launch description with appsinks named "video" and "audio".
-class Pipeline {
- public:
-  explicit Pipeline(const std::string& description) {
-    GError* error = nullptr;
-    mPipeline = gst_parse_launch(description.c_str(), &error);
-    if (error) {
-      ADD_FAILURE() << description << ": " << error->message;
-      g_error_free(error);
-    }
-  }
-  ~Pipeline() {
-    if (!mPipeline) return;
-    gst_element_set_state(mPipeline, GST_STATE_NULL);
-    gst_object_unref(mPipeline);
-  }
-  Pipeline(const Pipeline&) = delete;
-  Pipeline& operator=(const Pipeline&) = delete;
-
-  GstElement* Get() const { return mPipeline; }
-  GstAppSink* Sink(const char* name) const {
-    GstElement* sink = gst_bin_get_by_name(GST_BIN(mPipeline), name);
-    if (!sink) return nullptr;
-    gst_object_unref(sink);  // the pipeline keeps it
-    return GST_APP_SINK(sink);
-  }
-  // Goes to `state` and waits for it; false when the change fails.
-  bool SetState(GstState state) {
-    if (gst_element_set_state(mPipeline, state) == GST_STATE_CHANGE_FAILURE) return false;
-    return gst_element_get_state(mPipeline, nullptr, nullptr, kWait) == GST_STATE_CHANGE_SUCCESS;
-  }
-  // The first error or EOS on the bus within the wait; null when neither came.
-  GstMessage* WaitForEnd() const {
-    GstBus* bus = gst_element_get_bus(mPipeline);
-    GstMessage* message =
-        gst_bus_timed_pop_filtered(bus, kWait, static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
-    gst_object_unref(bus);
-    return message;
-  }
-  // The text of the first error posted so far, or of one coming within the wait.
-  std::string ErrorText() const {
-    GstBus* bus = gst_element_get_bus(mPipeline);
-    GstMessage* message = gst_bus_timed_pop_filtered(bus, kWait, GST_MESSAGE_ERROR);
-    gst_object_unref(bus);
-    if (!message) return "no error within 20 s";
-    std::string text = MessageText(message);
-    gst_message_unref(message);
-    return text;
-  }
-  static std::string MessageText(GstMessage* message) {
-    GError* error = nullptr;
-    gchar* debug = nullptr;
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) gst_message_parse_error(message, &error, &debug);
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING) gst_message_parse_warning(message, &error, &debug);
-    std::string text = error ? error->message : GST_MESSAGE_TYPE_NAME(message);
-    if (debug) text += std::string(" (") + GST_MESSAGE_SRC_NAME(message) + ": " + debug + ")";
-    if (error) g_error_free(error);
-    g_free(debug);
-    return text;
-  }
-
- private:
-  GstElement* mPipeline = nullptr;
-};
-
-// One sample pulled within the wait; null at EOS or when none came.
-GstSample* Pull(GstAppSink* sink) { return gst_app_sink_try_pull_sample(sink, kWait); }
-
-class GstVeyraSrcTest : public ::testing::Test {
- protected:
-  std::string Write(const std::string& name, const std::string& text) {
-    folder.Write(name, text);
-    return (folder / name).string();
-  }
-  hostrun::TestFolder folder;
-};
+using gsttest::CodedIndex;
+using gsttest::kID;
+using gsttest::kWait;
+using gsttest::Pipeline;
+using gsttest::Project;
+using gsttest::Pull;
+using gsttest::SilentProject;
+using GstVeyraSrcTest = gsttest::GstTest;
 
 // ---- Frames ----
 
@@ -398,7 +266,7 @@ TEST_F(GstVeyraSrcTest, CapsDownstreamRefusesAreANegotiationError) {
   g_signal_connect(source, "pad-added", G_CALLBACK(LinkVideoUnchecked), sinkPad);
   gst_element_set_state(pipeline.Get(), GST_STATE_PLAYING);
   const std::string text = pipeline.ErrorText();
-  EXPECT_NE(text.find("Downstream takes neither BGRA nor ARGB frames of 64 x 36"), std::string::npos) << text;
+  EXPECT_NE(text.find("Downstream takes no BGRA frames of 64 x 36 of \"Clip\"."), std::string::npos) << text;
   gst_element_set_state(pipeline.Get(), GST_STATE_NULL);
   gst_object_unref(source);
   gst_object_unref(sinkPad);
@@ -459,16 +327,8 @@ TEST_F(GstVeyraSrcTest, APipelineTornDownMidRenderStopsAndLeavesNothingRunning) 
 // ---- The documented pipelines, as gst-launch-1.0 runs them ----
 
 TEST_F(GstVeyraSrcTest, TheDocumentedPipelinesRunInGstLaunch) {
-  if (std::system("command -v gst-launch-1.0 > /dev/null 2>&1") != 0) GTEST_SKIP() << "gst-launch-1.0 is not installed";
+  if (!gsttest::HaveTool("gst-launch-1.0")) GTEST_SKIP() << "gst-launch-1.0 is not installed";
   const std::string project = Write("clip.splx", Project("25", "2"));
-  // The environment of this process (the registry and plug-in folders above) passes on.
-  std::string env;
-#ifdef VEYRA_ASAN_RUNTIME
-  // gst-launch-1.0 is not built with the sanitizers: the instrumented element needs their
-  // runtime loaded first (with the C++ runtime, whose exceptions it intercepts), and the
-  // program's own leaks are GStreamer's, not ours.
-  env = std::string("LD_PRELOAD='") + VEYRA_ASAN_RUNTIME + " libstdc++.so.6' ASAN_OPTIONS=detect_leaks=0 ";
-#endif
   const std::string frames = (folder / "frame-%06d.png").string();
   const struct {
     const char* name;
@@ -490,7 +350,7 @@ TEST_F(GstVeyraSrcTest, TheDocumentedPipelinesRunInGstLaunch) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const hostrun::RunResult run = hostrun::RunShell(env + "timeout 60 gst-launch-1.0 -q " + c.pipeline);
+    const hostrun::RunResult run = gsttest::RunGstTool("gst-launch-1.0 -q " + c.pipeline);
     EXPECT_EQ(run.status, 0) << run.err;
     if (!c.output.empty()) {
       EXPECT_TRUE(std::filesystem::exists(c.output)) << c.output;
