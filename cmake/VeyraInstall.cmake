@@ -4,8 +4,8 @@
 #   cmake --install build --prefix P
 #
 # installs the plug-in (libVeyraMedia.so.0 and its development link), the shared
-# platform stand-ins it needs at run time, the public headers, the programs, the docs
-# and the examples. Tests, benches and the internal static libraries are not installed.
+# platform stand-ins it needs at run time, the public headers, the programs, the
+# GStreamer element, the docs and the examples. Tests, benches and the internal static libraries are not installed.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -57,6 +57,14 @@ endfunction()
 veyra_install_program(veyra-host)
 if(TARGET veyra-render-server)
   veyra_install_program(veyra-render-server)
+endif()
+
+# The GStreamer element, where GStreamer looks for plug-ins under the prefix
+# (GST_PLUGIN_PATH=PREFIX/lib/gstreamer-1.0, or the system's folder for /usr). It finds
+# the libraries in the folder above, and loads the plug-in from there.
+if(TARGET gstveyra)
+  set_target_properties(gstveyra PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+  install(TARGETS gstveyra LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/gstreamer-1.0)
 endif()
 
 # Public headers, each library's folders as they are in the tree.
