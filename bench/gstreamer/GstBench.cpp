@@ -1,6 +1,13 @@
 // Frames per second of veyrasrc ! fakesink against the host tool's frame path without
 // PNG encoding (veyra-host frames: FrameRun, one worker, frames started ahead), on the
 // same clip in the same run: what the GStreamer element costs over a plain host.
+//
+// Both play the clip's frames again each iteration through one opened clip (the
+// pipeline is built once and sought back to the start), so neither pays for importing
+// the clip or for the fresh shared-memory blocks of a new connection. The frame cache
+// is held at 256 MiB for the run (unless VEYRA_FRAME_CACHE_MB says otherwise): enough
+// for the frames started ahead, too little for an iteration to find the previous one's
+// frames, so that both render every frame.
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>
 
@@ -17,6 +24,7 @@ namespace {
 // The demo's Splica sequence: 10 s of 1920 x 1080 at 23.976 frames a second.
 const std::string kProject = std::string(VEYRA_EXAMPLES_DIR) + "/edit.splx";
 constexpr std::int64_t kFrames = 240;
+constexpr GstClockTime kWait = 120 * GST_SECOND;
 
 void InitGStreamer() {
   static const bool done = [] {
@@ -27,31 +35,41 @@ void InitGStreamer() {
   (void)done;
 }
 
-// One run of veyrasrc ! fakesink over the clip's first kFrames frames.
+// Plays frames [0, kFrames) of a paused pipeline to its end; false when it did not end
+// with EOS.
+bool PlayFromTheStart(GstElement* pipeline) {
+  if (!gst_element_seek(pipeline, 1.0, GST_FORMAT_DEFAULT, static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH),
+                        GST_SEEK_TYPE_SET, 0, GST_SEEK_TYPE_SET, kFrames))
+    return false;
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* end =
+      gst_bus_timed_pop_filtered(bus, kWait, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  gst_object_unref(bus);
+  const bool ended = end && GST_MESSAGE_TYPE(end) == GST_MESSAGE_EOS;
+  if (end) gst_message_unref(end);
+  gst_element_set_state(pipeline, GST_STATE_PAUSED);
+  gst_element_get_state(pipeline, nullptr, nullptr, kWait);
+  return ended;
+}
+
 void BM_VeyraSrcToFakesink(benchmark::State& state) {
   InitGStreamer();
   const std::string description = "veyrasrc location=\"" + kProject + "\" frames-in-flight=" +
                                   std::to_string(state.range(0)) + " name=s s.video ! fakesink sync=false";
+  GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
+  gst_element_set_state(pipeline, GST_STATE_PAUSED);
+  if (gst_element_get_state(pipeline, nullptr, nullptr, kWait) != GST_STATE_CHANGE_SUCCESS)
+    state.SkipWithError("the pipeline did not preroll");
   for (auto _ : state) {
-    GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
-    gst_element_set_state(pipeline, GST_STATE_PAUSED);
-    gst_element_get_state(pipeline, nullptr, nullptr, 30 * GST_SECOND);
-    gst_element_seek(pipeline, 1.0, GST_FORMAT_DEFAULT, GST_SEEK_FLAG_FLUSH, GST_SEEK_TYPE_SET, 0, GST_SEEK_TYPE_SET,
-                     kFrames);
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* end = gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND,
-                                                 static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    if (!end || GST_MESSAGE_TYPE(end) != GST_MESSAGE_EOS) state.SkipWithError("the pipeline did not reach EOS");
-    if (end) gst_message_unref(end);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
+    if (!PlayFromTheStart(pipeline)) state.SkipWithError("the pipeline did not reach EOS");
   }
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
   state.counters["frames/s"] =
       benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_VeyraSrcToFakesink)->Arg(1)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VeyraSrcToFakesink)->Arg(1)->Arg(4)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same frames through the host tool's frame path, delivered to nothing.
 void BM_HostFramesWithoutPng(benchmark::State& state) {
@@ -70,8 +88,15 @@ void BM_HostFramesWithoutPng(benchmark::State& state) {
   state.counters["frames/s"] =
       benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_HostFramesWithoutPng)->Arg(1)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostFramesWithoutPng)->Arg(1)->Arg(4)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  ::setenv("VEYRA_FRAME_CACHE_MB", "256", 0);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
