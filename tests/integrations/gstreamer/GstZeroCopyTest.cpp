@@ -220,8 +220,7 @@ TEST_F(GstZeroCopyTest, PastMaxLentFramesFramesAreCopiedAndWrappedAgainOnceLetGo
 }
 
 TEST_F(GstZeroCopyTest, AWrappedBufferOutlivesTheRenderServerAndTheBrokenLinkIsNamed) {
-  if (const char* link = std::getenv("VEYRA_LINK"); link && std::string(link) == "inproc")
-    GTEST_SKIP() << "runs once, over the socket link to a render server of its own (socket/ run)";
+  // Over the socket link to a render server of the test's own, whichever link the run has.
   const std::filesystem::path socketFolder =
       std::filesystem::temp_directory_path() / ("veyra-gst-death-" + std::to_string(::getpid()));
   std::filesystem::create_directories(socketFolder);
