@@ -27,7 +27,7 @@ FramesAhead::~FramesAhead() {
   // A thread that claimed a frame just before may ask for it only after the cancel,
   // and would wait for the whole render: cancel again until every thread is back.
   std::unique_lock lock(mMutex);
-  while (!mChanged.wait_for(lock, kCancelAgain, [&] { return mRendering.empty(); })) {
+  while (!mDone.wait_for(lock, kCancelAgain, [&] { return mRendering.empty(); })) {
     const std::set<std::pair<std::int64_t, std::uint64_t>> rendering(mRendering.begin(), mRendering.end());
     lock.unlock();
     for (const auto& [index, format] : rendering) mClip.CancelFrame(index, FormatOf(format));
@@ -64,7 +64,7 @@ void FramesAhead::Work(std::stop_token stop) {
   std::unique_lock lock(mMutex);
   for (;;) {
     Claim claim;
-    if (!mChanged.wait(lock, stop, [&] { return ClaimLocked(claim); })) return;
+    if (!mClaimable.wait(lock, stop, [&] { return ClaimLocked(claim); })) return;
     lock.unlock();
     Frame frame;
     std::exception_ptr failure;
@@ -76,10 +76,10 @@ void FramesAhead::Work(std::stop_token stop) {
     Frame dropped;
     lock.lock();
     FinishLocked(claim, std::move(frame), std::move(failure), dropped);
-    mChanged.notify_all();
     // A frame nobody wants any more goes outside the lock: letting it go returns its
     // shared-memory block.
     lock.unlock();
+    mDone.notify_all();
     dropped = Frame();
     lock.lock();
   }
@@ -108,7 +108,8 @@ void FramesAhead::Restart(std::int64_t first, std::int64_t end, nuvmediatypes::P
     mEnd = end;
     mInterrupted = false;
   }
-  mChanged.notify_all();
+  mClaimable.notify_all();
+  mDone.notify_all();
   // Outside the lock: a cancel makes the thread waiting for that render come back, and
   // the held frames give back their blocks.
   for (const std::int64_t index : cancelled) mClip.CancelFrame(index, cancelledFormat);
@@ -118,7 +119,7 @@ FramesAhead::Frame FramesAhead::Take(std::int64_t index) {
   Slot taken;
   {
     std::unique_lock lock(mMutex);
-    mChanged.wait(lock, [&] {
+    mDone.wait(lock, [&] {
       if (mInterrupted || index != mTaken) return true;
       const auto slot = mSlots.find(index);
       return slot != mSlots.end() && slot->second.done;
@@ -127,7 +128,7 @@ FramesAhead::Frame FramesAhead::Take(std::int64_t index) {
     taken = std::move(mSlots.extract(index).mapped());
     ++mTaken;
   }
-  mChanged.notify_all();
+  mClaimable.notify_one();  // one slot more may be rendered
   if (taken.failure) std::rethrow_exception(taken.failure);
   return std::move(taken.frame);
 }
@@ -137,7 +138,7 @@ void FramesAhead::Interrupt() {
     const std::lock_guard lock(mMutex);
     mInterrupted = true;
   }
-  mChanged.notify_all();
+  mDone.notify_all();
 }
 
 }  // namespace veyrahost

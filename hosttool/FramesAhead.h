@@ -73,7 +73,8 @@ class FramesAhead {
   const std::size_t mDepth;
 
   mutable std::mutex mMutex;
-  std::condition_variable_any mChanged;
+  std::condition_variable_any mClaimable;  // the threads wait here for a frame to render
+  std::condition_variable mDone;           // Take and the destructor wait here for renders
   // The run: frames [mNext, mEnd) are still to be claimed, mTaken is the next to hand
   // over. Slots live from their claim until taken or let go by a Restart.
   std::int64_t mTaken = 0;
