@@ -1,6 +1,5 @@
 // veyra-host audio PROJECT [--source ID|NAME] [--host-kind N] [--from SECONDS] [--seconds S] [--rate HZ]
 //                  --out FILE.wav
-#include <cmath>
 #include <iostream>
 
 #include "Arguments.h"
@@ -9,30 +8,52 @@
 #include "HostError.h"
 #include "HostSession.h"
 #include "LinkedClip.h"
+#include "TimeSpanOptions.h"
 
 namespace veyrahost {
 namespace {
 
-constexpr std::int32_t kMaxSampleRate = 768000;
+constexpr std::int64_t kTicksPerSecond = 705600000;
+// The largest rate that divides the host's ticks per second (705,600,000 = 960 x
+// 735,000; no rate from 735,001 up divides it): above it a sample would not be a whole
+// number of ticks.
+constexpr std::int32_t kMaxSampleRate = 735000;
+static_assert(kTicksPerSecond % kMaxSampleRate == 0 && kTicksPerSecond / kMaxSampleRate == 960);
 
-// The option as a decimal number of seconds, not negative (above 0 when `open`).
-std::optional<double> SecondsOption(const Arguments& arguments, const std::string& option, bool open) {
+// The option's seconds in ticks: not negative, above 0 when `open`.
+std::optional<std::int64_t> SecondsOption(const Arguments& arguments, const std::string& option, bool open) {
   const auto text = arguments.Value(option);
   if (!text) return std::nullopt;
-  const auto value = Arguments::ParseNumber<double>(*text);
-  if (!value || !std::isfinite(*value) || *value < 0 || (open && *value == 0))
-    throw UsageError("option --" + option + " needs a number of seconds" + (open ? " above 0" : "") + ", not \"" +
-                     *text + "\"");
-  return value;
+  const auto ticks = SecondsInTicks(*text, true);
+  if (!ticks) throw UsageError("option --" + option + " needs " + kSecondsForms + ", not \"" + *text + "\"");
+  if (*ticks < 0)
+    throw UsageError("option --" + option + " cannot be negative (" + (open ? "a length" : "a time from the clip's start") +
+                     "), not \"" + *text + "\"");
+  if (open && *ticks == 0) throw UsageError("option --" + option + " needs a length above 0, not \"" + *text + "\"");
+  return ticks;
+}
+
+// The rates below and above `rate` that divide the host's ticks per second.
+std::string NearestExactRates(std::int32_t rate) {
+  std::int32_t below = rate, above = rate;
+  while (below > 1 && !IsExactSampleRate(below)) --below;
+  while (above < kMaxSampleRate && !IsExactSampleRate(above)) ++above;
+  if (!IsExactSampleRate(above)) return std::to_string(below) + " Hz";
+  return std::to_string(below) + " or " + std::to_string(above) + " Hz";
 }
 
 std::optional<std::int32_t> RateOption(const Arguments& arguments) {
-  const auto rate = arguments.Integer("rate", 1, kMaxSampleRate, " Hz");
-  if (!rate) return std::nullopt;
+  const auto text = arguments.Value("rate");
+  if (!text) return std::nullopt;
+  const auto rate = Arguments::ParseNumber<std::int32_t>(*text);
+  if (!rate || *rate < 1 || *rate > kMaxSampleRate)
+    throw UsageError("option --rate needs a whole number of Hz from 1 to " + std::to_string(kMaxSampleRate) +
+                     " that divides the host's 705,600,000 ticks per second, not \"" + *text + "\"");
   if (!IsExactSampleRate(*rate))
     throw UsageError("option --rate: " + std::to_string(*rate) +
-                     " Hz is not a whole number of host ticks per sample (705,600,000 ticks per second); try "
-                     "8000, 16000, 22050, 32000, 44100, 48000, 88200, 96000 or 192000");
+                     " Hz does not divide the host's 705,600,000 ticks per second, so a sample would not be a whole "
+                     "number of ticks; the nearest rates that do are " +
+                     NearestExactRates(*rate));
   return rate;
 }
 
@@ -43,8 +64,9 @@ int RunAudio(const std::vector<std::string>& words) {
   const std::string& project = arguments.Project("audio");
   SoundRequest request;
   request.out = arguments.Required("out", "audio needs --out FILE.wav");
-  request.fromSeconds = SecondsOption(arguments, "from", false).value_or(0.0);
-  request.seconds = SecondsOption(arguments, "seconds", true);
+  request.fromTicks = SecondsOption(arguments, "from", false).value_or(0);
+  request.fromText = arguments.Value("from").value_or("0");
+  request.lengthTicks = SecondsOption(arguments, "seconds", true);
   request.rate = RateOption(arguments);
 
   HostSession session(arguments.Integer("host-kind"));

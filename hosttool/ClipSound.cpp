@@ -41,14 +41,6 @@ nuvmediatypes::FrameRate ClipRate(const LinkedClip& clip) {
   return audio->GetSampleRate();
 }
 
-// A span of seconds in whole ticks; saturated far beyond any clip, so that a huge
-// option cannot overflow.
-std::int64_t SecondsToTicks(double seconds) {
-  constexpr double kLimit = 9.0e18;
-  const double ticks = std::round(seconds * double(nuvmediatypes::kTicksPerSecond));
-  return ticks >= kLimit ? std::int64_t(kLimit) : static_cast<std::int64_t>(ticks);
-}
-
 Zyl::InterfaceRef<Velm::IAudioSourceFile> ConformedSource(const LinkedClip& clip, nuvmediatypes::FrameRate rate) {
   Zyl::InterfaceRef<Quor::ISource> source;
   const Zyl::ResultCode result =
@@ -70,15 +62,12 @@ std::string Seconds(std::int64_t frames, nuvmediatypes::FrameRate rate) {
 }
 
 // The refusal of a --from at or past the end: which of the two, and where the sound ends
-// (the seconds as typed, shortest form, so that a start just past the end is not shown
-// rounded onto it).
-std::string StartPastTheEnd(double fromSeconds, std::int64_t fromTicks, std::int64_t length,
+// (the seconds as typed, so that a start just past the end is not shown rounded onto it).
+std::string StartPastTheEnd(const std::string& fromText, std::int64_t fromTicks, std::int64_t length,
                             nuvmediatypes::FrameRate rate) {
-  char typed[32];
-  const auto written = std::to_chars(typed, typed + sizeof typed, fromSeconds);
   const bool atTheEnd = fromTicks / rate.Get() == length && fromTicks % rate.Get() == 0;
   const std::int64_t hertz = std::max(1L, std::lround(rate.ToDouble()));
-  return "--from " + std::string(typed, written.ptr) + " s is " + (atTheEnd ? "the end" : "past the end") +
+  return "--from " + fromText + " s is " + (atTheEnd ? "the end" : "past the end") +
          " of the clip's sound, which ends at " + Seconds(length, rate) + " (" + std::to_string(length) +
          " samples at " + std::to_string(hertz) + " Hz); --from must lie before it.";
 }
@@ -139,12 +128,12 @@ SoundWritten WriteClipSound(const LinkedClip& clip, const SoundRequest& request,
                                               std::to_string(headerRate) + " Hz.");
 
   // The sample that holds the start, as the render server floors a stream's start.
-  const std::int64_t fromTicks = SecondsToTicks(request.fromSeconds);
+  const std::int64_t fromTicks = request.fromTicks;
   const std::int64_t start = nuvmediatypes::TickTime(fromTicks).ToFrame64(rate);
-  if (start >= length) throw HostError(Zyl::kResult_Failure, StartPastTheEnd(request.fromSeconds, fromTicks, length, rate));
+  if (start >= length) throw HostError(Zyl::kResult_Failure, StartPastTheEnd(request.fromText, fromTicks, length, rate));
   std::int64_t frames = length - start;
-  if (request.seconds) {
-    const std::int64_t ticks = SecondsToTicks(*request.seconds);
+  if (request.lengthTicks) {
+    const std::int64_t ticks = *request.lengthTicks;
     const std::int64_t asked = ticks / rate.Get() + (ticks % rate.Get() * 2 >= rate.Get() ? 1 : 0);
     if (asked > frames)
       notes << "veyra-host audio: note: --seconds reaches past the end of the sound at " << Seconds(length, rate)

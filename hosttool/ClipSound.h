@@ -12,10 +12,11 @@
 namespace veyrahost {
 
 struct SoundRequest {
-  std::string out;                  // the WAV file to write
-  double fromSeconds = 0;           // where to start, from the clip's start
-  std::optional<double> seconds;    // how long; to the clip's end when absent
-  std::optional<std::int32_t> rate;  // samples per second; the clip's own when absent
+  std::string out;                       // the WAV file to write
+  std::int64_t fromTicks = 0;            // where to start, from the clip's start (not negative)
+  std::string fromText = "0";            // the start as the user wrote it, for messages
+  std::optional<std::int64_t> lengthTicks;  // how long (above 0); to the clip's end when absent
+  std::optional<std::int32_t> rate;      // samples per second; the clip's own when absent
 };
 
 struct SoundWritten {

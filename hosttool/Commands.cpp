@@ -10,7 +10,9 @@ std::span<const Command> Commands() {
       {"info", "PROJECT [--source ID|NAME] [--json] [--host-kind N]",
        "import a linked clip and print its properties", RunInfo},
       {"audio", "PROJECT [--source ID|NAME] [--host-kind N] [--from SECONDS] [--seconds S] [--rate HZ] --out FILE.wav",
-       "write a linked clip's sound as a 32-bit float WAV file", RunAudio},
+       "write a linked clip's sound as a 32-bit float WAV file (SECONDS and S as 1.5 or 1001/24; HZ a rate that divides "
+       "705,600,000, from 1 to 735000)",
+       RunAudio},
       {"frames",
        "PROJECT [--source ID|NAME] [--host-kind N] --frames LIST [--size WxH] [--quality Q] [--threads N] [--async] "
        "[--sheet FILE.png] [--manifest FILE] --out DIR | PROJECT [--source ID|NAME] --check FILE [--order ORDER] "

@@ -20,6 +20,7 @@
 #include "Hulm/MediaInfoChangedMessage.h"
 #include "Hulm/MediaInfoDeletedMessage.h"
 #include "LinkedClip.h"
+#include "TimeSpanOptions.h"
 #include "TraceReasons.h"
 #include "Zyl/StationRegistry.h"
 #include "Zyl/StationUtils.h"
@@ -55,10 +56,13 @@ class MessagePrinter {
 std::optional<std::chrono::steady_clock::duration> Limit(const Arguments& arguments) {
   const auto text = arguments.Value("for");
   if (!text) return std::nullopt;
-  const auto seconds = Arguments::ParseNumber<double>(*text);
-  if (!seconds || !(*seconds > 0) || *seconds > 1e6)
-    throw UsageError("option --for takes a number of seconds above 0 (at most 1000000), not \"" + *text + "\"");
-  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(*seconds));
+  constexpr std::int64_t kTicksPerSecond = 705600000;
+  const auto ticks = SecondsInTicks(*text);
+  if (!ticks || *ticks <= 0 || *ticks > std::int64_t(1000000) * kTicksPerSecond)
+    throw UsageError("option --for takes " + std::string(kSecondsForms) + ", above 0 (at most 1000000), not \"" + *text +
+                     "\"");
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(double(*ticks) / double(kTicksPerSecond)));
 }
 
 }  // namespace

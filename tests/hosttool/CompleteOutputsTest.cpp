@@ -39,7 +39,11 @@ constexpr const char* kProject = R"({"application": "Splica", "sources": [
 
 struct Finished {
   int status = -1;  // exit status; -1 when it did not exit normally
+  int killedBy = 0;  // the signal that ended it without a word: one that came before it took them
   std::string err;
+  // Ended by the signal as asked: stopped with 128 + its number, or, for a signal that came
+  // before the tool had started (it takes them at once), ended by it with nothing written.
+  bool StoppedBy(int signal) const { return status == 128 + signal || (status == -1 && killedBy == signal); }
 };
 
 // veyra-host in a process group of its own, with the clean environment of RunHost.
@@ -82,6 +86,7 @@ class Running {
     mPid = -1;
     // Its render server may outlive it a moment; nothing else of the group matters.
     finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    finished.killedBy = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     std::ifstream err(mErrFile);
     finished.err.assign(std::istreambuf_iterator<char>(err), {});
     return finished;
@@ -189,7 +194,11 @@ TEST_P(InterruptedRun, AFramesRunKeepsTheCompleteFramesAndTheirManifest) {
     tool.Signal(GetParam().signal, group);
     const Finished finished = tool.Wait();
     fs::remove(run / "stderr");
-    EXPECT_EQ(finished.status, 128 + GetParam().signal) << finished.err;
+    EXPECT_TRUE(finished.StoppedBy(GetParam().signal)) << finished.status << " " << finished.killedBy << "\n" << finished.err;
+    if (finished.killedBy != 0) {
+      EXPECT_FALSE(fs::exists(run / "frames")) << "killed before it started, yet it wrote";
+      continue;
+    }
     EXPECT_NE(finished.err.find(std::string("veyra-host frames: interrupted by ") + GetParam().name), std::string::npos)
         << finished.err;
     EXPECT_EQ(finished.err.find("error 0x"), std::string::npos) << finished.err;
@@ -211,9 +220,11 @@ TEST_P(InterruptedRun, ASoundRunLeavesNoFile) {
     tool.Signal(GetParam().signal, group);
     const Finished finished = tool.Wait();
     fs::remove(folder.Path() / "stderr");
-    EXPECT_EQ(finished.status, 128 + GetParam().signal) << finished.err;
-    EXPECT_NE(finished.err.find(std::string("veyra-host audio: interrupted by ") + GetParam().name), std::string::npos)
-        << finished.err;
+    EXPECT_TRUE(finished.StoppedBy(GetParam().signal)) << finished.status << " " << finished.killedBy << "\n" << finished.err;
+    if (finished.killedBy == 0) {
+      EXPECT_NE(finished.err.find(std::string("veyra-host audio: interrupted by ") + GetParam().name), std::string::npos)
+          << finished.err;
+    }
     EXPECT_FALSE(fs::exists(wav));
     EXPECT_EQ(Leftovers(folder.Path()), std::vector<std::string>());
   }

@@ -85,6 +85,24 @@ TEST_F(HostToolAudioTest, TheSameRunWritesTheSameBytes) {
   EXPECT_TRUE(bytes[0] == bytes[1]) << "the two files differ";
 }
 
+// Times as project files write them: a fraction is the same time as its decimal.
+TEST_F(HostToolAudioTest, TakesTimesAsFractionsAsProjectFilesDo) {
+  std::string bytes[2];
+  const char* spans[] = {"--from 3/4 --seconds 1/4", "--from 0.75 --seconds 0.25"};
+  for (int run = 0; run < 2; ++run) {
+    const std::string out = Out("span" + std::to_string(run) + ".wav");
+    const RunResult result = RunHost("audio " + Project() + " " + spans[run] + " --out '" + out + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::ifstream file(out, std::ios::binary);
+    bytes[run].assign(std::istreambuf_iterator<char>(file), {});
+  }
+  EXPECT_GT(bytes[0].size(), 40000u);
+  EXPECT_TRUE(bytes[0] == bytes[1]);
+  const RunResult ntsc = RunHost("audio " + Project() + " --from 1001/24000 --seconds 1001/2400 --out '" + Out("n.wav") + "'");
+  ASSERT_EQ(ntsc.status, 0) << ntsc.err;
+  EXPECT_EQ(ReadWav(Out("n.wav")).frames, 20020) << "1001/2400 s at 48 kHz";
+}
+
 TEST_F(HostToolAudioTest, WritesTheSpanAskedForFromTheSourceAskedFor) {
   const RunResult run = RunHost("audio " + Project() + " --source Voice --from 0.25 --seconds 0.5 --out '" +
                                 Out("voice.wav") + "'");
@@ -136,9 +154,13 @@ TEST_F(HostToolAudioTest, ReportsWhatItCannotDoAndLeavesNoFile) {
       {"a source without sound", "--source Titles", 1, "error 0xa00f0001: \"Titles\" has no sound."},
       {"an unknown source", "--source Nobody", 1, "\"Surround\""},
       {"a start after the end", "--from 2", 1, "ends at 1.500 s"},
-      {"a rate the host clock cannot give", "--rate 384000", 2, "not a whole number of host ticks"},
-      {"a rate out of range", "--rate 0", 2, "from 1 to 768000 Hz"},
-      {"a negative start", "--from -1", 2, "needs a number of seconds"},
+      {"a rate the host clock cannot give", "--rate 384000", 2,
+       "384000 Hz does not divide the host's 705,600,000 ticks per second, so a sample would not be a whole number of "
+       "ticks; the nearest rates that do are 376320 or 392000 Hz"},
+      {"a rate out of range", "--rate 0", 2, "from 1 to 735000 that divides"},
+      {"a rate above the most that divides the ticks", "--rate 768000", 2, "from 1 to 735000 that divides"},
+      {"a negative start", "--from -1", 2, "option --from cannot be negative (a time from the clip's start), not \"-1\""},
+      {"a start as a fraction gone wrong", "--from 1/0", 2, "option --from needs a number of seconds such as 1.5 or 1001/24"},
       {"no length", "--seconds 0", 2, "above 0"},
   };
   for (const auto& c : cases) {

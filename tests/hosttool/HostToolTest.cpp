@@ -182,8 +182,9 @@ TEST(HostToolTest, AWholeNumberOptionOutOfRangeNamesItsRange) {
        "option --threads needs a whole number from 1 to 64, not \"99999999999999999999\""},
       {"no threads", "frames " + project + " --frames 0:1 --threads 0 --out " + out, "from 1 to 64, not \"0\""},
       {"a rate of 20 digits", "audio " + project + " --rate 99999999999999999999 --out " + out,
-       "option --rate needs a whole number from 1 to 768000 Hz, not \"99999999999999999999\""},
-      {"a negative rate", "audio " + project + " --rate -48000 --out " + out, "from 1 to 768000 Hz"},
+       "option --rate needs a whole number of Hz from 1 to 735000 that divides the host's 705,600,000 ticks per "
+       "second, not \"99999999999999999999\""},
+      {"a negative rate", "audio " + project + " --rate -48000 --out " + out, "from 1 to 735000 that divides"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -206,7 +206,7 @@ TEST(ClipSoundRefused, SilentClipAndStartPastTheEnd) {
        "(110250 samples at 44100 Hz); --from must lie before it."},
       {"comp.vtp", integrationtest::kVitrelProject, "--from 2.5 --rate 48000",
        "--from 2.5 s is the end of the clip's sound, which ends at 2.500 s (120000 samples at 48000 Hz)"},
-      {"comp.vtp", integrationtest::kVitrelProject, "--from 1e300", "--from 1e+300 s is past the end"},
+      {"comp.vtp", integrationtest::kVitrelProject, "--from 1e300", "--from 1e300 s is past the end"},
       {"long.splx", R"~({"application": "Splica", "sources": [{"id": "11111111-2222-4333-8444-555555555555",
          "name": "Long", "duration": 50000, "audio": {}}]})~",
        "--from 50000", "--from 50000 s is the end of the clip's sound, which ends at 50000.000 s (2400000000 samples"},
