@@ -25,7 +25,18 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 ClipReader::ClipReader(const std::string& projectPath, const std::optional<std::string>& source,
                        std::optional<std::int32_t> hostKind)
-    : ClipReader(HostProcess::Import(projectPath, source, hostKind)) {}
+    : ClipReader(Import(projectPath, source, hostKind)) {}
+
+ClipReader::Imported ClipReader::Import(const std::string& projectPath, const std::optional<std::string>& source,
+                                        std::optional<std::int32_t> hostKind) {
+  std::vector<std::string> warnings;
+  LinkedClip clip = HostProcess::Import(projectPath, source, hostKind, &warnings);
+  return {std::move(clip), std::move(warnings)};
+}
+
+ClipReader::ClipReader(Imported imported) : ClipReader(std::move(imported.clip)) {
+  mWarnings = std::move(imported.warnings);
+}
 
 ClipReader::ClipReader(LinkedClip clip) : mClip(std::move(clip)) {
   mPicture.rate = mClip.Video().GetFrameRate();

@@ -51,6 +51,10 @@ class ClipReader {
   explicit ClipReader(LinkedClip clip);
 
   const LinkedClip& Clip() const { return mClip; }
+  // What the render server warned about as it read the project for this import (a
+  // member of the file it does not know, with the nearest it does); none for a reader
+  // of a clip imported before, or a project the server had read already.
+  const std::vector<std::string>& Warnings() const { return mWarnings; }
 
   const std::string& Name() const { return mClip.Name(); }
   const PictureFormat& Picture() const { return mPicture; }
@@ -83,6 +87,14 @@ class ClipReader {
   void ReadSound(std::int64_t first, std::uint32_t frames, float* interleaved) const;
 
  private:
+  struct Imported {
+    LinkedClip clip;
+    std::vector<std::string> warnings;
+  };
+  static Imported Import(const std::string& projectPath, const std::optional<std::string>& source,
+                         std::optional<std::int32_t> hostKind);
+  explicit ClipReader(Imported imported);
+
   Hulm::RenderParameters RecordFor(nuvmediatypes::TickTime time, nuvmediatypes::PixelFormat format,
                                    std::int32_t width = 0, std::int32_t height = 0) const;
 
@@ -90,6 +102,7 @@ class ClipReader {
   PictureFormat mPicture;
   std::optional<SoundFormat> mSound;
   std::string mSoundRefusal;
+  std::vector<std::string> mWarnings;
   Zyl::InterfaceRef<Velm::ICheckedAudioSource> mAudio;
 };
 

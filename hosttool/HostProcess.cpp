@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "PluginLibrary.h"
+#include "ProjectWarnings.h"
 #include "Tov/ApplicationType.h"
 
 namespace veyrahost {
@@ -49,12 +50,16 @@ const TraceReasons& HostProcess::LinkBreaks() {
 std::string HostProcess::LinkBreak() { return LinkBreaks().Last(); }
 
 LinkedClip HostProcess::Import(const std::string& projectPath, const std::optional<std::string>& source,
-                              std::optional<std::int32_t> hostKind) {
+                              std::optional<std::int32_t> hostKind, std::vector<std::string>* warnings) {
   LinkBreaks();
   const std::lock_guard lock(Mutex());
   HostSession& session = SessionLocked();
   if (hostKind) session.SetHostKind(*hostKind);
-  return LinkedClip::Open(session, projectPath, source, false);
+  // Imports are serialised, so the warnings heard meanwhile are this project's.
+  const ProjectWarnings heard;
+  LinkedClip clip = LinkedClip::Open(session, projectPath, source, false);
+  if (warnings) *warnings = heard.Lines();
+  return clip;
 }
 
 }  // namespace veyrahost

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "HostSession.h"
 #include "LinkedClip.h"
@@ -20,9 +21,10 @@ class HostProcess {
   // Imports the item `source` (identifier or name; the first when absent) of the project
   // at `projectPath` in host kind `hostKind` (the environment's when absent). The plug-in
   // is VEYRA_PLUGIN, else the plug-in's soname in the folder above this module's. Throws
-  // HostError with the plug-in's result code and a sentence. Any thread.
+  // HostError with the plug-in's result code and a sentence. What the render server
+  // warned about as it read the project goes into `warnings` when given. Any thread.
   static LinkedClip Import(const std::string& projectPath, const std::optional<std::string>& source,
-                           std::optional<std::int32_t> hostKind);
+                           std::optional<std::int32_t> hostKind, std::vector<std::string>* warnings = nullptr);
   // Why the link to the render server broke, in the words of the link's trace ("the
   // connection to the render server broke: ..."), as veyra-host names it; empty while
   // it has not broken, or before the first import. Any thread.

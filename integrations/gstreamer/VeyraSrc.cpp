@@ -714,6 +714,8 @@ bool Open(VeyraSrc* self) {
     PostFailure(self, error, true);
     return false;
   }
+  for (const std::string& warning : clip->Warnings())
+    GST_ELEMENT_WARNING(self, RESOURCE, READ, ("%s", warning.c_str()), ("the render server read %s", location.c_str()));
   if (!clip->SoundRefusal().empty())
     GST_ELEMENT_WARNING(self, STREAM, NOT_IMPLEMENTED, ("%s", clip->SoundRefusal().c_str()), (nullptr));
   const bool hasAudio = clip->Sound().has_value();

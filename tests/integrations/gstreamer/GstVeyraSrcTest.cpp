@@ -313,6 +313,21 @@ TEST_F(GstVeyraSrcTest, SoundTheHostKindCannotUseIsAWarningAndNoAudioPad) {
   gst_message_unref(end);
 }
 
+TEST_F(GstVeyraSrcTest, AMemberTheServerDoesNotKnowIsAWarningNamingTheNearestOne) {
+  const std::string project = Write("typo.splx", std::string("{\"application\": \"Splica\", \"sources\": [{\"id\": \"") +
+                                                     kID + "\", \"name\": \"Clip\", \"duration\": 1, \"framerate\": 60}]}\n");
+  Pipeline pipeline("veyrasrc location=\"" + project + "\" ! fakesink sync=false");
+  ASSERT_TRUE(pipeline.SetState(GST_STATE_PAUSED));
+  GstBus* bus = gst_element_get_bus(pipeline.Get());
+  GstMessage* warning = gst_bus_timed_pop_filtered(bus, kWait, GST_MESSAGE_WARNING);
+  gst_object_unref(bus);
+  ASSERT_NE(warning, nullptr);
+  EXPECT_NE(Pipeline::MessageText(warning).find("sources[0].framerate: unknown member; did you mean frameRate?"),
+            std::string::npos)
+      << Pipeline::MessageText(warning);
+  gst_message_unref(warning);
+}
+
 TEST_F(GstVeyraSrcTest, APipelineTornDownMidRenderStopsAndLeavesNothingRunning) {
   const std::string project = Write("clip.splx", Project("25", "600", R"({"RenderVideo": {"delayMs": 20}})"));
   for (int round = 0; round < 3; ++round) {
