@@ -19,6 +19,7 @@
 #include "Arguments.h"
 #include "Command.h"
 #include "FrameList.h"
+#include "FrameManifest.h"
 #include "HostError.h"
 #include "HostSession.h"
 #include "LinkedClip.h"
@@ -167,8 +168,11 @@ int RunCheck(const Arguments& arguments) {
   const std::string& project = arguments.Project("frames");
   const CheckJob job = ParseCheck(arguments);
   NoteCacheBudget();
+  // The manifest names its source: without --source, that item is the one to check.
+  const std::optional<std::string> source =
+      arguments.Value("source") ? arguments.Value("source") : FrameManifest::Read(job.manifest).front().source;
   HostSession session(arguments.Integer("host-kind"));
-  const LinkedClip clip = LinkedClip::Open(session, project, arguments.Value("source"));
+  const LinkedClip clip = LinkedClip::Open(session, project, source);
   const std::size_t checked = ManifestCheck::Run(clip, job, std::cerr);
   std::cout << "checked " << checked << (checked == 1 ? " frame" : " frames") << " of \"" << clip.Name()
             << "\" against " << job.manifest.string() << ": every frame matches\n";

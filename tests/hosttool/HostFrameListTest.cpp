@@ -346,6 +346,15 @@ TEST_F(HostManifestCheckTest, AManifestOfAnotherSourceIsRefusedBeforeAnyRender) 
       << run.err;
 }
 
+// A manifest names its source: without --source the check links that item, not the
+// project's first.
+TEST_F(HostManifestCheckTest, WithoutSourceTheManifestsSourceIsChecked) {
+  ASSERT_EQ(WriteList("0:4", "--source Titles --size 32x18", "titles").size(), 4u);
+  const auto run = Frames("--check " + mFolder.Quoted("titles.jsonl"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("checked 4 frames of \"Titles\" against "), std::string::npos) << run.out;
+}
+
 TEST_F(HostManifestCheckTest, CheckTakesItsRequestFromTheManifest) {
   for (const char* extra : {"--out x", "--frames 0:3", "--size 8x8", "--manifest m.jsonl"}) {
     SCOPED_TRACE(extra);
