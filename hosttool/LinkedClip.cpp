@@ -41,14 +41,24 @@ std::string DialogPath(const std::string& typed) {
   return error ? typed : absolute.lexically_normal().string();
 }
 
+// What lies at a path that holds no project file: ": it is a folder." and the like, or
+// "." when nothing does.
+std::string WhatIsThere(const std::string& path) {
+  std::error_code error;
+  switch (std::filesystem::status(path, error).type()) {
+    case std::filesystem::file_type::directory: return ": it is a folder.";
+    case std::filesystem::file_type::fifo: return ": it is a named pipe (FIFO), not a file.";
+    case std::filesystem::file_type::socket: return ": it is a socket, not a file.";
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block: return ": it is a device, not a file.";
+    default: return ".";
+  }
+}
+
 std::string FailureSentence(Zyl::ResultCode code, const std::string& projectPath, const ProjectSourceSelector& selector,
                             const std::optional<std::string>& source) {
   if (!selector.Refusal().empty()) return selector.Refusal();
-  if (code == Zyl::kResult_FileNotFound) {
-    std::error_code error;
-    const bool folder = std::filesystem::is_directory(projectPath, error);
-    return "There is no project file at " + Quoted(projectPath) + (folder ? ": it is a folder." : ".");
-  }
+  if (code == Zyl::kResult_FileNotFound) return "There is no project file at " + Quoted(projectPath) + WhatIsThere(projectPath);
   if (code == Zyl::kResult_Failure) {
     return Quoted(projectPath) +
            " is not a project the plug-in links (.vtp, .vtpx, .splx, .rzd, .qmcat or Final Cut Pro 7 XML .xml).";

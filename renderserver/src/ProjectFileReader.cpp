@@ -1,6 +1,8 @@
 #include "renderserver/ProjectFileReader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -329,8 +331,12 @@ ProjectReadResult ParseProjectJSON(std::string_view text, const std::string& pat
 }
 
 ProjectReadResult ReadProjectFile(const std::string& path) {
+  errno = 0;
   std::ifstream file(path, std::ios::binary);
-  if (!file) return Failure(kConnectionStatus_NotFound, path + ": cannot be opened");
+  if (!file) {
+    const int error = errno;
+    return Failure(kConnectionStatus_NotFound, path + ": cannot be opened" + (error ? ": " + std::string(std::strerror(error)) : ""));
+  }
   file.seekg(0, std::ios::end);
   const std::streamoff size = file.tellg();
   if (size < 0) return Failure(kConnectionStatus_NotFound, path + ": cannot be read");

@@ -2,6 +2,7 @@
 // plug-in's CreateMediaInfo: the same result codes and sentences for bad input, before
 // anything is written, and the import's progress on standard error.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -70,6 +71,7 @@ class ClipCommandsTest : public ::testing::TestWithParam<ClipCommand> {
 
 TEST_P(ClipCommandsTest, BadInputGivesTheImportsResultCodeAndWritesNothing) {
   std::filesystem::create_directories(folder.Path() / "folder.splx");
+  ASSERT_EQ(::mkfifo((folder.Path() / "pipe.splx").c_str(), 0600), 0);
   const std::string project = folder.Write("cut.splx", kProject);
   const struct {
     const char* name;
@@ -84,6 +86,9 @@ TEST_P(ClipCommandsTest, BadInputGivesTheImportsResultCodeAndWritesNothing) {
       {"directory", folder.Quoted("folder.splx"), "",
        "error 0xa00f0003: There is no project file at \"" + (folder.Path() / "folder.splx").string() +
            "\": it is a folder."},
+      {"named pipe", folder.Quoted("pipe.splx"), "",
+       "error 0xa00f0003: There is no project file at \"" + (folder.Path() / "pipe.splx").string() +
+           "\": it is a named pipe (FIFO), not a file."},
       {"directory with a slash", "'" + (folder.Path() / "folder.splx").string() + "/'", "",
        "error 0xa00f0003: There is no project file at \"" + (folder.Path() / "folder.splx").string() +
            "/\": it is a folder."},

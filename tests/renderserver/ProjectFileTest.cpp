@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 #include "LinkTestSupport.h"
 #include "nuvcore/debug/Trace.h"
@@ -70,6 +71,20 @@ TEST(ProjectFileTest, ReadsEveryFieldWithDefaults) {
   EXPECT_FALSE(m.hasAudio);
   EXPECT_FALSE(m.hasXMP);
   EXPECT_EQ(m.pixelFormats, std::vector<nuvmediatypes::PixelFormat>{nuvmediatypes::kPixelFormat_BGRA_8u});
+}
+
+// A file that cannot be opened says why, in the system's words.
+TEST(ProjectFileTest, AFileThatCannotBeOpenedSaysWhy) {
+  TempFolder folder;
+  const auto missing = ReadProjectFile((std::filesystem::path(folder.Write("a.splx", "{}")) / "b.splx").string());
+  EXPECT_FALSE(missing.model);
+  EXPECT_NE(missing.error.find(": cannot be opened: Not a directory"), std::string::npos) << missing.error;
+  if (::geteuid() == 0) GTEST_SKIP() << "a file the superuser cannot read cannot be made";
+  const auto path = folder.Write("locked.splx", Source(R"("duration": 2)"));
+  std::filesystem::permissions(path, std::filesystem::perms::none);
+  const auto locked = ReadProjectFile(path);
+  EXPECT_FALSE(locked.model);
+  EXPECT_NE(locked.error.find(": cannot be opened: Permission denied"), std::string::npos) << locked.error;
 }
 
 TEST(ProjectFileTest, ContentStateFollowsTheDescription) {
