@@ -33,14 +33,6 @@ class InstalledSelector {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// The path as a host's file dialog hands it over: absolute and without "." or ".."
-// steps, so that one file has one document identifier however it was typed.
-std::string DialogPath(const std::string& typed) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(typed, error);
-  return error ? typed : absolute.lexically_normal().string();
-}
-
 // What lies at a path that holds no project file: ": it is a folder." and the like, or
 // "." when nothing does.
 std::string WhatIsThere(const std::string& path) {
@@ -89,6 +81,12 @@ std::string LinkedName(const Zyl::InterfaceRef<Hulm::IMediaInfo>& info, const Pr
 }
 
 }  // namespace
+
+std::string DialogPath(const std::string& typed) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(typed, error);
+  return error ? typed : absolute.lexically_normal().string();
+}
 
 LinkedClip LinkedClip::Open(HostSession& session, const std::string& projectPath,
                             const std::optional<std::string>& source, bool showProgress) {

@@ -20,6 +20,10 @@
 
 namespace veyrahost {
 
+// The path as a host's file dialog hands it over: absolute and without "." or ".."
+// steps, so that one file has one document identifier however it was typed. Any thread.
+std::string DialogPath(const std::string& typed);
+
 class LinkedClip {
  public:
   // Imports the item `source` (an identifier in its text form, or an item's name; the

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "linkwire/Protocol.h"
 #include "nuvcore/debug/Trace.h"
 
 namespace veyrahost {
@@ -30,6 +31,8 @@ void TraceReasons::Hear(std::string_view line) {
     if (!line.starts_with(prefix)) continue;
     line.remove_prefix(prefix.size());
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    // A warning (what a reader ignored) is no reason for a failure.
+    if (line.starts_with(veyra::wire::kWarningPrefix)) return;
     bool wanted = mStarts.empty();
     for (const std::string& start : mStarts) wanted = wanted || line.starts_with(start);
     if (!wanted) return;
