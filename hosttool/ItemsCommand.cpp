@@ -12,6 +12,7 @@
 #include "Hulm/Backend.h"
 #include "Hulm/OverrideReadOnlyPropertyWarningMessage.h"
 #include "ItemsReport.h"
+#include "LinkedClip.h"
 #include "TraceReasons.h"
 #include "veyra/LinkClient.h"
 #include "Zyl/StationRegistry.h"
@@ -87,7 +88,7 @@ int RunItems(const std::vector<std::string>& words) {
   TraceReasons reasons({"Hulm", "VeyraRenderServer"});
   Hulm::ProjectItemVector items;
   const Zyl::ResultCode code =
-      session.Exports().GetProjectItemsFromProject(nuvcore::utility::ToUTF16(project), ids, items);
+      session.Exports().GetProjectItemsFromProject(nuvcore::utility::ToUTF16(DialogPath(project)), ids, items);
   if (Zyl::Failed(code)) throw HostError(code, FailureSentence(project, reasons.Last()));
   const ItemsReport report = MakeItemsReport(project, items, warnings.Take());
   if (arguments.Flag("json")) {

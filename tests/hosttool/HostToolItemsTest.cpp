@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "HostRun.h"
 
@@ -38,6 +40,23 @@ TEST(HostToolItems, PrintsEveryItemWithTheTagsWritten) {
                                "  item 3  " + kThird + "  \"Schlu\u00df\"\n"
                                "      original item:    " + kThird + "\n"
                                "      original project: " + path + "\n");
+}
+
+// The origin names the project file however it was typed (relative, with steps) as one
+// absolute path, the way a host's file dialog hands it over.
+TEST(HostToolItems, TheOriginIsTheProjectsAbsolutePathHoweverItWasTyped) {
+  const hostrun::TestFolder folder;
+  folder.Write("cut.splx", Project());
+  std::filesystem::create_directories(folder.Path() / "sub");
+  const std::string absolute = (folder.Path() / "cut.splx").string();
+  for (const std::string& typed : std::vector<std::string>{"cut.splx", "./cut.splx", "sub/../cut.splx", absolute}) {
+    SCOPED_TRACE(typed);
+    hostrun::HostRunOptions options;
+    options.workDir = folder.Path();
+    const auto result = RunHost("items '" + typed + "' --json --item " + kFirst, options);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(nlohmann::json::parse(result.out)["items"][0]["originalProjectPath"], absolute) << result.out;
+  }
 }
 
 TEST(HostToolItems, JSONHoldsTheSameTags) {
