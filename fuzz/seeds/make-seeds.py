@@ -5,6 +5,8 @@ changes; the corpora are kept in the tree."""
 import json
 import os
 import shutil
+import subprocess
+import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CORPUS = os.path.join(ROOT, "fuzz", "corpus")
@@ -198,6 +200,35 @@ def socket_framing():
     write("SocketFraming", "bad-version", frame(hello, version=2))
 
 
+def media_file():
+    """Tiny media files written by the ffmpeg program (32 x 18 pictures, a fraction of a
+    second), and damaged copies of them: cut short, bytes changed."""
+    encodes = {
+        "ffv1-pcm.mkv": ["-f", "lavfi", "-i", "testsrc=size=32x18:rate=25:duration=0.2", "-f", "lavfi", "-i",
+                         "sine=frequency=1000:sample_rate=44100:duration=0.2", "-c:v", "ffv1", "-c:a", "pcm_s16le"],
+        "mpeg4-bframes.avi": ["-f", "lavfi", "-i", "testsrc=size=32x18:rate=25:duration=0.48", "-c:v", "mpeg4", "-bf", "2",
+                              "-g", "6"],
+        "mpeg4-aac.mov": ["-f", "lavfi", "-i", "testsrc=size=32x18:rate=30000/1001:duration=0.3", "-f", "lavfi", "-i",
+                          "sine=frequency=500:sample_rate=48000:duration=0.3", "-c:v", "mpeg4", "-bf", "2", "-g", "4", "-c:a", "aac",
+                          "-b:a", "32k"],
+        "tone.wav": ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=0.1", "-c:a", "pcm_s16le"],
+    }
+    with tempfile.TemporaryDirectory() as work:
+        for name, arguments in encodes.items():
+            path = os.path.join(work, name)
+            subprocess.run(["ffmpeg", "-v", "error", "-y", *arguments, "-fflags", "+bitexact", "-flags:v", "+bitexact",
+                            "-map_metadata", "-1", path], check=True)
+            with open(path, "rb") as media:
+                data = media.read()
+            write("MediaFile", name, data)
+            stem, extension = os.path.splitext(name)
+            write("MediaFile", stem + "-cut" + extension, data[:len(data) // 2])
+            changed = bytearray(data)
+            for at in range(len(changed) // 3, len(changed), max(1, len(changed) // 17)):
+                changed[at] ^= 0x5A
+            write("MediaFile", stem + "-changed" + extension, bytes(changed))
+
+
 for target in ("ProjectJson", "FcpXml", "LayoutScript"):
     os.makedirs(os.path.join(CORPUS, target), exist_ok=True)
 project_json()
@@ -213,3 +244,4 @@ webvtt()
 layout_script()
 items_xml()
 socket_framing()
+media_file()

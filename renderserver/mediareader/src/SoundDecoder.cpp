@@ -1,6 +1,7 @@
 #include "SoundDecoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -60,6 +61,9 @@ float SampleAt(const AVFrame& frame, int channel, int index, int channels) {
       return 0.0f;
   }
 }
+
+// A damaged float stream may hold NaN or infinity: silence instead, for a host's mixer.
+float Finite(float value) { return std::isfinite(value) ? value : 0.0f; }
 
 }  // namespace
 
@@ -197,7 +201,7 @@ void SoundDecoder::Append(const AVFrame& frame) {
   float* to = mBuffer.data() + at;
   for (int i = 0; i < frame.nb_samples; ++i)
     for (std::uint32_t c = 0; c < mChannels; ++c)
-      *to++ = int(c) < channels ? SampleAt(frame, int(c), i, channels) : 0.0f;
+      *to++ = int(c) < channels ? Finite(SampleAt(frame, int(c), i, channels)) : 0.0f;
 }
 
 }  // namespace veyra::mediareader
