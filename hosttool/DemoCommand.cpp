@@ -1,8 +1,9 @@
 // veyra-host demo [--out DIR]: the host tool's tour. It lists the file types that each
 // known host kind gets, prints the properties of every bundled example, then links the
 // bundled Splica sequence, prints its still ranges and smart-render segments and writes
-// its frames, a contact sheet and its sound into DIR
-// (demo-output when not given).
+// its frames, a contact sheet and its sound into DIR (demo-output when not given); last
+// it writes a Final Cut Pro XML export with media of its own into DIR/final-cut, links
+// it and writes the edit's frames, their sheet and its sound.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "ClipInfo.h"
 #include "ClipSound.h"
 #include "Command.h"
+#include "DemoExport.h"
 #include "FileTypesReport.h"
 #include "FramesCommand.h"
 #include "HostError.h"
@@ -94,6 +96,31 @@ void WriteDemoFiles(HostSession& session, const std::filesystem::path& out) {
   PrintSoundWritten(clip, request, written, std::cout);
 }
 
+// The frames of the demo's own Final Cut Pro XML export: its two seconds at its size.
+FrameJob ExportFramesJob(const std::filesystem::path& out) {
+  FrameJob job;
+  for (std::int64_t index = 0; index < 60; ++index) job.frames.push_back(index);
+  job.request.threads = 4;
+  job.outDir = out / "final-cut" / "frames";
+  job.sheet = out / "final-cut" / "frames-sheet.png";
+  return job;
+}
+
+// An export with media beside it, as an editor hands one over: its properties, the
+// edit's frames and sheet and its sound, as `veyra-host info`, `frames` and `audio`
+// write them.
+void WriteExportFiles(HostSession& session, const std::filesystem::path& out) {
+  const std::filesystem::path xml = WriteDemoExport(out / "final-cut");
+  std::cout << "\n" << xml.filename().string() << " (written with its media by the demo): ";
+  const LinkedClip clip = LinkedClip::Open(session, xml.string(), std::nullopt);
+  WriteClipText(ReadClipProperties(clip.Info()), std::cout);
+  WriteClipFrames(clip, ExportFramesJob(out), std::cout);
+  SoundRequest request;
+  request.out = (out / "final-cut" / "demo-export.wav").string();
+  const SoundWritten written = WriteClipSound(clip, request, std::cerr);
+  PrintSoundWritten(clip, request, written, std::cout);
+}
+
 // The still ranges and smart-render segments of the Splica sequence, as `veyra-host
 // stills` and `segments` print them.
 void WriteSequenceReports(HostSession& session) {
@@ -121,9 +148,11 @@ int RunDemo(const std::vector<std::string>& words) {
   session.SetHostKind(hostKind);
   const std::filesystem::path out = arguments.Value("out").value_or("demo-output");
   CheckOutFolders(DemoFramesJob(out));
+  CheckOutFolders(ExportFramesJob(out));
   const std::vector<std::string> failed = WriteExampleInfos(session);
   WriteSequenceReports(session);
   WriteDemoFiles(session, out);
+  WriteExportFiles(session, out);
   if (!failed.empty())
     throw HostError(Zyl::kResult_Failure, std::to_string(failed.size()) + " of the example files could not be linked: " +
                                               Listed(failed) + " (see above); the rest of the tour was written.");

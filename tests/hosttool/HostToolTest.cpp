@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "HostRun.h"
+#include "OutputFiles.h"
+#include "samplemedia/SampleMedia.h"
 
 namespace {
 
@@ -88,10 +90,19 @@ TEST(HostToolTest, DemoListsEveryKnownHostKindAndWritesFramesSheetAndSound) {
   ASSERT_EQ(frames.size(), 48u);
   EXPECT_EQ(frames.front(), "frame-000000.png");
   EXPECT_EQ(frames.back(), "frame-000047.png");
-  for (const char* file : {"frames-sheet.png", "sequence-01.wav"}) {
+  for (const char* file : {"frames-sheet.png", "sequence-01.wav", "final-cut/export.xml", "final-cut/frames-sheet.png",
+                           "final-cut/demo-export.wav"}) {
     EXPECT_TRUE(std::filesystem::is_regular_file(demo / file)) << file;
     EXPECT_GT(std::filesystem::file_size(demo / file), 0u) << file;
   }
+  // The demo's own Final Cut Pro XML export: 60 frames of the edit of the media it wrote.
+  EXPECT_NE(result.out.find("wrote 60 frames of \"Demo Export\" (320x180)"), std::string::npos) << result.out;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(demo / "final-cut" / "frames"), std::filesystem::directory_iterator()), 60);
+  // Frame 45 shows the b-roll (25 fps) from its media frame 10: 10 + floor(5 x 25 x 1001 / 30000) = 14.
+  const outputfiles::Picture frame = outputfiles::ReadPng(demo / "final-cut" / "frames" / "frame-000045.png");
+  ASSERT_EQ(frame.width, 320u);
+  const std::uint8_t* right = frame.Pixel(240, 90);
+  EXPECT_EQ(veyra::samplemedia::DigitOf(right[2], right[1], right[0]), 14);
 }
 
 TEST(HostToolTest, FailuresGiveTheResultCodeASentenceAndANonZeroStatus) {
