@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -155,18 +156,23 @@ void ReaderRandom(benchmark::State& state, SampleVideo::Codec codec) {
   reader.RenderPicture(edit, 0, frame.target);
   const std::int64_t before = reader.Count().picturesDecoded;
   std::size_t next = 0;
-  std::int64_t frames = 0;
-  double seconds = 0;
+  std::int64_t frames = 0, most = 0;
+  double seconds = 0, slowest = 0;
   for (auto _ : state) {
+    const std::int64_t decoded = reader.Count().picturesDecoded;
     const auto start = std::chrono::steady_clock::now();
     reader.RenderPicture(edit, order[next++ % order.size()], frame.target);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     seconds += Seconds(elapsed);
+    slowest = std::max(slowest, Seconds(elapsed));
+    most = std::max(most, reader.Count().picturesDecoded - decoded);
     state.SetIterationTime(Seconds(elapsed));
     ++frames;
   }
   const double pictures = double(reader.Count().picturesDecoded - before) / double(frames);
   state.counters["pictures_a_frame"] = pictures;
+  state.counters["most_pictures"] = double(most);
+  state.counters["slowest_ms"] = slowest * 1000.0;
   const std::string name = std::string("reader random ") + CodecName(codec) + " threads " + std::to_string(state.range(0));
   gSecondsPerFrame[name] = seconds / double(frames);
   gPicturesPerFrame[name] = pictures;

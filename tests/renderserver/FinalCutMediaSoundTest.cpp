@@ -30,7 +30,8 @@ class FinalCutMediaSoundTest : public LinkTest {
     veyra::samplemedia::WriteSampleMedia(folder.PathOf("music.mov"), std::nullopt, stereo);
     // A1: the voice from sequence frame 30 (1.001 s) for 30 frames, from clip frame 0.
     // A2 and A3: the music's channels 1 and 2 from frame 0 to 15, from clip frame 0.
-    const std::vector<Item> a1{{"Voice", 30, 60, 0, 30, Rate(30, true), FileElement("file-1", FileUrl(folder.PathOf("voice.wav")))}};
+    // The voice's pathurl names a Windows disk: its file is found beside the export.
+    const std::vector<Item> a1{{"Voice", 30, 60, 0, 30, Rate(30, true), FileElement("file-1", "file://localhost/C:/Users/Editor/Media/voice.wav")}};
     const std::vector<Item> a2{{"Music L", 0, 15, 0, 15, Rate(30, true), FileElement("file-2", FileUrl(folder.PathOf("music.mov"))), true,
                                 "<sourcetrack><mediatype>audio</mediatype><trackindex>1</trackindex></sourcetrack>"}};
     const std::vector<Item> a3{{"Music R", 0, 15, 0, 15, Rate(30, true), "<file id=\"file-2\"/>", true,
