@@ -38,37 +38,25 @@
 #include "Hulm/IMediaFile.h"
 #include "Hulm/IMediaInfo.h"
 #include "Hulm/IMediaMetaData.h"
-#include "Hulm/IVideoSource.h"
 #include "Quor/BinaryData.h"
 #include "Quor/ISource.h"
 #include "VeyraMedia/IVeyraMediaInfo.h"
-#include "link/MediaInfoOpening.h"
-#include "mediainfo/LinkIntegrity.h"
-#include "mediainfo/MediaInfoLink.h"
-#include "mediainfo/RenderSettings.h"
 #include "Zyl/BrokeredReferenceCount.h"
 #include "Zyl/IWeakReferenceCapable.h"
 #include "Zyl/InterfaceRef.h"
 #include "Zyl/StationUtils.h"
+#include "link/MediaInfoOpening.h"
 #include "linkwire/UbiqaAssetRequestInfo.h"
-#include "nuvcore/threads/Gate.h"
-#include "nuvcore/threads/RecursiveMutex.h"
+#include "mediainfo/LinkIntegrity.h"
+#include "mediainfo/MediaInfoLink.h"
+#include "mediainfo/RenderSettings.h"
 #include "nuvcore/utility/Guid.h"
 #include "nuvcore/utility/Strings.h"
 #include "nuvmediatypes/Time.h"
-#include "veyra/FileServer.h"
-#include "veyra/GenericServer.h"
-#include "veyra/GlimraServer.h"
 #include "veyra/Project.h"
-#include "veyra/RastelServer.h"
-#include "veyra/Server.h"
 #include "veyra/Source.h"
-#include "veyra/SplicaServer.h"
-#include "veyra/VitrelServer.h"
 
 namespace VeyraMedia {
-
-class VeyraSource;
 
 class VeyraMediaInfo : public Hulm::IMediaInfo,
                        public Hulm::IMediaFile,
