@@ -22,7 +22,8 @@ ContactSheet::ContactSheet(std::int64_t frameCount) {
 void ContactSheet::Add(std::int64_t position, const RgbaImage& frame) {
   const auto slot = mSlots.find(position);
   if (slot == mSlots.end()) return;
-  RgbaImage thumbnail = frame.ScaledToFit(kThumbWidth, kThumbHeight);
+  // A frame smaller than a cell fills it too: a 1 x 1 clip's sheet would be a grid of dots.
+  RgbaImage thumbnail = frame.ScaledToFit(kThumbWidth, kThumbHeight, true);
   std::lock_guard lock(mMutex);
   mThumbnails[slot->second] = std::move(thumbnail);
 }

@@ -25,9 +25,10 @@ RgbaImage RgbaImage::FromFrame(Quor::IVideoFrame& frame) {
   return image;
 }
 
-RgbaImage RgbaImage::ScaledToFit(std::int32_t maxWidth, std::int32_t maxHeight) const {
+RgbaImage RgbaImage::ScaledToFit(std::int32_t maxWidth, std::int32_t maxHeight, bool enlarge) const {
   if (width <= 0 || height <= 0) return {};
-  const double scale = std::min({1.0, double(maxWidth) / width, double(maxHeight) / height});
+  const double fit = std::min(double(maxWidth) / width, double(maxHeight) / height);
+  const double scale = enlarge ? fit : std::min(1.0, fit);
   const auto outWidth = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(width * scale)));
   const auto outHeight = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(height * scale)));
   RgbaImage out(outWidth, outHeight);

@@ -22,9 +22,9 @@ struct RgbaImage {
   // four-character code). Throws HostError (0xa00f000c) for another format.
   static RgbaImage FromFrame(Quor::IVideoFrame& frame);
 
-  // The picture scaled down (box filter, shape kept) to fit maxWidth x maxHeight; never
-  // enlarged.
-  RgbaImage ScaledToFit(std::int32_t maxWidth, std::int32_t maxHeight) const;
+  // The picture scaled (shape kept) to fit maxWidth x maxHeight: down with a box filter;
+  // up, pixel by pixel, only when `enlarge` (else a smaller picture stays as it is).
+  RgbaImage ScaledToFit(std::int32_t maxWidth, std::int32_t maxHeight, bool enlarge = false) const;
   // Copies `image` with its top-left corner at (x, y); what falls outside is cut off.
   void Paste(const RgbaImage& image, std::int32_t x, std::int32_t y);
 };

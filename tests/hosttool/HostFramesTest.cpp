@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CarriedRates.h"
@@ -108,6 +110,29 @@ TEST_F(HostFramesTest, TheContactSheetHoldsAThumbnailPerFrame) {
   // Ten columns and two rows of 192 x 108 cells with 4-pixel gaps.
   EXPECT_EQ(sheet.width, 4u + 10u * 196u);
   EXPECT_EQ(sheet.height, 4u + 2u * 112u);
+}
+
+// A frame smaller than a cell is enlarged to fill it, so that a tiny clip's sheet shows
+// its frames (a 1 x 1 clip's was a grid of single dots).
+TEST_F(HostFramesTest, ATinyClipsFramesFillTheirCells) {
+  std::ofstream(mFolder / "dot.splx") << R"({"application": "Splica", "sources": [
+      {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "name": "Dot", "duration": 1, "frameRate": 24,
+       "frame": {"width": 1, "height": 1}}]})";
+  const auto result = RunHost("frames '" + (mFolder / "dot.splx").string() + "' --frames 0:3 --sheet " +
+                              Out("dot-sheet.png") + " --out " + Out("dots"));
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Picture sheet = ReadPng(mFolder / "dot-sheet.png");
+  ASSERT_EQ(sheet.width, 4u + 3u * 196u);
+  for (std::uint32_t cell = 0; cell < 3; ++cell) {
+    SCOPED_TRACE(cell);
+    const Picture frame = ReadPng(mFolder / "dots" / ("frame-00000" + std::to_string(cell) + ".png"));
+    ASSERT_EQ(frame.width, 1u);
+    // The frame fills 108 x 108 at the middle of its cell: its edges and its centre.
+    const std::uint32_t left = 4 + cell * 196 + 42;
+    for (const auto& [x, y] : {std::pair{left, 4u}, std::pair{left + 107, 4u + 107}, std::pair{left + 54, 4u + 54}})
+      EXPECT_EQ(std::memcmp(sheet.Pixel(x, y), frame.rgba.data(), 3), 0) << x << "," << y;
+    EXPECT_NE(std::memcmp(sheet.Pixel(left - 1, 4 + 54), frame.rgba.data(), 3), 0) << "the cell's edge stays";
+  }
 }
 
 struct FailureCase {
