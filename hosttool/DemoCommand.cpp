@@ -26,6 +26,7 @@
 #include "Quor/ISource.h"
 #include "SequenceReports.h"
 #include "Tov/ApplicationType.h"
+#include "veyra/LinkClient.h"
 
 namespace veyrahost {
 namespace {
@@ -137,6 +138,15 @@ void WriteSequenceReports(HostSession& session) {
 int RunDemo(const std::vector<std::string>& words) {
   const Arguments arguments(words, {"out"});
   arguments.NoFileNames("demo");
+  // What stops every example alike stops the tour before it starts, said once: a link
+  // setting the client cannot use, a folder of examples that is not there.
+  if (const std::string error = veyra::LinkClient::TransportSettingError(); !error.empty())
+    throw HostError(Zyl::kResult_Failure, error + ".");
+  const std::filesystem::path examples = ExamplesFolder();
+  if (std::error_code error; !std::filesystem::is_directory(examples, error))
+    throw HostError(Zyl::kResult_FileNotFound,
+                    "There is no folder of examples at " + examples.string() +
+                        (std::getenv("VEYRA_EXAMPLES") && *std::getenv("VEYRA_EXAMPLES") ? " (VEYRA_EXAMPLES)" : "") + ".");
   HostSession session(std::nullopt);
   const auto module = session.FindModule();
   const std::int32_t hostKind = Tov::GetApplicationType();

@@ -303,6 +303,30 @@ TEST(HostToolSettings, AnUnreachableRenderServerIsNamedAsTheCause) {
   }
 }
 
+// What would fail every example alike stops the demo before it starts, said once.
+TEST(HostToolSettings, TheDemoSaysOnceWhatStopsEveryExample) {
+  hostrun::TestFolder folder;
+  const struct {
+    std::string environment;
+    std::string said;
+  } cases[] = {
+      {"VEYRA_LINK=bogus", "veyra-host demo: error 0xa00f0001: VEYRA_LINK=bogus is not a link transport"},
+      {"VEYRA_EXAMPLES=" + folder.Quoted("none"),
+       "veyra-host demo: error 0xa00f0003: There is no folder of examples at " + (folder.Path() / "none").string() +
+           " (VEYRA_EXAMPLES)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.environment);
+    const auto result = RunHost("demo --out " + folder.Quoted("tour"), c.environment);
+    EXPECT_EQ(result.status, 1);
+    const auto at = result.err.find(c.said);
+    EXPECT_NE(at, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("error", at + c.said.size()), std::string::npos) << "said once\n" << result.err;
+    EXPECT_TRUE(result.out.empty()) << result.out;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "tour"));
+  }
+}
+
 // A misspelt transport gets the nearest accepted one.
 TEST(HostToolSettings, AMisspeltLinkSettingGetsTheNearestTransport) {
   const struct {
