@@ -41,6 +41,8 @@ class MemoryFile {
 VEYRA_FUZZ_TARGET(MediaFile) {
   using veyra::fuzz::Expect;
   using namespace veyra::mediareader;
+  // FFmpeg's complaints about damaged inputs go to the (silent) trace, not to the log.
+  SendFfmpegMessagesToTrace();
   const MemoryFile file(input);
   if (!file.Ok()) return;
   MediaEdit edit;

@@ -53,6 +53,7 @@ void Tell(int readyFd, const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  veyra::renderserver::TraceMediaLibraryMessages();
   Arguments arguments;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];

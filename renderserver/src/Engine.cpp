@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "EngineConnection.h"
+#include "mediareader/MediaReader.h"
 #include "renderserver/RenderServer.h"
 
 namespace veyra::renderserver {
@@ -55,6 +56,8 @@ void Engine::Shutdown() {
 }
 
 std::shared_ptr<wire::ServerEngine> CreateEngine() { return std::make_shared<Engine>(); }
+
+void TraceMediaLibraryMessages() { mediareader::SendFfmpegMessagesToTrace(); }
 
 void RegisterInProcessRenderServer() {
   static const std::shared_ptr<wire::ServerEngine> engine = [] {

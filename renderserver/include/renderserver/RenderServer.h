@@ -12,5 +12,8 @@ namespace veyra::renderserver {
 std::shared_ptr<wire::ServerEngine> CreateEngine();
 // Installs a process-wide engine as the in-process server (once; later calls keep it).
 void RegisterInProcessRenderServer();
+// For the render server's own process: the media libraries' messages go to its trace
+// (level 3) instead of standard error. Not for a host that runs the engine in process.
+void TraceMediaLibraryMessages();
 
 }  // namespace veyra::renderserver

@@ -1,14 +1,10 @@
 #include "MediaInput.h"
 
 #include <array>
-#include <cstdarg>
-#include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <string_view>
 
 #include "MediaFailure.h"
-#include "ReaderTrace.h"
 
 extern "C" {
 #include <libavutil/dict.h>
@@ -52,22 +48,6 @@ const std::string& AllowedDemuxers() {
   return allowed;
 }
 
-// libavformat's and libavcodec's own messages (a damaged packet, a missing reference)
-// go to the server's trace, not to standard error.
-void ForwardLog(void*, int level, const char* format, va_list arguments) {
-  if (level > AV_LOG_WARNING || !TraceOn(3)) return;
-  char line[512];
-  std::vsnprintf(line, sizeof line, format, arguments);
-  std::string text(line);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  TraceMedia(3, "FFmpeg: " + text);
-}
-
-void InstallLogForwarding() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_callback(&ForwardLog); });
-}
-
 struct DictionaryFreer {
   void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
 };
@@ -97,7 +77,6 @@ std::string FfmpegErrorText(int error) {
 }
 
 MediaInput OpenMediaInput(const std::string& path, AVMediaType type, int threads) {
-  InstallLogForwarding();
   std::error_code error;
   const auto fileStatus = std::filesystem::status(path, error);
   if (!std::filesystem::exists(fileStatus)) throw MediaFailure(path, "the file does not exist");

@@ -104,4 +104,10 @@ class MediaReader {
   std::unique_ptr<Pools> mPools;
 };
 
+// For a process of the render server's own: the FFmpeg libraries' messages (a damaged
+// packet skipped, a missing reference) become level-3 trace lines instead of lines on
+// standard error. FFmpeg has one message handler a process; a host that runs the engine
+// in its own process keeps its own. Any thread; once is enough.
+void SendFfmpegMessagesToTrace();
+
 }  // namespace veyra::mediareader
