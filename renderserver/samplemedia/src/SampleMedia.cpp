@@ -176,7 +176,7 @@ void WriteVideo(Writer& writer, AVCodecContext& codec, AVStream& stream, const S
     for (std::int32_t y = 0; y < video.height; ++y) {
       std::uint8_t* row = bgra->data[0] + std::ptrdiff_t(y) * bgra->linesize[0];
       for (std::int32_t x = 0; x < video.width; ++x) {
-        const auto pixel = SamplePixel(index, x, y, video.width, textured);
+        const auto pixel = SamplePixel(index, x, y, video.width, textured, video.oddRowsAhead);
         row[x * 4 + 0] = pixel[0];
         row[x * 4 + 1] = pixel[1];
         row[x * 4 + 2] = pixel[2];
@@ -257,7 +257,9 @@ std::int32_t SampleTexture(std::int64_t index, std::int32_t x, std::int32_t y, s
   return std::int32_t((std::int64_t(x) * 3 + std::int64_t(y) * 5 + index * 7 + channel * 11) % 17) - 8;
 }
 
-std::array<std::uint8_t, 3> SamplePixel(std::int64_t index, std::int32_t x, std::int32_t y, std::int32_t width, bool textured) {
+std::array<std::uint8_t, 3> SamplePixel(std::int64_t index, std::int32_t x, std::int32_t y, std::int32_t width, bool textured,
+                                        std::int32_t oddRowsAhead) {
+  if (y % 2 == 1) index += oddRowsAhead;
   const std::int32_t digit = x < width / 2 ? std::int32_t((index / 64) % 64) : std::int32_t(index % 64);
   std::array<std::uint8_t, 3> colour = DigitColour(digit);
   if (textured)

@@ -167,5 +167,29 @@ INSTANTIATE_TEST_SUITE_P(Orders, FieldOrderTest,
                                            FieldCase{"TopIntoProgressive", 1, 0, false}),
                          [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
+// Scaled to a frame of another height, an interlaced picture is scaled field by field:
+// the top field's rows (coding the frame) and the bottom field's (coding frame + 100)
+// stay apart, never blended, and for the other dominance they trade places.
+TEST(FieldScalingTest, FieldsAreScaledApart) {
+  SampleVideo video;
+  video.codec = SampleVideo::Codec::Ffv1Bgra;
+  video.fieldOrder = 1;
+  video.oddRowsAhead = 100;
+  video.frames = 4;
+  const std::string file = SampleFile("fields-apart.mkv", video);
+  for (const std::int32_t frameType : {1, 2}) {
+    SCOPED_TRACE("field type " + std::to_string(frameType));
+    MediaReader reader;
+    Frame frame(128, 72);
+    frame.Target().fieldType = frameType;
+    ASSERT_EQ(reader.RenderPicture(OneClip(file), 2, frame.Target()).shown, PictureOutcome::Shown::Media);
+    // Rows well inside the picture (away from its first and last rows of each field).
+    for (std::int32_t y = 4; y < 68; ++y) {
+      const bool topField = (y % 2 == 0) == (frameType == 1);
+      EXPECT_EQ(frame.IndexIn(0, y, 128, 1), topField ? 2 : 102) << "row " << y;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mediatest

@@ -42,6 +42,7 @@ struct SampleVideo {
   RatioTime start{0};           // the first picture's presentation time, in seconds
   std::vector<RatioTime> times;  // when not empty: each picture's time in seconds (a varying rate)
   std::int32_t fieldOrder = 0;   // 0 progressive, 1 top field first, 2 bottom field first
+  std::int32_t oddRowsAhead = 0;  // the odd rows (the bottom field) code the frame index plus this
   std::array<std::int32_t, 2> sampleAspect{1, 1};
   std::int32_t threads = 1;      // encoder threads; 0 lets libavcodec choose
 };
@@ -66,7 +67,9 @@ std::int32_t DigitOf(std::uint8_t blue, std::uint8_t green, std::uint8_t red);
 inline std::int64_t IndexOfDigits(std::int32_t left, std::int32_t right) { return std::int64_t(left) * 64 + right; }
 // The texture a textured picture adds at (x, y) of frame `index`, -8 to +8.
 std::int32_t SampleTexture(std::int64_t index, std::int32_t x, std::int32_t y, std::int32_t channel);
-// Pixel (x, y) of frame `index` of a width-wide picture, as blue, green, red.
-std::array<std::uint8_t, 3> SamplePixel(std::int64_t index, std::int32_t x, std::int32_t y, std::int32_t width, bool textured);
+// Pixel (x, y) of frame `index` of a width-wide picture, as blue, green, red (an odd row
+// y codes index + oddRowsAhead).
+std::array<std::uint8_t, 3> SamplePixel(std::int64_t index, std::int32_t x, std::int32_t y, std::int32_t width, bool textured,
+                                        std::int32_t oddRowsAhead = 0);
 
 }  // namespace veyra::samplemedia
