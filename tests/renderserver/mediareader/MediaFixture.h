@@ -35,7 +35,6 @@ class MediaFolder {
     return folder;
   }
   ~MediaFolder() {
-    if (std::getenv("VEYRA_KEEP_TEST_MEDIA")) return;
     std::error_code ignored;
     std::filesystem::remove_all(mPath, ignored);
   }
