@@ -70,8 +70,18 @@ void ReadVideo(const Zyl::InterfaceRef<Quor::ISource>& source, ClipProperties& c
   clip.frameRate = boost::rational_cast<double>(rate.PerSecond());
   clip.frameCount = LinkedClip::FrameCountOf(*video);
   const nuvmediatypes::FrameRect rect = video->GetFrameRect();
-  clip.width = rect.right - rect.left;
-  clip.height = rect.bottom - rect.top;
+  clip.itemWidth = rect.right - rect.left;
+  clip.itemHeight = rect.bottom - rect.top;
+  // The frames at the clip's own size, as a host asks for them and `frames` writes them.
+  Hulm::RenderParameters record;
+  record.pixelFormat = nuvmediatypes::kPixelFormat_BGRA_8u;
+  record.right = clip.itemWidth;
+  record.bottom = clip.itemHeight;
+  record.pixelAspectRatio = nuvmediatypes::kPixelAspectRatio_Any;
+  record.fieldType = nuvmediatypes::kFieldType_Any;
+  const bool adjusted = !Zyl::Failed(video->AdjustRenderParameters(nuvmediatypes::kTime_Zero, &record));
+  clip.width = adjusted ? record.right : clip.itemWidth;
+  clip.height = adjusted ? record.bottom : clip.itemHeight;
   clip.alphaMatteColor = ColourText(video->GetAlphaMatteColor());
   clip.timelinePixelFormats = ProbeTimelineFormats(*video);
 }
@@ -157,7 +167,11 @@ void WriteClipText(const ClipProperties& clip, std::ostream& out) {
   rate << clip.frameRateText << " (" << std::fixed << std::setprecision(3) << clip.frameRate << " frames/s)";
   line("frame rate", rate.str());
   line("frames", std::to_string(clip.frameCount));
-  line("frame size", std::to_string(clip.width) + " x " + std::to_string(clip.height));
+  std::string size = std::to_string(clip.width) + " x " + std::to_string(clip.height);
+  if (clip.width != clip.itemWidth || clip.height != clip.itemHeight)
+    size += " (the item's is " + std::to_string(clip.itemWidth) + " x " + std::to_string(clip.itemHeight) +
+            (clip.height == clip.itemHeight + 1 ? "; an interlaced frame has an even number of rows)" : ")");
+  line("frame size", size);
   line("pixel aspect ratio", std::to_string(clip.pixelAspectNumerator) + "/" + std::to_string(clip.pixelAspectDenominator));
   line("field type", std::to_string(clip.fieldType) + " (" + FieldTypeName(clip.fieldType) + ")");
   line("start", Seconds(clip.start));
@@ -198,6 +212,8 @@ void WriteClipJSON(const ClipProperties& clip, std::ostream& out) {
       {"frameCount", clip.frameCount},
       {"width", clip.width},
       {"height", clip.height},
+      {"itemWidth", clip.itemWidth},
+      {"itemHeight", clip.itemHeight},
       {"pixelAspectRatio", {clip.pixelAspectNumerator, clip.pixelAspectDenominator}},
       {"fieldType", clip.fieldType},
       {"start", clip.start},

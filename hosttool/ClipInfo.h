@@ -21,8 +21,10 @@ struct ClipProperties {
   std::string frameRateText;     // exact, "24000/1001"
   double frameRate = 0;          // frames per second
   std::int64_t frameCount = 0;  // frames that `frames --frames 0:end` writes
-  std::int32_t width = 0;
+  std::int32_t width = 0;        // the size of the clip's frames, as `frames` writes them
   std::int32_t height = 0;
+  std::int32_t itemWidth = 0;    // the item's own frame size (its frame rectangle); an
+  std::int32_t itemHeight = 0;   // interlaced item of odd height has frames a row taller
   std::int32_t pixelAspectNumerator = 1;
   std::int32_t pixelAspectDenominator = 1;
   std::int32_t fieldType = 0;    // 0 progressive, 1 upper first, 2 lower first, 3 unknown, 4 any

@@ -70,6 +70,35 @@ TEST_F(InfoCommand, JSONHoldsTheSamePropertiesAsMembers) {
   EXPECT_GT(json["xmpSize"].get<int>(), 0);
 }
 
+// The frame size is that of the frames a host gets, which `frames` writes: an interlaced
+// item of odd height has frames a row taller; the item's own size is said beside it.
+TEST_F(InfoCommand, TheFrameSizeIsTheFramesAndTheItemsOwnIsSaid) {
+  const std::string project = folder.Write("ntsc.splx", R"({"application": "Splica", "sources": [
+      {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "name": "NTSC", "duration": 1, "frameRate": "30000/1001",
+       "frame": {"width": 720, "height": 487}, "fieldType": 1},
+      {"id": "9a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d", "name": "Even", "duration": 1,
+       "frame": {"width": 720, "height": 486}, "fieldType": 2}]})");
+  const RunResult text = RunHost("info " + project);
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("  frame size          720 x 488 (the item's is 720 x 487; an interlaced frame has an even "
+                          "number of rows)\n"),
+            std::string::npos)
+      << text.out;
+  const nlohmann::json json = InfoJSON(project);
+  EXPECT_EQ(json["width"], 720);
+  EXPECT_EQ(json["height"], 488);
+  EXPECT_EQ(json["itemHeight"], 487);
+  const RunResult frames = RunHost("frames " + project + " --frames 0 --out " + folder.Quoted("ntsc"));
+  ASSERT_EQ(frames.status, 0) << frames.err;
+  EXPECT_NE(frames.out.find("(720x488)"), std::string::npos) << frames.out;
+
+  const nlohmann::json even = InfoJSON(project + " --source Even");
+  EXPECT_EQ(even["height"], 486);
+  EXPECT_EQ(even["itemHeight"], 486);
+  const RunResult evenText = RunHost("info " + project + " --source Even");
+  EXPECT_NE(evenText.out.find("  frame size          720 x 486\n"), std::string::npos) << evenText.out;
+}
+
 TEST_F(InfoCommand, OpensEveryBundledExample) {
   const struct {
     const char* file;
