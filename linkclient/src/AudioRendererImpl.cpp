@@ -54,4 +54,9 @@ void AudioRendererImpl::RenderAudio(RenderCallback callback, nuvcore::utility::G
                });
 }
 
+void AudioRendererImpl::ContinueFrom(std::int64_t frame) {
+  std::lock_guard lock(mResume->mutex);
+  mResume->from = frame;
+}
+
 }  // namespace veyra

@@ -17,6 +17,7 @@ class AudioRendererImpl : public AudioRenderer {
  public:
   AudioRendererImpl(std::shared_ptr<Connection> connection, std::uint64_t handle) : mRemote(std::move(connection), handle) {}
   void RenderAudio(RenderCallback callback, nuvcore::utility::Guid requestID) override;
+  void ContinueFrom(std::int64_t frame) override;
 
  private:
   // Shared with the completions, which may run after the renderer is gone.

@@ -35,7 +35,7 @@ class ClientSink : public wire::MessageSink {
   }
   void Fail(const std::string& reason) override {
     TraceFailure("the connection to the render server broke: " + reason);
-    if (const auto connection = mConnection.lock()) connection->Close(kConnectionStatus_TransportFailed);
+    if (const auto connection = mConnection.lock()) connection->Close(kConnectionStatus_ServerLost, reason);
   }
 
  private:
@@ -136,9 +136,10 @@ std::uint64_t Connection::Call(Operation operation, std::uint64_t owner, std::st
   {
     std::unique_lock lock(mMutex);
     if (mClosedStatus != kConnectionStatus_Success) {
-      const ConnectionStatus status = mClosedStatus;
+      Answer answer = Answer::Failure(mClosedStatus);
+      answer.message = mClosedReason;
       lock.unlock();
-      Post(std::move(done), Answer::Failure(status));
+      Post(std::move(done), std::move(answer));
       return 0;
     }
     callID = mNextCall++;
@@ -159,8 +160,11 @@ std::uint64_t Connection::Call(Operation operation, std::uint64_t owner, std::st
     answer.message = nuvcore::utility::ToUTF16(reason);
     Complete(callID, std::move(answer));
   } catch (const std::exception& error) {
-    TraceFailure(std::string("sending ") + std::string(op) + " failed: " + error.what());
-    Complete(callID, Answer::Failure(kConnectionStatus_TransportFailed));
+    // The link itself broke (its socket, or the engine went): every call on it would
+    // fail the same way, so the connection ends now rather than when its reader sees it.
+    const std::string reason = std::string("sending ") + std::string(op) + " failed: " + error.what();
+    TraceFailure(reason);
+    Close(kConnectionStatus_ServerLost, reason);
   }
   return callID;
 }
@@ -215,20 +219,31 @@ bool Connection::IsClosed() const {
   return mClosedStatus != kConnectionStatus_Success;
 }
 
-void Connection::Close(ConnectionStatus status) {
+bool Connection::IsServerLost() const {
+  std::lock_guard lock(mMutex);
+  return mClosedStatus == kConnectionStatus_ServerLost;
+}
+
+void Connection::Close(ConnectionStatus status, const std::string& reason) {
   std::map<std::uint64_t, Pending> pending;
   Transport* transport = nullptr;
+  const nuvcore::utility::UTF16String text = nuvcore::utility::ToUTF16(reason);
   {
     std::lock_guard lock(mMutex);
     if (mClosedStatus != kConnectionStatus_Success) return;
     mClosedStatus = status;
+    mClosedReason = text;
     pending.swap(mPending);
     mProgress.clear();
     mOrderedAnswers.clear();
     transport = mTransport.get();
   }
   if (transport) transport->Close();
-  for (auto& [id, call] : pending) Post(std::move(call.done), Answer::Failure(status));
+  for (auto& [id, call] : pending) {
+    Answer answer = Answer::Failure(status);
+    answer.message = text;
+    Post(std::move(call.done), std::move(answer));
+  }
 }
 
 bool Connection::ReleaseParked(std::uint64_t callID) {

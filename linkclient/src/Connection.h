@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "Answer.h"
@@ -46,10 +47,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Ends every waiting call of an owner with `status`.
   void FailOwner(std::uint64_t owner, ConnectionStatus status);
   // Ends every waiting call with `status`, closes the transport; later calls answer
-  // `status` at once.
-  void Close(ConnectionStatus status);
+  // `status` at once. `reason`, when given, is every such answer's failure text.
+  void Close(ConnectionStatus status, const std::string& reason = {});
   // True once Close has run: every later call answers at once. Any thread.
   bool IsClosed() const;
+  // True once the connection was closed because the server went (its link broke):
+  // kConnectionStatus_ServerLost. Any thread.
+  bool IsServerLost() const;
   // Gives back what a successful answer holds on the server (its object handle), for
   // an answer nobody will use. Any thread.
   void Discard(const Answer& answer);
@@ -88,6 +92,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::uint64_t mNextCall = 1;
   std::uint64_t mNextOwner = 1;
   ConnectionStatus mClosedStatus = kConnectionStatus_Success;
+  nuvcore::utility::UTF16String mClosedReason;
   std::unique_ptr<Transport> mTransport;
   BlockMap mBlocks;
   // Tells the server to give back its idle blocks when the host lets go of its cached frames.

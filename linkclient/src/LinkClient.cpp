@@ -84,6 +84,8 @@ std::string LinkClient::TransportSettingError() { return veyra::TransportSetting
 
 int LinkClient::ServerProcessID() { return static_cast<int>(SpawnedServerProcess()); }
 
+void LinkClient::SetRestartLimits(const RestartLimits& limits) { SetSpawnedServerRestartLimits(limits); }
+
 std::string LinkClient::LastConnectionError() { return GetRegistry().LastFailure(); }
 
 std::string LinkClient::CallFailureReason() { return FailureReasonScope::Current(); }

@@ -23,4 +23,6 @@ void NoticeServerLost(const std::string& path) { SpawnedServer::Instance().Notic
 
 pid_t SpawnedServerProcess() { return SpawnedServer::Instance().ProcessID(); }
 
+void SetSpawnedServerRestartLimits(const RestartLimits& limits) { SpawnedServer::Instance().SetRestartLimits(limits); }
+
 }  // namespace veyra

@@ -5,6 +5,8 @@
 #include <string>
 #include <sys/types.h>
 
+#include "veyra/LinkClient.h"
+
 namespace veyra {
 
 // Makes the process-wide state of the transports (the in-process engine's slot, the
@@ -19,5 +21,7 @@ void ShutdownServers();
 void NoticeServerLost(const std::string& path);
 // The spawned server's process id, or 0 when none runs.
 pid_t SpawnedServerProcess();
+// The limits on restarting a spawned server that keeps dying.
+void SetSpawnedServerRestartLimits(const RestartLimits& limits);
 
 }  // namespace veyra

@@ -191,6 +191,11 @@ bool SocketLink::Ending() const {
   return mEnding;
 }
 
+bool SocketLink::LostByPeer() const {
+  std::lock_guard lock(mMutex);
+  return mLostByPeer;
+}
+
 void SocketLink::Join() {
   std::lock_guard lock(mJoinMutex);
   for (std::thread& reader : mReaders)
@@ -292,6 +297,7 @@ void SocketLink::EndReading(const std::string& reason) {
     std::lock_guard lock(mMutex);
     byPeer = !mEnding;
     mEnding = true;
+    mLostByPeer = byPeer;
     open.swap(mSinks);
   }
   mSocket.Shutdown();

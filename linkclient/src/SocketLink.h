@@ -55,6 +55,8 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
   void Join();
   // Whether the link takes no new channels (its reader ends or has ended).
   bool Ending() const;
+  // Whether the link ended because the server closed it or died, not by this side.
+  bool LostByPeer() const;
   const std::string& Path() const { return mPath; }
 
  private:
@@ -83,6 +85,7 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
   // Set once the link takes no new channels: its last channel closed, it was shut
   // down, or the reader ended.
   bool mEnding = false;
+  bool mLostByPeer = false;
   std::mutex mJoinMutex;
   std::thread mReaders[2];
   // The turn at reading: whether a thread reads, how many stand by, and whether the

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "SocketLink.h"
+#include "nuvcore/debug/Trace.h"
 
 namespace veyra {
 
@@ -18,6 +19,7 @@ std::vector<std::shared_ptr<SocketLink>> SocketLinks::TakeEndingLocked() {
       ++it;
       continue;
     }
+    if ((*it)->LostByPeer() && mTraced.count((*it)->Path()) != 0) mLost.insert((*it)->Path());
     ending.push_back(std::move(*it));
     it = mLinks.erase(it);
   }
@@ -55,20 +57,31 @@ std::shared_ptr<SocketLink> SocketLinks::LinkTo(const std::string& path) {
   } catch (const std::exception& error) {
     failure = error.what();
   }
+  bool again = false;
   {
     std::lock_guard lock(mMutex);
     mConnecting.erase(path);
     connecting->done = true;
     connecting->link = link;
     connecting->failure = failure;
-    if (link) mLinks.push_back(link);
+    if (link) {
+      mLinks.push_back(link);
+      again = mLost.erase(path) != 0;
+    }
   }
   mConnected.notify_all();
+  if (again && nuvcore::debug::TraceEnabled("VeyraLink", 0, true))
+    nuvcore::debug::Trace("<VeyraLink> <0> the link to the render server at " + path + " had broken; a new link was made\r\n");
   if (!link) throw std::runtime_error(failure);
   return link;
 }
 
-std::unique_ptr<Transport> SocketLinks::OpenChannel(const std::string& path, std::shared_ptr<wire::MessageSink> sink) {
+std::unique_ptr<Transport> SocketLinks::OpenChannel(const std::string& path, std::shared_ptr<wire::MessageSink> sink,
+                                                    bool traceRelink) {
+  if (traceRelink) {
+    std::lock_guard lock(mMutex);
+    mTraced.insert(path);
+  }
   // A link whose socket broke before its reader saw it ends, and the next try makes a
   // new one; a second break in a row is the answer.
   for (int attempt = 0; attempt < 2; ++attempt) {

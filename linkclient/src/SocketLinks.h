@@ -7,10 +7,13 @@
 // No lock is held while a link connects and greets its server (which may take up to
 // the hello's limit) or while a channel's opening is sent: openings for other servers
 // go on meanwhile, and openings for the same server wait for that one link and share it.
+// A link made to a server whose earlier link it ended (it died or was restarted) is
+// traced at level 0 ("... a new link was made"), so that a host can tell its user.
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,8 +31,10 @@ class SocketLinks {
   SocketLinks& operator=(const SocketLinks&) = delete;
 
   // A channel to the server at `path`, on its live link or a new one. Throws
-  // std::runtime_error with the reason when the server cannot be reached.
-  std::unique_ptr<Transport> OpenChannel(const std::string& path, std::shared_ptr<wire::MessageSink> sink);
+  // std::runtime_error with the reason when the server cannot be reached. With
+  // traceRelink, a link made after the server ended the last one is traced.
+  std::unique_ptr<Transport> OpenChannel(const std::string& path, std::shared_ptr<wire::MessageSink> sink,
+                                         bool traceRelink = false);
   // Ends every link and joins its reader; every channel still open fails.
   void CloseAll();
 
@@ -53,6 +58,10 @@ class SocketLinks {
   std::condition_variable mConnected;
   std::vector<std::shared_ptr<SocketLink>> mLinks;
   std::map<std::string, std::shared_ptr<Connecting>> mConnecting;
+  // The paths whose relinks are traced, and those of them whose link the server ended
+  // (the next link made to one is traced as made again).
+  std::set<std::string> mTraced;
+  std::set<std::string> mLost;
 };
 
 }  // namespace veyra

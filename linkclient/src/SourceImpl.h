@@ -39,6 +39,7 @@ class SourceImpl : public Source {
   float GetAlphaMatteColorG() const override { return mDescription.alphaMatte[1]; }
   float GetAlphaMatteColorB() const override { return mDescription.alphaMatte[2]; }
   bool IsConnected() const override { return !mRemote.GetConnection()->IsClosed(); }
+  bool IsLinkLost() const override { return mRemote.GetConnection()->IsServerLost(); }
   nuvcore::filesupport::File GetParentProjectFile() const override {
     return nuvcore::filesupport::File(mDescription.parentProjectPath);
   }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include "LibraryLocation.h"
 #include "linkwire/SocketPlace.h"
 #include "linkwire/SpinWait.h"
+#include "nuvcore/debug/Trace.h"
 
 extern char** environ;
 
@@ -32,6 +34,27 @@ std::string ServerProgram() {
 }
 
 std::string ErrnoText(int error) { return std::strerror(error); }
+
+void TraceLine(const std::string& text) {
+  if (nuvcore::debug::TraceEnabled("VeyraLink", 0, true)) nuvcore::debug::Trace("<VeyraLink> <0> " + text + "\r\n");
+}
+
+std::string Seconds(std::chrono::steady_clock::duration span) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(span).count());
+  return text;
+}
+
+// How a reaped server ended: "was killed by signal 9 (Killed)", "exited with status 1".
+std::string HowItEnded(int status) {
+  if (WIFSIGNALED(status)) {
+    const int signal = WTERMSIG(status);
+    const char* name = ::strsignal(signal);
+    return "was killed by signal " + std::to_string(signal) + (name ? std::string(" (") + name + ")" : std::string());
+  }
+  if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
+  return "ended";
+}
 
 // Reads the server's first line on the ready pipe: "ready", "error: …", or nothing (it died).
 std::string ReadyLine(int descriptor) {
@@ -65,8 +88,42 @@ bool SpawnedServer::RunningLocked() {
   int status = 0;
   const pid_t reaped = ::waitpid(mPid, &status, WNOHANG);
   if (reaped == 0) return true;
+  if (reaped == mPid) {
+    const auto lived = std::chrono::steady_clock::now() - mStartedAt;
+    mUnreplacedDeath = "process " + std::to_string(mPid) + " " + HowItEnded(status) + ", " + Seconds(lived) + " after it started";
+    RecordDeathLocked(HowItEnded(status) + ", " + Seconds(lived) + " after it started", lived);
+  }
   ForgetLocked();
   return false;
+}
+
+void SpawnedServer::RecordDeathLocked(std::string what, std::chrono::steady_clock::duration lived) {
+  const auto now = std::chrono::steady_clock::now();
+  mDeaths.push_back(Death{now, std::move(what)});
+  while (!mDeaths.empty() && now - mDeaths.front().when > mLimits.window) mDeaths.pop_front();
+  // A server that lived through the window ends the run of deaths before it.
+  if (lived >= mLimits.window) mLoopDeaths = 0;
+  ++mLoopDeaths;
+  const bool probationFailed = std::exchange(mOnProbation, false) && lived < mLimits.window;
+  if (!probationFailed && static_cast<int>(mDeaths.size()) < mLimits.deaths) return;
+  mBackoffReason = "the render server died " + std::to_string(mLoopDeaths) + " times " +
+                   (probationFailed ? "in a row, the last soon after it was started again after a pause"
+                                    : "within " + Seconds(mLimits.window)) +
+                   " (the last " + mDeaths.back().what + "), so it is not started again for " + Seconds(mLimits.backoff);
+  mBackoffUntil = now + mLimits.backoff;
+  mOnProbation = true;
+  mDeaths.clear();
+  TraceLine(mBackoffReason);
+}
+
+std::string SpawnedServer::BackoffLocked(std::chrono::steady_clock::time_point now) const {
+  if (now >= mBackoffUntil) return {};
+  return mBackoffReason + " (" + Seconds(mBackoffUntil - now) + " left)";
+}
+
+void SpawnedServer::SetRestartLimits(const RestartLimits& limits) {
+  std::lock_guard lock(mMutex);
+  mLimits = limits;
 }
 
 void SpawnedServer::ForgetLocked() {
@@ -79,7 +136,19 @@ void SpawnedServer::ForgetLocked() {
 
 std::string SpawnedServer::Ensure() {
   std::lock_guard lock(mMutex);
-  if (!RunningLocked()) StartLocked();
+  if (RunningLocked()) return mPath;
+  if (const std::string refused = BackoffLocked(std::chrono::steady_clock::now()); !refused.empty())
+    throw std::runtime_error(refused);
+  try {
+    StartLocked();
+  } catch (const std::exception& error) {
+    // A server that cannot even start counts as one that died at once.
+    RecordDeathLocked(error.what(), {});
+    throw;
+  }
+  if (!mUnreplacedDeath.empty())
+    TraceLine("the render server was restarted: " + std::exchange(mUnreplacedDeath, {}) + "; the new one is process " +
+              std::to_string(mPid));
   return mPath;
 }
 
@@ -156,10 +225,17 @@ void SpawnedServer::StartLocked() {
   mPid = pid;
   mPath = path;
   mLifeline = std::move(lifelineWrite);
+  mStartedAt = std::chrono::steady_clock::now();
 }
 
 void SpawnedServer::Stop() {
   std::lock_guard lock(mMutex);
+  // A server stopped on purpose: the next one starts afresh.
+  mDeaths.clear();
+  mUnreplacedDeath.clear();
+  mBackoffUntil = {};
+  mOnProbation = false;
+  mLoopDeaths = 0;
   if (mPid <= 0) return;
   // Closing the lifeline asks it to stop; a server that lingers is killed.
   mLifeline.Reset();

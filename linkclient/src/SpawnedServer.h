@@ -4,11 +4,21 @@
 // server watches a lifeline pipe, so it ends when this process does; Stop ends it
 // at once. When it died, the next Ensure starts a new one and removes what the dead
 // one left (its socket), as soon as a link sees it gone. Thread-safe.
+//
+// A server that keeps dying is not started for ever: after RestartLimits::deaths deaths
+// within RestartLimits::window (3 within 10 s), Ensure refuses at once, naming the
+// deaths, for RestartLimits::backoff (30 s); then one server is started again, and
+// when that one too dies within the window, the back-off begins anew. A start that
+// replaces a dead server is traced at level 0 ("the render server was restarted: ..."),
+// so that a host can tell its user. Stop forgets the deaths.
+#include <chrono>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
 
 #include "linkwire/UniqueFd.h"
+#include "veyra/LinkClient.h"
 
 namespace veyra {
 
@@ -32,13 +42,25 @@ class SpawnedServer {
   void Stop();
   // The running server's process id, or 0.
   pid_t ProcessID();
+  // How deaths stop restarts (LinkClient::SetRestartLimits); the next death counts by them.
+  void SetRestartLimits(const RestartLimits& limits);
 
  private:
+  struct Death {
+    std::chrono::steady_clock::time_point when;
+    std::string what;  // "was killed by signal 9 (Killed), 2.1 s after it started"
+  };
+
   SpawnedServer() = default;
   // Reaps a server that died; answers whether one runs.
   bool RunningLocked();
   void StartLocked();
   void ForgetLocked();
+  // Counts a death (`what` happened `lived` after the start; a failed start is one),
+  // and begins a back-off when it makes too many.
+  void RecordDeathLocked(std::string what, std::chrono::steady_clock::duration lived);
+  // Why no server is started now, naming the deaths; empty when one may be.
+  std::string BackoffLocked(std::chrono::steady_clock::time_point now) const;
   // WaitGone for the server at `path` only (any server when empty).
   bool WaitGoneAt(const std::string& path);
 
@@ -47,6 +69,19 @@ class SpawnedServer {
   std::string mPath;
   wire::UniqueFd mLifeline;
   unsigned mStarts = 0;
+  std::chrono::steady_clock::time_point mStartedAt;
+  RestartLimits mLimits;
+  // The deaths within the window, oldest first; the last death not yet followed by a
+  // start (traced with that start).
+  std::deque<Death> mDeaths;
+  std::string mUnreplacedDeath;
+  // While now is before it, Ensure refuses with mBackoffReason. After a back-off the next
+  // server is on probation: dying within the window begins the next back-off at once.
+  std::chrono::steady_clock::time_point mBackoffUntil;
+  std::string mBackoffReason;
+  bool mOnProbation = false;
+  // Deaths since the last server that lived through the window.
+  int mLoopDeaths = 0;
 };
 
 }  // namespace veyra

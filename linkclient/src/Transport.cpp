@@ -46,7 +46,7 @@ std::unique_ptr<Transport> OpenTransport(std::shared_ptr<wire::MessageSink> toCl
   if (const std::string error = TransportSettingError(name); !error.empty()) throw std::runtime_error(error);
   if (name == "inproc") return InProcessTransport::Open(std::move(toClient));
   if (name == "spawn") return OpenSpawned(std::move(toClient));
-  return SocketLinks::Instance().OpenChannel(name.substr(kSocketPrefix.size()), std::move(toClient));
+  return SocketLinks::Instance().OpenChannel(name.substr(kSocketPrefix.size()), std::move(toClient), true);
 }
 
 }  // namespace veyra

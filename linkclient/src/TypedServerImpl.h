@@ -12,6 +12,7 @@
 
 #include "CallAccounting.h"
 #include "CallbackThreads.h"
+#include "FailureReasonScope.h"
 #include "Completions.h"
 #include "RemoteObject.h"
 #include "ServerImpl.h"
@@ -51,14 +52,19 @@ class TypedServerImpl : public Base, public boost::enable_shared_from_this<Typed
   const char* mApplication;
 };
 
-// Answers a call that cannot reach any server (no connection), on a link-client thread.
-inline void AnswerWithoutServer(Operation operation, Completion done, ConnectionStatus status) {
+// Answers a call that cannot reach any server (no connection), on a link-client thread,
+// with `reason` as the failure's text (LinkClient::CallFailureReason in the callback).
+inline void AnswerWithoutServer(Operation operation, Completion done, ConnectionStatus status,
+                                const std::string& reason = {}) {
   CountCall(operation, {});
-  CallbackThreads().Post([done = std::move(done), status] {
+  Answer answer = Answer::Failure(status);
+  answer.message = nuvcore::utility::ToUTF16(reason);
+  CallbackThreads().Post([done = std::move(done), answer = std::move(answer)]() mutable {
     struct Done {
       ~Done() { CountCallbackDone(); }
     } counted;
-    done(Answer::Failure(status));
+    const FailureReasonScope scope(answer);
+    done(std::move(answer));
   });
 }
 
@@ -77,7 +83,7 @@ void CreateTypedServer(const char* application, boost::function<void(ConnectionS
   } catch (const std::exception& error) {
     TraceLinkFailure(std::string("cannot reach the ") + application + " render server: " + error.what());
     AnswerWithoutServer(Operation::CreateVeyraServer, ObjectCompletion<Public>(std::move(callback), {}, make),
-                        kConnectionStatus_TransportFailed);
+                        kConnectionStatus_TransportFailed, error.what());
     return;
   }
   const ns::Variant body = ns::MakeObject();

@@ -115,7 +115,7 @@ TEST_F(RogueServerTest, AReplyThatStallsOrCostsTooMuchFailsTheWaitingCall) {
     const RogueServer server(UniqueSocketPath("reply"), Answering(c.answer));
     const LinkSetting link("socket:" + server.Path());
     TraceLines trace;
-    EXPECT_EQ(CreateStatus(), veyra::kConnectionStatus_TransportFailed);
+    EXPECT_EQ(CreateStatus(), veyra::kConnectionStatus_ServerLost);
     EXPECT_TRUE(trace.Has(c.trace)) << trace.Text();
   }
 }
@@ -147,7 +147,7 @@ TEST_F(RogueServerTest, AnAnnouncedFrameCostsOnlyTheBytesThatCame) {
   EXPECT_LT(grown, std::size_t(16) << 20) << grown << " bytes for a frame of which 1 MiB came";
   const auto answer = probe.WaitAtMost(20s);
   ASSERT_TRUE(answer);
-  EXPECT_EQ(std::get<0>(*answer), veyra::kConnectionStatus_TransportFailed);
+  EXPECT_EQ(std::get<0>(*answer), veyra::kConnectionStatus_ServerLost);
 }
 
 // A server that never finishes its hello holds up the openings of its own clients

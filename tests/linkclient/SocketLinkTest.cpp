@@ -573,7 +573,7 @@ TEST_F(SocketLinkTest, BrokenFramesFromAServerFailTheWaitingCall) {
     const LinkSetting link("socket:" + path);
     TraceLines trace;
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(CreateStatus(), veyra::kConnectionStatus_TransportFailed);
+    EXPECT_EQ(CreateStatus(), veyra::kConnectionStatus_ServerLost);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     if (!c.reason.empty()) {
       EXPECT_NE(trace.Text().find(c.reason), std::string::npos) << trace.Text();
@@ -649,7 +649,7 @@ TEST_F(SocketLinkTest, AChannelTheServerClosesFailsOnlyItsOwnCalls) {
   first->Connect(closed.Callback(), -1);
   const auto closedAnswer = closed.WaitAtMost(5s);
   ASSERT_TRUE(closedAnswer) << "a call on the closed channel was never answered";
-  EXPECT_EQ(std::get<0>(*closedAnswer), veyra::kConnectionStatus_TransportFailed);
+  EXPECT_EQ(std::get<0>(*closedAnswer), veyra::kConnectionStatus_ServerLost);
   EXPECT_NE(trace.Text().find("it is told to"), std::string::npos) << trace.Text();
   Probe<ConnectionStatus, boost::shared_ptr<veyra::Server>> open;
   second->Connect(open.Callback(), -1);
@@ -662,7 +662,7 @@ TEST_F(SocketLinkTest, AChannelTheServerClosesFailsOnlyItsOwnCalls) {
   first->Connect(late.Callback(), -1);
   const auto lateAnswer = late.WaitAtMost(5s);
   ASSERT_TRUE(lateAnswer);
-  EXPECT_EQ(std::get<0>(*lateAnswer), veyra::kConnectionStatus_TransportFailed);
+  EXPECT_EQ(std::get<0>(*lateAnswer), veyra::kConnectionStatus_ServerLost);
 }
 
 // The server killed while calls wait: every one answers a failure within a second,
@@ -706,15 +706,15 @@ TEST_F(SocketLinkTest, AKilledServerFailsEveryWaitingCallAndIsReplaced) {
     const auto soundAnswer = sound->WaitAtMost(2s);
     EXPECT_LT(std::chrono::steady_clock::now() - killed, 1s) << "the calls took longer than a second to fail";
     ASSERT_TRUE(frameAnswer && requestAnswer && soundAnswer) << "a waiting call was never answered";
-    EXPECT_EQ(std::get<2>(*frameAnswer), veyra::kConnectionStatus_TransportFailed);
-    EXPECT_EQ(std::get<0>(*requestAnswer), veyra::kConnectionStatus_TransportFailed);
-    EXPECT_EQ(std::get<2>(*soundAnswer), veyra::kConnectionStatus_TransportFailed);
+    EXPECT_EQ(std::get<2>(*frameAnswer), veyra::kConnectionStatus_ServerLost);
+    EXPECT_EQ(std::get<0>(*requestAnswer), veyra::kConnectionStatus_ServerLost);
+    EXPECT_EQ(std::get<2>(*soundAnswer), veyra::kConnectionStatus_ServerLost);
     EXPECT_EQ(requestReply->Count(), 0);
     EXPECT_EQ(FrameIndexOf(kept), 24u) << "a frame the host holds stays valid after the server died";
 
     // Later calls on the old objects fail at once.
     auto [lateID, late, lateStatus] = Render(*renderer, nuvmediatypes::RatioTime(3), 2s);
-    EXPECT_EQ(lateStatus, veyra::kConnectionStatus_TransportFailed);
+    EXPECT_EQ(lateStatus, veyra::kConnectionStatus_ServerLost);
     // The death, once seen, removes the dead server's socket without a new CreateVeyraServer.
     const auto seen = std::chrono::steady_clock::now();
     while (!SpawnedSockets().empty() && std::chrono::steady_clock::now() - seen < 10s) std::this_thread::sleep_for(5ms);
@@ -760,7 +760,7 @@ TEST_F(SocketLinkTest, AServerKilledDuringAnOpeningFailsIt) {
   const auto answer = opening->WaitAtMost(2s);
   EXPECT_LT(std::chrono::steady_clock::now() - killed, 1s);
   ASSERT_TRUE(answer) << "the opening was never answered";
-  EXPECT_EQ(std::get<0>(*answer), veyra::kConnectionStatus_TransportFailed);
+  EXPECT_EQ(std::get<0>(*answer), veyra::kConnectionStatus_ServerLost);
   // The fault was used up by the dead server's store; the new server reads the file afresh.
   const auto reopened = ConnectServer<veyra::SplicaServer>();
   ASSERT_TRUE(reopened);

@@ -6,9 +6,20 @@
 // PATH) or "inproc" (the engine on its own threads in this process, for unit tests).
 // docs/link-protocol.md describes the wire. Callbacks run on a small pool of
 // link-client threads that grows when callbacks block.
+#include <chrono>
 #include <string>
 
 namespace veyra {
+
+// When the spawn transport stops starting a server that keeps dying: after `deaths`
+// deaths within `window`, starting one is refused at once for `backoff`, with a reason
+// naming the deaths; then one server is started again, and when that one dies within
+// `window` too, the next back-off begins at once.
+struct RestartLimits {
+  int deaths = 3;
+  std::chrono::milliseconds window{10'000};
+  std::chrono::milliseconds backoff{30'000};
+};
 
 class LinkClient {
  public:
@@ -29,6 +40,9 @@ class LinkClient {
   // The process id of the server the spawn transport started, or 0 when none runs
   // (for tests and tools that watch the server). Any thread.
   static int ServerProcessID();
+  // Replaces the limits on restarting a spawned server that keeps dying (the defaults
+  // of RestartLimits unless set). Any thread.
+  static void SetRestartLimits(const RestartLimits& limits);
   // Why the last attempt to reach a render server failed (the server program could not
   // be started or did not get ready, nothing listens at the socket...); empty when the
   // last attempt succeeded or none was made. Lets a host name the cause of a failed

@@ -72,6 +72,11 @@ class Source {
   // the server's process died): every call on it then fails at once, and only the
   // project opened again reaches a server. Never blocks. Any thread.
   virtual bool IsConnected() const { return true; }
+  // True once that connection ended because the render server went away (its process
+  // died, it closed the connection, its socket broke): calls on the source answer
+  // kConnectionStatus_ServerLost, and opening the item again reaches a server again.
+  // False while connected, and after LinkClient::Shutdown. Never blocks. Any thread.
+  virtual bool IsLinkLost() const { return false; }
 
   // A renderer for the options. Any thread.
   virtual void GetVideoRenderer(VideoRendererCallback callback, const VideoRenderOptions& options) = 0;

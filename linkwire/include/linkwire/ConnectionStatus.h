@@ -29,5 +29,10 @@ inline constexpr ConnectionStatus kConnectionStatus_TransportFailed = -8;
 // resource: descriptors (EMFILE, ENFILE) or memory and mappings (ENOMEM). The call may
 // succeed once the caller gives back blocks it holds (cached frames).
 inline constexpr ConnectionStatus kConnectionStatus_OutOfResources = -9;
+// The link to the render server broke while the call waited, or before it was made:
+// the server's process died, it closed the connection, or its socket broke. Every
+// later call on objects made over that link answers this at once; opening the item
+// again reaches a server again (a new one, when the link client starts it).
+inline constexpr ConnectionStatus kConnectionStatus_ServerLost = -10;
 
 }  // namespace veyra
