@@ -30,65 +30,70 @@ int WhyDescriptorsWereLost(int socket) {
 
 }  // namespace
 
-void FramedSocket::Send(const Message& message, std::uint64_t channel) {
-  const std::string text = EncodeMessage(message);
-  if (text.size() > mLimits.sendTextBytes)
-    throw EncodeError("link message " + message.op + ": " + std::to_string(text.size()) + " bytes exceed the frame limit of " +
+FramedSocket::Outgoing FramedSocket::Encode(const Message& message, std::uint64_t channel) const {
+  Outgoing frame;
+  frame.text = EncodeMessage(message);
+  if (frame.text.size() > mLimits.sendTextBytes)
+    throw EncodeError("link message " + message.op + ": " + std::to_string(frame.text.size()) + " bytes exceed the frame limit of " +
                       std::to_string(mLimits.sendTextBytes));
   if (message.descriptors.size() > kMaxFrameDescriptors)
     throw EncodeError("link message " + message.op + ": more descriptors than a frame carries");
-  FrameHeader header;
-  header.textBytes = static_cast<std::uint32_t>(text.size());
-  header.descriptorCount = static_cast<std::uint32_t>(message.descriptors.size());
-  header.channel = channel;
+  frame.header.textBytes = static_cast<std::uint32_t>(frame.text.size());
+  frame.header.descriptorCount = static_cast<std::uint32_t>(message.descriptors.size());
+  frame.header.channel = channel;
+  frame.descriptors = message.descriptors;
+  return frame;
+}
 
-  iovec parts[2] = {{&header, sizeof header}, {const_cast<char*>(text.data()), text.size()}};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxFrameDescriptors)] = {};
+std::size_t FramedSocket::SendSome(const Outgoing& frame, std::size_t offset) {
+  iovec parts[2] = {{const_cast<FrameHeader*>(&frame.header), sizeof frame.header},
+                    {const_cast<char*>(frame.text.data()), frame.text.size()}};
   msghdr msg{};
   msg.msg_iov = parts;
   msg.msg_iovlen = 2;
-  if (!message.descriptors.empty()) {
-    const std::size_t bytes = sizeof(int) * message.descriptors.size();
+  // Past the header, or into the text: the parts start where the frame stands.
+  if (offset >= sizeof frame.header) {
+    msg.msg_iov = &parts[1];
+    msg.msg_iovlen = 1;
+    parts[1].iov_base = const_cast<char*>(frame.text.data()) + (offset - sizeof frame.header);
+    parts[1].iov_len = frame.text.size() - (offset - sizeof frame.header);
+  } else {
+    parts[0].iov_base = reinterpret_cast<char*>(const_cast<FrameHeader*>(&frame.header)) + offset;
+    parts[0].iov_len = sizeof frame.header - offset;
+  }
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxFrameDescriptors)] = {};
+  if (offset == 0 && !frame.descriptors.empty()) {
+    const std::size_t bytes = sizeof(int) * frame.descriptors.size();
     msg.msg_control = control;
     msg.msg_controllen = CMSG_SPACE(bytes);
     cmsghdr* cmsg = CMSG_FIRSTHDR(&msg);
     cmsg->cmsg_level = SOL_SOCKET;
     cmsg->cmsg_type = SCM_RIGHTS;
     cmsg->cmsg_len = CMSG_LEN(bytes);
-    std::memcpy(CMSG_DATA(cmsg), message.descriptors.data(), bytes);
+    std::memcpy(CMSG_DATA(cmsg), frame.descriptors.data(), bytes);
   }
+  for (;;) {
+    const ssize_t sent = ::sendmsg(mSocket.Get(), &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent >= 0) return static_cast<std::size_t>(sent);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    throw FramedSocketError("sending a link frame failed: " + ErrnoText(errno));
+  }
+}
+
+void FramedSocket::Send(const Message& message, std::uint64_t channel) {
+  const Outgoing frame = Encode(message, channel);
   std::lock_guard lock(mSendMutex);
   // A peer that has not taken the whole frame within the frame's time limit is not
   // reading: the connection ends rather than hold this thread (and every sender
   // behind it).
   const auto by = Clock::now() + mLimits.frameTime;
-  std::size_t left = sizeof header + text.size();
-  while (left > 0) {
-    const ssize_t sent = ::sendmsg(mSocket.Get(), &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        if (WaitWritable(by)) continue;
-        Shutdown();
-        throw FramedSocketTimeout("the peer did not take a whole link frame within " + std::to_string(mLimits.frameTime.count()) + " ms");
-      }
-      throw FramedSocketError("sending a link frame failed: " + ErrnoText(errno));
-    }
-    left -= static_cast<std::size_t>(sent);
-    // The descriptors went with the first byte; the rest is plain bytes.
-    msg.msg_control = nullptr;
-    msg.msg_controllen = 0;
-    auto done = static_cast<std::size_t>(sent);
-    while (done > 0 && msg.msg_iovlen > 0) {
-      const std::size_t step = std::min(done, msg.msg_iov->iov_len);
-      msg.msg_iov->iov_base = static_cast<char*>(msg.msg_iov->iov_base) + step;
-      msg.msg_iov->iov_len -= step;
-      done -= step;
-      if (msg.msg_iov->iov_len == 0) {
-        ++msg.msg_iov;
-        --msg.msg_iovlen;
-      }
-    }
+  for (std::size_t sent = 0; sent < frame.Size();) {
+    const std::size_t now = SendSome(frame, sent);
+    sent += now;
+    if (now > 0 || sent == frame.Size() || WaitWritable(by)) continue;
+    Shutdown();
+    throw FramedSocketTimeout("the peer did not take a whole link frame within " + std::to_string(mLimits.frameTime.count()) + " ms");
   }
 }
 

@@ -307,10 +307,18 @@ void EngineConnection::SendReply(std::uint64_t callID, CallReply reply) {
     TraceFailure(std::string(wire::kWarningPrefix) + warnings.back());  // the same line as a failure's, marked
   }
   std::string reason;
+  std::string failure = "the render server could not encode its reply: ";
+  std::int32_t status = kConnectionStatus_Failed;
   try {
     Send(ReplyMessage(callID, reply.status, error, reply.body, reply.descriptors, warnings));
     reply.loan.Commit();
     return;
+  } catch (const wire::NoRoomError& noRoom) {
+    // A client that leaves many replies unread, or a block that cannot wait with its
+    // reply: the call fails as short of resources, so that the client can back off.
+    reason = wire::MakeValidUTF8(noRoom.what());
+    failure = "the render server has no room for its reply now: ";
+    status = kConnectionStatus_OutOfResources;
   } catch (const wire::EncodeError& encodeError) {
     reason = wire::MakeValidUTF8(encodeError.what());
   } catch (const std::exception& sendError) {
@@ -322,10 +330,10 @@ void EngineConnection::SendReply(std::uint64_t callID, CallReply reply) {
   // Nothing was carried: the call is answered with a failure instead, and what the
   // reply held on this side (a new object, a block) is given back.
   Undo(reply);
-  const std::string failure = "the render server could not encode its reply: " + reason;
+  failure += reason;
   TraceFailure(failure);
   try {
-    Send(ReplyMessage(callID, kConnectionStatus_Failed, failure, nullptr, {}));
+    Send(ReplyMessage(callID, status, failure, nullptr, {}));
     return;
   } catch (const std::exception& sendError) {
     reason = wire::MakeValidUTF8(sendError.what());

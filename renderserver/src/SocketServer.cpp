@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "OutgoingWriter.h"
 #include "SocketListener.h"
 #include "SocketSession.h"
 #include "linkwire/ConnectionStatus.h"
@@ -122,8 +123,8 @@ class SocketServer::Impl {
     if (!uid) refusal = "the peer's credentials cannot be read";
     else if (*uid != ::geteuid())
       refusal = "the peer runs as user " + std::to_string(*uid) + ", this render server serves only user " + std::to_string(::geteuid());
-    auto session = std::make_unique<SocketSession>(std::move(client), engine, std::move(refusal),
-                                                   SessionSettings{options.helloTime, options.socket}, [this] { Wake(); });
+    const SessionSettings settings{options.helloTime, options.socket, {options.unreadReplyBytes, options.unreadReplyTime}};
+    auto session = std::make_unique<SocketSession>(std::move(client), engine, std::move(refusal), settings, writer, [this] { Wake(); });
     try {
       session->Start(options.startThread);
     } catch (const std::exception& error) {
@@ -174,6 +175,8 @@ class SocketServer::Impl {
 
   const std::shared_ptr<wire::ServerEngine> engine;
   SocketServerOptions options;
+  // Sends what the connections' sockets did not take at once.
+  const std::shared_ptr<OutgoingWriter> writer = std::make_shared<OutgoingWriter>();
   wire::UniqueFd listener;
   wire::UniqueFd wake;
   // Closed to make room for refusing a connection at the descriptor limit.

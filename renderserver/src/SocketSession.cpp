@@ -1,5 +1,7 @@
 #include "SocketSession.h"
 
+#include "OutgoingWriter.h"
+
 #include <sys/socket.h>
 
 #include "linkwire/ConnectionStatus.h"
@@ -19,12 +21,12 @@ void TraceFailure(const std::string& text) {
   if (nuvcore::debug::TraceEnabled("VeyraRenderServer", 0, true)) nuvcore::debug::Trace("<VeyraRenderServer> <0> " + text + "\r\n");
 }
 
-// The engine's messages of one channel go out on the socket. A message that cannot be
-// encoded throws EncodeError with nothing sent; a broken socket throws and the engine
-// ends the connection.
+// The engine's messages of one channel go out on the socket's queue. A message that
+// cannot be encoded throws EncodeError with nothing sent, one there is no room for
+// NoRoomError; a broken or cut-off socket throws and the engine ends the connection.
 class ChannelSink : public wire::MessageSink {
  public:
-  ChannelSink(std::shared_ptr<wire::FramedSocket> socket, std::uint64_t channel) : mSocket(std::move(socket)), mChannel(channel) {}
+  ChannelSink(std::shared_ptr<OutgoingQueue> socket, std::uint64_t channel) : mSocket(std::move(socket)), mChannel(channel) {}
   void Deliver(wire::Message message) override { mSocket->Send(message, mChannel); }
   void Fail(const std::string& reason) override {
     // The client fails this channel's calls and closes it; the others go on. When not
@@ -34,13 +36,13 @@ class ChannelSink : public wire::MessageSink {
     ns::AddToObject(body, u8"message", ns::MakeText(std::string_view(wire::MakeValidUTF8(reason))));
     try {
       mSocket->Send(wire::Message{0, std::string(wire::kOpCloseChannel), body, {}}, mChannel);
-    } catch (const std::exception&) {
-      mSocket->Shutdown();
+    } catch (const std::exception& error) {
+      mSocket->CutOff(std::string("the close of a channel could not be sent: ") + error.what());
     }
   }
 
  private:
-  std::shared_ptr<wire::FramedSocket> mSocket;
+  std::shared_ptr<OutgoingQueue> mSocket;
   const std::uint64_t mChannel;
 };
 
@@ -73,12 +75,15 @@ void RefuseConnection(int socket, std::int32_t status, const std::string& reason
 }
 
 SocketSession::SocketSession(wire::UniqueFd socket, std::shared_ptr<wire::ServerEngine> engine, std::string refusal,
-                             SessionSettings settings, std::function<void()> onFinished)
+                             SessionSettings settings, const std::shared_ptr<OutgoingWriter>& writer, std::function<void()> onFinished)
     : mSocket(std::make_shared<wire::FramedSocket>(std::move(socket), settings.socket)),
+      mOutgoing(std::make_shared<OutgoingQueue>(mSocket, writer, settings.outgoing)),
       mEngine(std::move(engine)),
       mRefusal(std::move(refusal)),
       mSettings(settings),
-      mOnFinished(std::move(onFinished)) {}
+      mOnFinished(std::move(onFinished)) {
+  writer->Add(mOutgoing);
+}
 
 SocketSession::~SocketSession() {
   mSocket->Shutdown();
@@ -131,7 +136,7 @@ bool SocketSession::Route(wire::FramedSocket::Received received) {
       return false;
     }
     mLastChannel = channel;
-    mChannels.emplace(channel, mEngine->Open(std::make_shared<ChannelSink>(mSocket, channel)));
+    mChannels.emplace(channel, mEngine->Open(std::make_shared<ChannelSink>(mOutgoing, channel)));
     return true;
   }
   if (channel == 0 || channel > mLastChannel) {

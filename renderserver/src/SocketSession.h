@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "OutgoingQueue.h"
 #include "linkwire/FramedSocket.h"
 #include "linkwire/ServerEngine.h"
 
@@ -22,6 +23,7 @@ struct SessionSettings {
   // The client's whole hello must have come within this of the session's start.
   std::chrono::milliseconds helloTime{5000};
   wire::SocketLimits socket = wire::SocketLimits::ForServer();
+  OutgoingQueue::Limits outgoing;
 };
 
 // Answers a connection's hello, before it was read, with a refusal (`status`, `reason`)
@@ -34,8 +36,10 @@ class SocketSession {
   // `refusal`, when not empty, is the reason the connection is answered with a
   // refusal and closed after its hello. `onFinished` runs on the session's thread
   // when it is done (Finished answers true from then).
+  // What the socket does not take at once waits in the session's queue, which `writer`
+  // sends on.
   SocketSession(wire::UniqueFd socket, std::shared_ptr<wire::ServerEngine> engine, std::string refusal, SessionSettings settings,
-                std::function<void()> onFinished);
+                const std::shared_ptr<OutgoingWriter>& writer, std::function<void()> onFinished);
   // Ends the connection and joins its thread.
   ~SocketSession();
   SocketSession(const SocketSession&) = delete;
@@ -57,6 +61,8 @@ class SocketSession {
   bool Route(wire::FramedSocket::Received received);
 
   const std::shared_ptr<wire::FramedSocket> mSocket;
+  // Everything after the hello goes out through it.
+  const std::shared_ptr<OutgoingQueue> mOutgoing;
   const std::shared_ptr<wire::ServerEngine> mEngine;
   const std::string mRefusal;
   const SessionSettings mSettings;

@@ -43,12 +43,13 @@ using roguepeer::RogueClient;
 
 constexpr auto kHelloTime = 300ms;
 constexpr auto kFrameTime = 300ms;
+constexpr auto kUnreadTime = 500ms;
 
 class RogueClientTest : public LinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
-    StartServer({});
+    StartServer(nullptr);
   }
   void TearDown() override {
     veyra::LinkClient::Shutdown();
@@ -56,16 +57,49 @@ class RogueClientTest : public LinkTest {
     LinkTest::TearDown();
   }
 
-  // A server at a path of its own with the test's small limits.
-  void StartServer(std::function<std::thread(std::function<void()>)> startThread) {
+  // A server at a path of its own with the test's small limits, changed by `adjust`.
+  void StartServer(const std::function<void(veyra::renderserver::SocketServerOptions&)>& adjust) {
     server.reset();
     path = UniqueSocketPath("rogue");
     veyra::renderserver::SocketServerOptions options(path);
     options.helloTime = kHelloTime;
     options.socket.frameTime = kFrameTime;
-    options.startThread = std::move(startThread);
+    options.unreadReplyBytes = std::size_t(64) << 10;
+    options.unreadReplyTime = kUnreadTime;
+    if (adjust) adjust(options);
     server = std::make_unique<veyra::renderserver::SocketServer>(veyra::renderserver::CreateEngine(), options);
     server->Start();
+  }
+
+  // Opens the sequence of `project` on channel 1 by hand; answers the source's handle.
+  std::uint64_t OpenSourceByHand(RogueClient& rogue, const std::string& project) {
+    EXPECT_EQ(rogue.Greet(), 0);
+    rogue.OpenChannel(1);
+    rogue.Call(1, 1, "Hello", {{"application", "Splica"}, {"connectionType", 0}, {"version", 2}});
+    const auto server = rogue.AnswerTo(1, 1);
+    if (!server) return 0;
+    rogue.Call(1, 2, "Connect", {{"handle", server->Body().value("handle", 0)}, {"connectionType", -1}});
+    const auto session = rogue.AnswerTo(1, 2);
+    if (!session) return 0;
+    rogue.Call(1, 3, "OpenProject", {{"handle", session->Body().value("handle", 0)}, {"path", project}});
+    const auto opened = rogue.AnswerTo(1, 3);
+    if (!opened) return 0;
+    rogue.Call(1, 4, "GetSource", {{"handle", opened->Body().value("handle", 0)}, {"id", kSequenceID}});
+    const auto source = rogue.AnswerTo(1, 4);
+    return source ? source->Body().value("handle", std::uint64_t(0)) : 0;
+  }
+  // Asks for the source's XMP packet `count` times (calls numbered from `first`),
+  // reading nothing; answers how many calls the server took before it cut the client off.
+  static int AskForXmp(RogueClient& rogue, std::uint64_t source, int count, std::uint64_t first = 10) {
+    const Json zero = {{"n", 0}, {"d", 1}};
+    const Json second = {{"n", 1}, {"d", 1}};
+    for (int i = 0; i < count; ++i)
+      if (!rogue.Call(1, first + i, "RenderXMP", {{"handle", source}, {"start", zero}, {"length", second}})) return i;
+    return count;
+  }
+  // A project whose XMP packet is `bytes` long: its replies fill a socket soon.
+  std::string ProjectOfLargeXmp(std::size_t bytes) {
+    return folder.Write("xmp.splx", SplicaProject("\"xmp\": \"" + std::string(bytes, 'x') + "\""));
   }
 
   // A well-behaved host on the same server opens a clip and gets a frame of it.
@@ -188,14 +222,82 @@ TEST_F(RogueClientTest, TextsThatWouldCostFarMoreThanTheirSizeEndOnlyThatConnect
   }
 }
 
+// A client that asks and never reads holds no thread of the server: the replies its
+// socket does not take wait in its queue, the server's workers go on serving the other
+// hosts, and the client is cut off once its replies pile up or stop moving.
+TEST_F(RogueClientTest, AClientThatReadsNothingHoldsNoWorkerAndIsCutOff) {
+  const struct {
+    const char* name;
+    std::size_t waitingBytes;  // the bound of what may wait
+    int calls;
+    const char* trace;
+  } cases[] = {
+      {"replies piling up", std::size_t(16) << 10, 200, "the client does not read its replies"},
+      {"replies that stop moving", std::size_t(16) << 20, 8, "the client has not read its replies for 500 ms"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartServer([&c](veyra::renderserver::SocketServerOptions& options) { options.unreadReplyBytes = c.waitingBytes; });
+    const std::string project = ProjectOfLargeXmp(100000);
+    TraceLines trace({"VeyraRenderServer"});
+    RogueClient rogue(path);
+    const std::uint64_t source = OpenSourceByHand(rogue, project);
+    ASSERT_NE(source, 0u);
+    AskForXmp(rogue, source, c.calls);
+    const auto asked = std::chrono::steady_clock::now();
+    ExpectHostServed();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s) << "the host waited for the client that reads nothing";
+    EXPECT_TRUE(testwait::Until([&] { return rogue.PeerHungUp(); }, "the client that reads nothing to be cut off"));
+    EXPECT_TRUE(trace.Has(c.trace)) << trace.Text();
+  }
+}
+
+// A host that asks for much and reads slowly meets the bound as a result code: the
+// replies beyond it answer kConnectionStatus_OutOfResources with the reason, the others
+// come whole, and the connection goes on.
+TEST_F(RogueClientTest, AHeavyHostThatReadsLateGetsOutOfResourcesAndGoesOn) {
+  StartServer([](veyra::renderserver::SocketServerOptions& options) { options.unreadReplyTime = 10s; });
+  const std::string project = ProjectOfLargeXmp(100000);
+  TraceLines trace({"VeyraRenderServer"});
+  RogueClient rogue(path);
+  const std::uint64_t source = OpenSourceByHand(rogue, project);
+  ASSERT_NE(source, 0u);
+  constexpr int kCalls = 40;
+  ASSERT_EQ(AskForXmp(rogue, source, kCalls), kCalls);
+  ASSERT_TRUE(testwait::Until([&] { return trace.Has("has no room for its reply now"); }, "a reply beyond the bound"));
+  int whole = 0;
+  int refused = 0;
+  for (const auto& [call, answer] : rogue.AnswersTo(1, 10, kCalls)) {
+    SCOPED_TRACE(call);
+    const auto status = answer.Body().value("status", 1);
+    if (status == 0) {
+      EXPECT_EQ(answer.Body().value("value", std::string()).size(), 100000u);
+      ++whole;
+    } else {
+      EXPECT_EQ(status, veyra::kConnectionStatus_OutOfResources);
+      EXPECT_NE(answer.Body().value("message", std::string()).find("bytes of replies still to read"), std::string::npos);
+      ++refused;
+    }
+  }
+  EXPECT_GT(whole, 0);
+  EXPECT_GT(refused, 0);
+  // The connection goes on: the next call is answered whole.
+  ASSERT_EQ(AskForXmp(rogue, source, 1, 100), 1);
+  const auto again = rogue.AnswerTo(1, 100);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->Body().value("status", 1), 0);
+}
+
 // A connection whose thread cannot be started (the system's thread limit, or no memory
 // for its stack) is refused with a hello answer that says so; the server goes on, and
 // serves the next connection as soon as a thread can be had.
 TEST_F(RogueClientTest, AConnectionWithoutAThreadIsRefusedAndTheServerGoesOn) {
   auto failing = std::make_shared<std::atomic<int>>(1);
-  StartServer([failing](std::function<void()> run) {
-    if (failing->fetch_sub(1) > 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    return std::thread(std::move(run));
+  StartServer([failing](veyra::renderserver::SocketServerOptions& options) {
+    options.startThread = [failing](std::function<void()> run) {
+      if (failing->fetch_sub(1) > 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      return std::thread(std::move(run));
+    };
   });
   TraceLines trace({"VeyraRenderServer"});
   RogueClient refused(path);

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -249,6 +250,19 @@ class RogueClient : public RawSocket {
       if (frame.channel == channel && frame.Op() == "Reply" && frame.Id() == id) return frame;
     ADD_FAILURE() << "no answer to call " << id << " on channel " << channel;
     return std::nullopt;
+  }
+  // The answers to the calls `first` to `first + count - 1` on `channel`, in whatever
+  // order they come; the other frames are dropped. Fewer (with a failure) when the rest
+  // did not come in time.
+  std::map<std::uint64_t, Frame> AnswersTo(std::uint64_t channel, std::uint64_t first, std::size_t count,
+                                           std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto deadline = Clock::now() + limit;
+    std::map<std::uint64_t, Frame> answers;
+    Frame frame;
+    while (answers.size() < count && Read(frame, deadline) == ReadResult::kFrame)
+      if (frame.channel == channel && frame.Op() == "Reply" && frame.Id() >= first && frame.Id() < first + count) answers[frame.Id()] = frame;
+    if (answers.size() < count) ADD_FAILURE() << answers.size() << " of " << count << " calls answered on channel " << channel;
+    return answers;
   }
 };
 

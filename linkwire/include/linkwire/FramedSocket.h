@@ -59,15 +59,33 @@ class FramedSocket {
     std::vector<UniqueFd> owned;
   };
 
+  // A frame ready to go: its header and text, and the descriptors that go with its
+  // first byte (borrowed from the message, or owned when the frame waits in a queue).
+  struct Outgoing {
+    FrameHeader header;
+    std::string text;
+    std::vector<int> descriptors;
+    std::vector<UniqueFd> owned;
+    std::size_t Size() const { return sizeof header + text.size(); }
+  };
+
   using Clock = std::chrono::steady_clock;
 
   explicit FramedSocket(UniqueFd socket, SocketLimits limits = {}) : mSocket(std::move(socket)), mLimits(limits) {}
 
-  // Sends one frame on `channel`. Throws EncodeError (nothing sent) for a message that
-  // cannot be encoded or is over the limits, FramedSocketError when the socket fails, and
-  // FramedSocketTimeout (the socket shut down) when the peer has not taken the whole frame
-  // within the frame's time limit. Thread-safe.
+  // Sends one frame on `channel`, waiting while the socket takes no more. Throws
+  // EncodeError (nothing sent) for a message that cannot be encoded or is over the
+  // limits, FramedSocketError when the socket fails, and FramedSocketTimeout (the socket
+  // shut down) when the peer has not taken the whole frame within the frame's time
+  // limit. Thread-safe.
   void Send(const Message& message, std::uint64_t channel = 0);
+  // The frame of a message on `channel`; throws EncodeError as Send does. Thread-safe.
+  Outgoing Encode(const Message& message, std::uint64_t channel) const;
+  // Sends what the socket takes now of `frame` from byte `offset` on, without waiting
+  // (its descriptors go with byte 0); answers how many bytes went. Throws
+  // FramedSocketError when the socket fails. Thread-safe; a caller that sends a frame in
+  // parts keeps other frames out meanwhile.
+  std::size_t SendSome(const Outgoing& frame, std::size_t offset);
   // The next message; nothing when the peer closed the connection between frames.
   // Descriptors this process could not take (its open-file limit) are -1 in the
   // message, with the reason in lostDescriptorsError. With `wholeBy`, the frame's first

@@ -10,6 +10,10 @@
 // reserve for that), and looks at the listener again only after a pause or when a
 // connection ends, so it never spins. A connection whose thread cannot be started is
 // refused the same way; the server goes on.
+//
+// No thread waits on a client that does not read: what its socket does not take waits
+// in a queue of the connection (bounded, see unreadReplyBytes), which one thread of the
+// server sends on as the socket takes more.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -42,6 +46,12 @@ struct SocketServerOptions {
   // While no descriptor can be had for a new connection, the listener is looked at
   // again after this, or as soon as a connection ends.
   std::chrono::milliseconds acceptBackoff{250};
+  // A client's replies that its socket did not take wait, up to this many bytes (and
+  // small ones up to twice that); beyond, a reply answers kConnectionStatus_OutOfResources
+  // instead, and the client is cut off at twice, or when what waits has not moved for
+  // unreadReplyTime.
+  std::size_t unreadReplyBytes = std::size_t(16) << 20;
+  std::chrono::milliseconds unreadReplyTime = wire::LinkTimeLimits().unreadReplies;
 };
 
 class SocketServer {

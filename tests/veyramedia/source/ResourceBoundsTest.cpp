@@ -26,8 +26,8 @@ constexpr int kClips = 200;
 constexpr std::size_t kInProcessThreadBound = 64 + 1 + 1 + 8 + 1;
 constexpr std::size_t kSocketThreadBound = 64 + 1 + 1 + 2;
 // The server process: its main thread, one thread per client process, at most 8 workers
-// and their timer.
-constexpr std::size_t kServerThreadBound = 1 + 1 + 8 + 1;
+// and their timer, and the thread that sends what clients' sockets did not take at once.
+constexpr std::size_t kServerThreadBound = 1 + 1 + 8 + 1 + 1;
 
 bool OverTheSocketLink() {
   const char* link = std::getenv("VEYRA_LINK");
