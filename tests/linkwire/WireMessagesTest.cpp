@@ -133,12 +133,13 @@ constexpr const char* kDocument = "7d8e9fa0-b1c2-4d3e-8f40-516273849506";
 constexpr const char* kUnknown = "00000000-0000-4000-8000-000000000001";
 constexpr const char* kRequest = "1b2c3d4e-5f60-4718-8293-a4b5c6d7e8f9";
 
-// The second RenderXMP answers an empty result, by the project's own fault.
+// The second RenderXMP answers an empty result, by the project's own fault; the
+// misspelt member comes back as a warning with every call that reads the file.
 constexpr const char* kSplicaProject = R"({"application": "Splica", "sources": [{
   "id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "name": "Sequence 01", "duration": 10, "frameRate": "24000/1001",
   "frame": {"x": 0, "y": 0, "width": 320, "height": 180}, "pixelAspectRatio": 1, "fieldType": 0,
   "audio": {"sampleRate": 48000, "channels": [100, 101], "tones": [440, 660], "amplitude": 0.25},
-  "maximumRenderQuality": true, "links": ["7d8e9fa0-b1c2-4d3e-8f40-516273849506"]}],
+  "maximumRenderQuality": true, "links": ["7d8e9fa0-b1c2-4d3e-8f40-516273849506"], "framerate": 60}],
   "faults": {"RenderXMP": {"empty": true, "skip": 1}}})";
 constexpr const char* kVitrelProject = R"({"application": "Vitrel", "sources": [{
   "id": "8a6b2f0e-5c1d-4e3f-9a7b-1c2d3e4f5a6b", "name": "Title", "duration": 4, "frameRate": 25,
