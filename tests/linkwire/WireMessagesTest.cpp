@@ -331,6 +331,20 @@ void WireMessagesTest::SplicaSession() {
   EXPECT_EQ(RenderAudio(*audio), 0);
   mRecorder.WaitForMore(1, "ReturnBlock");
 
+  {
+    // A stream asked for at its end answers a block without bytes.
+    boost::shared_ptr<veyra::AudioRenderer> atEnd;
+    {
+      linktest::Probe<veyra::ConnectionStatus, boost::shared_ptr<veyra::AudioRenderer>> probe;
+      source->GetAudioRenderer(probe.Callback(), veyra::AudioRenderOptions(), RatioTime(10), 2 * 1200);
+      atEnd = std::get<1>(probe.Wait());
+      mRecorder.WaitForMore(2, "GetAudioRenderer at the end");
+    }
+    ASSERT_TRUE(atEnd);
+    EXPECT_EQ(RenderAudio(*atEnd), 0);
+    Drop(atEnd, 1, "Release of the audio renderer at the end");
+  }
+
   // The host let go of its cached frames: the two idle blocks are retired.
   xlane::IdleBlockRelease::Announce();
   mRecorder.WaitForMore(3, "ReleaseIdleBlocks");
