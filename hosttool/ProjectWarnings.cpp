@@ -1,6 +1,6 @@
 #include "ProjectWarnings.h"
 
-#include "linkwire/Protocol.h"
+#include "linkwire/MessageBodies.h"
 #include "nuvcore/debug/Trace.h"
 
 namespace veyrahost {

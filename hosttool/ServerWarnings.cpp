@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "linkwire/MessageBodies.h"
 #include "nuvcore/debug/Trace.h"
-#include "linkwire/Protocol.h"
 
 namespace veyrahost {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "linkwire/Protocol.h"
+#include "linkwire/MessageBodies.h"
 #include "nuvcore/debug/Trace.h"
 
 namespace veyrahost {

@@ -1,6 +1,6 @@
 // Decoded messages fed to the render server's connection handler, as a client (or a
 // hostile peer across the socket) would send them: one message per line of the input.
-// The contract (linkwire/Protocol.h, MessageSink.h): every call is answered by
+// The contract (linkwire/Operations.h, MessageSink.h): every call is answered by
 // exactly one Reply with its call number, within a time limit; a one-way message that
 // carries a call number is answered at most once; nothing else is answered. Paths
 // outside examples/ are left out, so that the target reads only the bundled projects.
@@ -12,7 +12,7 @@
 
 #include "FuzzTarget.h"
 #include "linkwire/Message.h"
-#include "linkwire/Protocol.h"
+#include "linkwire/Operations.h"
 #include "linkwire/ServerEngine.h"
 #include "nuvcore/serialization/Readers.h"
 #include "renderserver/RenderServer.h"
@@ -26,10 +26,10 @@ constexpr auto kAnswerLimit = std::chrono::seconds(20);
 class Client : public wire::MessageSink {
  public:
   void Deliver(wire::Message message) override {
-    if (message.op != wire::kOpReply) return;
+    if (message.op != wire::kReplyName) return;
     std::lock_guard lock(mMutex);
     ++mReplies[message.callID];
-    if (const ns::Variant* block = ns::FindInObject(message.body, wire::kMemberBlock))
+    if (const ns::Variant* block = ns::FindInObject(message.body, u8"block"))
       if (ns::Holds<ns::VariantObject>(*block))
         if (const ns::Variant* id = ns::FindInObject(*block, u8"id")) mBlocks.push_back(ns::GetInteger<std::uint64_t>(*id));
     mChanged.notify_all();
@@ -79,7 +79,7 @@ bool ReadsOnlyExamples(const wire::Message& message) {
   return text.starts_with("examples/") && text.find("..") == std::string::npos;
 }
 
-bool IsOneWay(const std::string& op) { return op == wire::kOpRelease || op == wire::kOpReturnBlock || op == wire::kOpCancelVideoRender; }
+bool IsOneWay(const std::string& op) { return op == wire::Release::kName || op == wire::ReturnBlock::kName || op == wire::CancelVideoRender::kName; }
 
 std::string Describe(const std::map<std::uint64_t, int>& replies) {
   std::string text;
@@ -129,7 +129,7 @@ VEYRA_FUZZ_TARGET(EngineConnection) {
     for (const std::uint64_t block : client->Blocks()) {
       const ns::Variant body = ns::MakeObject();
       ns::AddToObject(body, u8"block", ns::MakeUInt(block));
-      toEngine->Deliver({0, std::string(wire::kOpReturnBlock), body, {}});
+      toEngine->Deliver({0, std::string(wire::ReturnBlock::kName), body, {}});
     }
   }
 }

@@ -4,12 +4,8 @@
 #include <utility>
 
 #include "Completions.h"
-#include "linkwire/Protocol.h"
-#include "linkwire/Values.h"
 
 namespace veyra {
-
-namespace ns = nuvcore::serialization;
 
 namespace {
 
@@ -17,7 +13,7 @@ namespace {
 std::optional<std::int64_t> LostBlockStart(const Answer& answer) {
   if (!answer.body) return std::nullopt;
   try {
-    if (const ns::Variant* first = ns::FindInObject(answer.body, u8"firstFrame")) return ns::GetInteger<std::int64_t>(*first);
+    return wire::RenderAudioReply::FromVariant(answer.body).firstFrame;
   } catch (const std::exception&) {
     // A reply without a readable position moved nothing that can be told.
   }
@@ -27,15 +23,12 @@ std::optional<std::int64_t> LostBlockStart(const Answer& answer) {
 }  // namespace
 
 void AudioRendererImpl::RenderAudio(RenderCallback callback, nuvcore::utility::Guid requestID) {
-  const ns::Variant body = mRemote.Body();
-  ns::AddToObject(body, u8"requestID", wire::GuidToVariant(requestID));
   std::optional<std::int64_t> from;
   {
     std::lock_guard lock(mResume->mutex);
     from = std::exchange(mResume->from, std::nullopt);
   }
-  if (from) ns::AddToObject(body, wire::kMemberFrom, ns::MakeInt(*from));
-  mRemote.Call(Operation::RenderAudio, wire::kOpRenderAudio, body,
+  mRemote.Call<wire::RenderAudio>({.requestID = requestID, .from = from},
                [callback = std::move(callback), requestID, resume = mResume, from](Answer answer) {
                  std::int32_t status = FailureStatus(answer);
                  boost::shared_ptr<xlane::BinaryReference> block;

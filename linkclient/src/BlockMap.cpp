@@ -8,12 +8,9 @@
 #include "FaultRegistry.h"
 #include "linkwire/SharedMemoryError.h"
 #include "linkwire/SharedMemoryFile.h"
-#include "nuvcore/serialization/Readers.h"
 
 namespace veyra {
 namespace {
-
-namespace ns = nuvcore::serialization;
 
 // A delivered block: a window onto a mapped pool block, returned when released.
 class PooledBlock : public xlane::BinaryReference {
@@ -55,29 +52,25 @@ class CountedMapping {
 
 }  // namespace
 
-boost::shared_ptr<xlane::BinaryReference> BlockMap::Take(const ns::Variant& block, const std::vector<int>& descriptors, int lostError) {
-  const auto id = ns::GetIntegerInObject<std::uint64_t>(block, u8"id");
-  const auto size = ns::GetIntegerInObject<std::uint64_t>(block, u8"size");
-  const auto fd = ns::GetIntegerInObject<std::int64_t>(block, u8"fd", -1);
-  const auto capacity = ns::GetIntegerInObject<std::uint64_t>(block, u8"capacity", 0);
-  if (id == 0) {
+boost::shared_ptr<xlane::BinaryReference> BlockMap::Take(const wire::BlockReference& block, const std::vector<int>& descriptors, int lostError) {
+  if (block.id == 0) {
     // A block without bytes (an audio stream past its end) needs no memory.
     static constexpr std::uint8_t kNoBytes[1] = {0};
     return boost::shared_ptr<xlane::BinaryReference>(new PooledBlock(nullptr, kNoBytes, 0, 0, 0, nullptr));
   }
   try {
-    return TakeMapped(id, size, fd, capacity, descriptors, lostError);
+    return TakeMapped(block, descriptors, lostError);
   } catch (...) {
     // The server lent the block all the same; give it back, saying whether it was
     // mapped here, so that a block this side cannot see is not lent to it again.
-    if (mReturn) mReturn(id, IsMapped(id));
+    if (mReturn) mReturn(block.id, IsMapped(block.id));
     throw;
   }
 }
 
-boost::shared_ptr<xlane::BinaryReference> BlockMap::TakeMapped(std::uint64_t id, std::uint64_t size, std::int64_t fd,
-                                                               std::uint64_t capacity, const std::vector<int>& descriptors,
+boost::shared_ptr<xlane::BinaryReference> BlockMap::TakeMapped(const wire::BlockReference& block, const std::vector<int>& descriptors,
                                                                int lostError) {
+  const auto [id, size, fd, capacity] = block;
   std::shared_ptr<const xlane::MappedRegion> mapping;
   if (fd >= 0) {
     if (static_cast<std::uint64_t>(fd) >= descriptors.size()) throw std::invalid_argument("link reply names a missing descriptor");

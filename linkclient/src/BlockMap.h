@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "linkwire/MappedRegion.h"
-#include "nuvcore/serialization/Variant.h"
+#include "linkwire/MessageBodies.h"
 #include "xlane/BinaryReference.h"
 
 namespace veyra {
@@ -29,21 +29,19 @@ class BlockMap {
   // Installs the return hook; call once, before the first Take.
   void SetReturnBlock(ReturnBlock returnBlock) { mReturn = std::move(returnBlock); }
 
-  // The block a reply names ({"id", "size", "fd", "capacity"}), mapping it first when
-  // its descriptor came with the message (checked: a sealed memfd of "capacity"
-  // bytes). A descriptor of -1 is one that did not arrive, for `lostError` (an errno).
+  // The block a reply names, mapping it first when its descriptor came with the
+  // message (checked: a sealed memfd of the block's capacity). A descriptor of -1
+  // among the message's is one that did not arrive, for `lostError` (an errno).
   // Throws std::invalid_argument for a block that is unknown, or whose size exceeds
   // its mapping; xlane::SharedMemoryError when its descriptor is missing or mapping
   // fails.
-  boost::shared_ptr<xlane::BinaryReference> Take(const nuvcore::serialization::Variant& block, const std::vector<int>& descriptors,
-                                                 int lostError);
+  boost::shared_ptr<xlane::BinaryReference> Take(const wire::BlockReference& block, const std::vector<int>& descriptors, int lostError);
   // Forgets a block the server no longer pools.
   void Retire(std::uint64_t id);
   std::size_t MappedCount() const;
 
  private:
-  boost::shared_ptr<xlane::BinaryReference> TakeMapped(std::uint64_t id, std::uint64_t size, std::int64_t fd, std::uint64_t capacity,
-                                                       const std::vector<int>& descriptors, int lostError);
+  boost::shared_ptr<xlane::BinaryReference> TakeMapped(const wire::BlockReference& block, const std::vector<int>& descriptors, int lostError);
   std::shared_ptr<const xlane::MappedRegion> MapReceived(int descriptor, std::uint64_t capacity, int lostError) const;
   bool IsMapped(std::uint64_t id) const;
 

@@ -6,13 +6,11 @@
 #include <boost/shared_ptr.hpp>
 #include <exception>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "Answer.h"
 #include "Connection.h"
 #include "nuvcore/debug/Trace.h"
-#include "nuvcore/serialization/Readers.h"
 
 namespace veyra {
 
@@ -20,18 +18,12 @@ inline void TraceLinkFailure(const std::string& text) {
   if (nuvcore::debug::TraceEnabled("VeyraLink", 0, true)) nuvcore::debug::Trace("<VeyraLink> <0> " + text + "\r\n");
 }
 
-// The server-side object an answer names.
-inline std::uint64_t HandleInAnswer(const nuvcore::serialization::Variant& body) {
-  const nuvcore::serialization::Variant* handle = nuvcore::serialization::FindInObject(body, u8"handle");
-  if (!handle) throw std::invalid_argument("answer without a handle");
-  return nuvcore::serialization::GetInteger<std::uint64_t>(*handle);
-}
-
 // The status to report for an answer without a usable result.
 inline ConnectionStatus FailureStatus(const Answer& answer) { return answer.empty ? kConnectionStatus_Success : answer.status; }
 
-// An object result: `make(connection, body)` builds it from a successful answer.
-template <class T, class Make>
+// An object result: `make(connection, reply)` builds it from the Reply of a successful
+// answer.
+template <class Reply, class T, class Make>
 Completion ObjectCompletion(boost::function<void(ConnectionStatus, boost::shared_ptr<T>)> callback,
                             std::weak_ptr<Connection> weak, Make make) {
   return [callback = std::move(callback), weak = std::move(weak), make = std::move(make)](Answer answer) {
@@ -43,7 +35,7 @@ Completion ObjectCompletion(boost::function<void(ConnectionStatus, boost::shared
         status = kConnectionStatus_ObjectDestroyed;
       } else {
         try {
-          result = make(connection, answer.body);
+          result = make(connection, Reply::FromVariant(answer.body));
         } catch (const std::exception& error) {
           TraceLinkFailure(std::string("a malformed answer from the render server: ") + error.what());
           connection->Discard(answer);
@@ -55,15 +47,16 @@ Completion ObjectCompletion(boost::function<void(ConnectionStatus, boost::shared
   };
 }
 
-// A "value" result read by `read(valueNode)`; absent "value" gives `absent`.
-template <class T, class Read>
+// A value result: `read(reply)` gives it from the Reply of a successful answer; a
+// failure or an empty result gives `absent`.
+template <class Reply, class T, class Read>
 Completion ValueCompletion(boost::function<void(ConnectionStatus, T)> callback, T absent, Read read) {
   return [callback = std::move(callback), absent = std::move(absent), read = std::move(read)](Answer answer) {
     ConnectionStatus status = FailureStatus(answer);
     T result = absent;
     if (answer.Succeeded()) {
       try {
-        if (const auto* value = nuvcore::serialization::FindInObject(answer.body, u8"value")) result = read(*value);
+        result = read(Reply::FromVariant(answer.body));
       } catch (const std::exception& error) {
         TraceLinkFailure(std::string("a malformed answer from the render server: ") + error.what());
         status = kConnectionStatus_TransportFailed;

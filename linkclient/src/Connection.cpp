@@ -11,7 +11,6 @@
 #include "FailureReasonScope.h"
 #include "FaultRegistry.h"
 #include "ProgressReceiver.h"
-#include "linkwire/Protocol.h"
 #include "linkwire/SharedMemoryError.h"
 #include "linkwire/ValidUTF8.h"
 #include "nuvcore/debug/Trace.h"
@@ -42,12 +41,6 @@ class ClientSink : public wire::MessageSink {
   std::weak_ptr<Connection> mConnection;
 };
 
-ns::Variant HandleBody(std::uint64_t handle) {
-  const ns::Variant body = ns::MakeObject();
-  ns::AddToObject(body, u8"handle", ns::MakeUInt(handle));
-  return body;
-}
-
 }  // namespace
 
 Connection::Connection() = default;
@@ -56,12 +49,7 @@ std::shared_ptr<Connection> Connection::Open() {
   auto connection = std::make_shared<Connection>();
   const std::weak_ptr<Connection> weak = connection;
   connection->mBlocks.SetReturnBlock([weak](std::uint64_t id, bool mapped) {
-    const auto self = weak.lock();
-    if (!self) return;
-    const ns::Variant body = ns::MakeObject();
-    ns::AddToObject(body, u8"block", ns::MakeUInt(id));
-    if (!mapped) ns::AddToObject(body, wire::kMemberUnmapped, ns::MakeBool(true));
-    self->SendOneWay(wire::kOpReturnBlock, body);
+    if (const auto self = weak.lock()) self->Send<wire::ReturnBlock>({id, !mapped});
   });
   std::unique_ptr<Transport> transport;
   try {
@@ -83,7 +71,7 @@ std::shared_ptr<Connection> Connection::Open() {
   // returns of the frames the host let go (same connection, in order), so the server
   // finds their blocks idle.
   connection->mIdleRelease = xlane::IdleBlockRelease::Subscribe([weak] {
-    if (const auto self = weak.lock()) self->SendOneWay(wire::kOpReleaseIdleBlocks, ns::MakeObject());
+    if (const auto self = weak.lock()) self->Send<wire::ReleaseIdleBlocks>({});
   });
   RegisterConnection(connection);
   return connection;
@@ -120,10 +108,10 @@ void Connection::Post(Completion done, Answer answer, const std::shared_ptr<Prog
   }
 }
 
-std::uint64_t Connection::Call(Operation operation, std::uint64_t owner, std::string_view op, ns::Variant body,
-                               Completion done, std::string_view requestName) {
-  CountCall(operation, requestName);
-  const FaultDecision decision = DecideFault(operation, requestName);
+std::uint64_t Connection::CallEncoded(Operation counted, std::uint64_t owner, std::string_view name, ns::Variant body,
+                                      Completion done, std::string_view requestName) {
+  CountCall(counted, requestName);
+  const FaultDecision decision = DecideFault(counted, requestName);
   if (decision.applies && decision.fault.action == Fault::Action::kStatus) {
     Post(std::move(done), Answer::Failure(decision.fault.status));
     return 0;
@@ -150,7 +138,7 @@ std::uint64_t Connection::Call(Operation operation, std::uint64_t owner, std::st
     call.delayMilliseconds = decision.fault.delayMilliseconds;
   }
   try {
-    mTransport->Send(wire::Message{callID, std::string(op), std::move(body), {}});
+    mTransport->Send(wire::Message{callID, std::string(name), std::move(body), {}});
   } catch (const wire::EncodeError& error) {
     // The arguments themselves cannot be carried (a text that is not UTF-8); the
     // connection is fine.
@@ -162,22 +150,22 @@ std::uint64_t Connection::Call(Operation operation, std::uint64_t owner, std::st
   } catch (const std::exception& error) {
     // The link itself broke (its socket, or the engine went): every call on it would
     // fail the same way, so the connection ends now rather than when its reader sees it.
-    const std::string reason = std::string("sending ") + std::string(op) + " failed: " + error.what();
+    const std::string reason = std::string("sending ") + std::string(name) + " failed: " + error.what();
     TraceFailure(reason);
     Close(kConnectionStatus_ServerLost, reason);
   }
   return callID;
 }
 
-void Connection::SendOneWay(std::string_view op, ns::Variant body) {
+void Connection::SendEncoded(std::string_view name, ns::Variant body) {
   {
     std::lock_guard lock(mMutex);
     if (mClosedStatus != kConnectionStatus_Success) return;
   }
   try {
-    mTransport->Send(wire::Message{0, std::string(op), std::move(body), {}});
+    mTransport->Send(wire::Message{0, std::string(name), std::move(body), {}});
   } catch (const std::exception& error) {
-    TraceFailure(std::string("sending ") + std::string(op) + " failed: " + error.what());
+    TraceFailure(std::string("sending ") + std::string(name) + " failed: " + error.what());
   }
 }
 
@@ -275,12 +263,12 @@ void Connection::RemoveProgressReceiver(std::uint64_t session, std::uint64_t own
 Answer Connection::AnswerFrom(const wire::Message& message) {
   Answer answer;
   try {
-    answer.status = ns::GetIntegerInObject<std::int32_t>(message.body, u8"status", kConnectionStatus_Failed);
-    answer.message = ns::GetTextInObject(message.body, u8"message");
+    const wire::ReplyStatus reply = wire::ReplyStatus::FromVariant(message.body);
+    answer.status = reply.status;
+    answer.message = nuvcore::utility::ToUTF16(reply.message);
     answer.body = message.body;
-    answer.empty = answer.status == kConnectionStatus_Success && ns::GetBoolInObject(message.body, u8"empty");
-    if (const ns::Variant* block = ns::FindInObject(message.body, wire::kMemberBlock))
-      answer.block = mBlocks.Take(*block, message.descriptors, message.lostDescriptorsError);
+    answer.empty = reply.empty;
+    if (const auto block = wire::BlockInReply(message.body)) answer.block = mBlocks.Take(*block, message.descriptors, message.lostDescriptorsError);
   } catch (const xlane::SharedMemoryError& error) {
     // This side could not map the block (its descriptor or mapping limit): the call
     // fails, the connection goes on, and the block went back to be made anew.
@@ -301,8 +289,7 @@ Answer Connection::AnswerFrom(const wire::Message& message) {
 void Connection::Discard(const Answer& answer) {
   if (answer.status != kConnectionStatus_Success || !answer.body) return;
   try {
-    if (const ns::Variant* handle = ns::FindInObject(answer.body, u8"handle"))
-      SendOneWay(wire::kOpRelease, HandleBody(ns::GetInteger<std::uint64_t>(*handle)));
+    Send<wire::Release>({wire::CreatedReply::FromVariant(answer.body).handle});
   } catch (const std::exception&) {
     // A reply that names no readable handle holds nothing on the server.
   }
@@ -328,7 +315,7 @@ void Connection::Park(std::uint64_t callID) {
 }
 
 void Connection::OnMessage(wire::Message message) {
-  if (message.op == wire::kOpReply) {
+  if (message.op == wire::kReplyName) {
     Answer answer = AnswerFrom(message);
     enum class Next { kDiscard, kPark, kPost } next = Next::kDiscard;
     Pending call;
@@ -356,21 +343,20 @@ void Connection::OnMessage(wire::Message message) {
     return;
   }
   try {
-    if (message.op == wire::kOpProgress) {
-      const auto session = ns::GetIntegerInObject<std::uint64_t>(message.body, u8"handle");
+    if (message.op == wire::Progress::kName) {
+      wire::ProgressNotice progress = wire::ProgressNotice::FromVariant(message.body);
       std::shared_ptr<ProgressReceiver> receiver;
       {
         std::lock_guard lock(mMutex);
-        const auto it = mProgress.find(session);
+        const auto it = mProgress.find(progress.handle);
         if (it != mProgress.end()) receiver = it->second.lock();
       }
       if (!receiver) return;
       std::vector<nuvcore::utility::UTF16String> arguments;
-      for (const auto& argument : ns::GetArrayInObject(message.body, u8"args")) arguments.push_back(ns::GetText(argument));
-      receiver->Report(nuvcore::utility::ToStdString(nuvcore::utility::View(ns::GetUTF8TextInObject(message.body, u8"text"))),
-                       ns::GetNumberInObject(message.body, u8"fraction", -1.0), std::move(arguments));
-    } else if (message.op == wire::kOpRetireBlock) {
-      mBlocks.Retire(ns::GetIntegerInObject<std::uint64_t>(message.body, u8"block"));
+      for (const auto& argument : progress.args) arguments.push_back(nuvcore::utility::ToUTF16(argument));
+      receiver->Report(std::move(progress.text), progress.fraction, std::move(arguments));
+    } else if (message.op == wire::RetireBlock::kName) {
+      mBlocks.Retire(wire::RetireBlockNotice::FromVariant(message.body).block);
     }
   } catch (const std::exception& error) {
     TraceFailure(std::string("a malformed ") + message.op + " message from the render server: " + error.what());

@@ -14,6 +14,7 @@
 #include "BlockMap.h"
 #include "Transport.h"
 #include "linkwire/Message.h"
+#include "linkwire/Operations.h"
 #include "linkwire/Operation.h"
 #include "xlane/IdleBlockRelease.h"
 
@@ -34,13 +35,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // A token that names the calls of one client object.
   std::uint64_t NewOwnerToken();
 
-  // Counts the call, applies fault injection, and sends it unless a fault answers it.
-  // `done` runs exactly once on a link-client thread. Answers the call's number, or 0
-  // when it was answered without the server. Any thread.
-  std::uint64_t Call(Operation operation, std::uint64_t owner, std::string_view op, nuvcore::serialization::Variant body,
-                     Completion done, std::string_view requestName = {});
+  // Counts the call under `counted` (the client operation that makes it), applies
+  // fault injection, and sends it unless a fault answers it. `done` runs exactly once on
+  // a link-client thread. Answers the call's number, or 0 when it was answered without
+  // the server. Any thread.
+  template <class Op>
+  std::uint64_t Call(std::uint64_t owner, const typename Op::Request& request, Completion done, Operation counted = Op::kOperation) {
+    std::string requestName;
+    if constexpr (requires { request.RequestName(); }) requestName = request.RequestName();
+    return CallEncoded(counted, owner, Op::kName, request.ToVariant(), std::move(done), requestName);
+  }
   // Sends a message that has no answer; nothing happens when the connection is closed.
-  void SendOneWay(std::string_view op, nuvcore::serialization::Variant body);
+  template <class Notice>
+  void Send(const typename Notice::Body& body) {
+    SendEncoded(Notice::kName, body.ToVariant());
+  }
 
   // Ends a call now with `answer` if it still waits; answers whether it did.
   bool Complete(std::uint64_t callID, Answer answer);
@@ -80,6 +89,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     Answer parkedAnswer;
   };
 
+  std::uint64_t CallEncoded(Operation counted, std::uint64_t owner, std::string_view name, nuvcore::serialization::Variant body,
+                            Completion done, std::string_view requestName);
+  void SendEncoded(std::string_view name, nuvcore::serialization::Variant body);
   // Runs `done` on a link-client thread; behind `after`'s earlier reports when given.
   static void Post(Completion done, Answer answer, const std::shared_ptr<ProgressReceiver>& after = nullptr);
   Answer AnswerFrom(const wire::Message& message);

@@ -4,19 +4,16 @@
 
 namespace veyra {
 
-namespace ns = nuvcore::serialization;
-
 void RastelServer::CreateVeyraServer(CreateCallback callback) {
   CreateTypedServer<RastelServerImpl, RastelServer>("Rastel", std::move(callback), kServerConnectionType_Local);
 }
 
 void RastelServerImpl::GetFileServer(FileServerCallback callback) {
-  Remote().Call(Operation::GetFileServer, wire::kOpGetFileServer, Remote().Body(),
-                KeepingAlive(ObjectCompletion<FileServer>(
-                    std::move(callback), Remote().GetConnection(),
-                    [](const std::shared_ptr<Connection>& connection, const ns::Variant& answer) {
-                      return boost::shared_ptr<FileServer>(new FileServerImpl(connection, HandleInAnswer(answer)));
-                    })));
+  Remote().Call<wire::GetFileServer>({}, KeepingAlive(ObjectCompletion<wire::CreatedReply>(
+                                             std::move(callback), Remote().GetConnection(),
+                                             [](const std::shared_ptr<Connection>& connection, const wire::CreatedReply& reply) {
+                                               return boost::shared_ptr<FileServer>(new FileServerImpl(connection, reply.handle));
+                                             })));
 }
 
 }  // namespace veyra

@@ -10,6 +10,7 @@
 #include "Answer.h"
 #include "Connection.h"
 #include "linkwire/Operation.h"
+#include "linkwire/Operations.h"
 
 namespace veyra {
 
@@ -20,11 +21,14 @@ class RemoteObject {
   RemoteObject(const RemoteObject&) = delete;
   RemoteObject& operator=(const RemoteObject&) = delete;
 
-  // A request body naming this object.
-  nuvcore::serialization::Variant Body() const;
-  // A call on this object; see Connection::Call. Any thread.
-  std::uint64_t Call(Operation operation, std::string_view op, nuvcore::serialization::Variant body, Completion done,
-                     std::string_view requestName = {}) const;
+  // A call of this object: the request, its handle set to this object's, counted and
+  // faulted under `counted` (the client operation that makes the call); see
+  // Connection::Call. Any thread.
+  template <class Op>
+  std::uint64_t Call(typename Op::Request request, Completion done, Operation counted = Op::kOperation) const {
+    request.handle = mHandle;
+    return mConnection->Call<Op>(mToken, request, std::move(done), counted);
+  }
 
   const std::shared_ptr<Connection>& GetConnection() const { return mConnection; }
   std::uint64_t Handle() const { return mHandle; }

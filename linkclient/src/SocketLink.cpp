@@ -8,34 +8,25 @@
 #include "LinkServers.h"
 #include "SocketTransport.h"
 #include "linkwire/ConnectionStatus.h"
-#include "linkwire/Protocol.h"
+#include "linkwire/Operations.h"
 #include "linkwire/TimeLimits.h"
 #include "nuvcore/debug/Trace.h"
-#include "nuvcore/serialization/Readers.h"
 
 namespace veyra {
 namespace {
-
-namespace ns = nuvcore::serialization;
-
-std::string TextOf(const ns::Variant& body, std::u8string_view member) {
-  return nuvcore::utility::ToStdString(nuvcore::utility::View(ns::GetUTF8TextInObject(body, member)));
-}
 
 // A failure the server answered, and the warnings of its reply, traced on this side as
 // the in-process engine traces them, so that the host sees the server's reasons
 // whichever transport carries them.
 void TraceServerFailure(const wire::Message& message) {
-  if (message.op != wire::kOpReply) return;
+  if (message.op != wire::kReplyName) return;
   try {
     if (!nuvcore::debug::TraceEnabled("VeyraRenderServer", 0, true)) return;
-    if (const ns::Variant* warnings = ns::FindInObject(message.body, wire::kMemberWarnings)) {
-      for (const ns::Variant& warning : ns::GetArray(*warnings))
-        nuvcore::debug::Trace("<VeyraRenderServer> <0> " + std::string(wire::kWarningPrefix) +
-                              nuvcore::utility::ToStdString(nuvcore::utility::View(ns::GetUTF8Text(warning))) + "\r\n");
-    }
-    if (ns::GetIntegerInObject<std::int32_t>(message.body, u8"status", 0) == kConnectionStatus_Success) return;
-    nuvcore::debug::Trace("<VeyraRenderServer> <0> " + TextOf(message.body, u8"message") + "\r\n");
+    const wire::ReplyStatus reply = wire::ReplyStatus::FromVariant(message.body);
+    for (const std::string& warning : reply.warnings)
+      nuvcore::debug::Trace("<VeyraRenderServer> <0> " + std::string(wire::kWarningPrefix) + warning + "\r\n");
+    if (reply.status == kConnectionStatus_Success) return;
+    nuvcore::debug::Trace("<VeyraRenderServer> <0> " + reply.message + "\r\n");
   } catch (const std::exception&) {
     // A malformed reply is the connection's to refuse.
   }
@@ -44,8 +35,6 @@ void TraceServerFailure(const wire::Message& message) {
 void TraceSendFailure(const std::string& text) {
   if (nuvcore::debug::TraceEnabled("VeyraLink", 0, true)) nuvcore::debug::Trace("<VeyraLink> <0> " + text + "\r\n");
 }
-
-wire::Message ChannelMessage(std::string_view op) { return wire::Message{0, std::string(op), ns::MakeObject(), {}}; }
 
 // The link whose socket this thread reads now, if any.
 thread_local const SocketLink* tReading = nullptr;
@@ -87,27 +76,23 @@ SocketLink::~SocketLink() {
 }
 
 void SocketLink::Greet(std::chrono::steady_clock::time_point by, std::chrono::milliseconds limit) {
-  const ns::Variant hello = ns::MakeObject();
-  ns::AddToObject(hello, u8"version", ns::MakeInt(wire::kProtocolVersion));
   std::optional<wire::FramedSocket::Received> answer;
   try {
-    mSocket.Send(wire::Message{0, std::string(wire::kOpLinkHello), hello, {}});
+    mSocket.Send(wire::Message{0, std::string(wire::LinkHello::kName), wire::LinkHelloRequest{wire::kProtocolVersion}.ToVariant(), {}});
     answer = mSocket.Receive(by);
   } catch (const wire::FramedSocketTimeout&) {
     throw std::runtime_error("the render server at " + mPath + " did not answer the link hello within " + std::to_string(limit.count()) +
                              " ms");
   }
   if (!answer) throw std::runtime_error("the render server at " + mPath + " closed the connection at the link hello");
-  if (answer->message.op != wire::kOpLinkHello)
+  if (answer->message.op != wire::LinkHello::kName)
     throw std::runtime_error("the render server at " + mPath + " answered the hello with " + answer->message.op);
-  const ns::Variant& body = answer->message.body;
-  const auto status = ns::GetIntegerInObject<std::int32_t>(body, u8"status", kConnectionStatus_Failed);
-  if (status != kConnectionStatus_Success)
-    throw std::runtime_error("the render server at " + mPath + " refused the connection: " + TextOf(body, u8"message"));
+  const wire::LinkHelloAnswer hello = wire::LinkHelloAnswer::FromVariant(answer->message.body);
+  if (hello.status != kConnectionStatus_Success)
+    throw std::runtime_error("the render server at " + mPath + " refused the connection: " + hello.message);
   // A server of another protocol version would read this side's calls otherwise.
-  const auto version = ns::GetIntegerInObject<std::int64_t>(body, u8"version", -1);
-  if (version != wire::kProtocolVersion)
-    throw std::runtime_error("the render server at " + mPath + " speaks link protocol version " + std::to_string(version) +
+  if (hello.version != wire::kProtocolVersion)
+    throw std::runtime_error("the render server at " + mPath + " speaks link protocol version " + std::to_string(hello.version) +
                              ", this client " + std::to_string(wire::kProtocolVersion));
 }
 
@@ -127,7 +112,7 @@ std::unique_ptr<Transport> SocketLink::OpenChannel(std::shared_ptr<wire::Message
     mSinks.emplace(channel, std::move(sink));
   }
   try {
-    mSocket.Send(ChannelMessage(wire::kOpOpenChannel), channel);
+    mSocket.Send(wire::NoticeMessage<wire::OpenChannel>({}), channel);
   } catch (const std::exception& error) {
     CloseChannel(channel);
     throw std::runtime_error(std::string("opening a channel to the render server at ") + mPath + " failed: " + error.what());
@@ -172,7 +157,7 @@ void SocketLink::CloseChannel(std::uint64_t channel) {
     return;
   }
   try {
-    mSocket.Send(ChannelMessage(wire::kOpCloseChannel), channel);
+    mSocket.Send(wire::NoticeMessage<wire::CloseChannel>({}), channel);
   } catch (const std::exception&) {
     // The socket broke: the reader fails every channel and the server drops them all.
   }
@@ -216,11 +201,12 @@ bool SocketLink::Route(wire::FramedSocket::Received received, std::string& reaso
     if (it == mSinks.end()) return true;
     sink = it->second;
   }
-  if (received.message.op == wire::kOpCloseChannel) {
+  if (received.message.op == wire::CloseChannel::kName) {
     // The server ended this channel; its connection fails its calls and closes it here.
     std::string why = "the render server closed the connection";
     try {
-      if (const auto text = TextOf(received.message.body, u8"message"); !text.empty()) why += ": " + text;
+      const wire::CloseChannelNotice notice = wire::CloseChannelNotice::FromVariant(received.message.body);
+      if (notice.message && !notice.message->empty()) why += ": " + *notice.message;
     } catch (const std::exception&) {
       // No readable reason: the close stands without one.
     }

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "RemoteObject.h"
+#include "linkwire/MessageBodies.h"
 #include "linkwire/SourceDescription.h"
 #include "veyra/Source.h"
 
@@ -14,9 +15,8 @@ class SourceImpl : public Source {
   SourceImpl(std::shared_ptr<Connection> connection, std::uint64_t handle, wire::SourceDescription description)
       : mRemote(std::move(connection), handle), mDescription(std::move(description)) {}
 
-  // A source from an answer body with "handle" and "description". Throws for a malformed body.
-  static boost::shared_ptr<Source> FromAnswer(const std::shared_ptr<Connection>& connection,
-                                              const nuvcore::serialization::Variant& body);
+  // The source a reply hands out.
+  static boost::shared_ptr<Source> FromReply(const std::shared_ptr<Connection>& connection, const wire::SourceReply& reply);
 
   nuvcore::utility::Guid GetID() const override { return mDescription.id; }
   nuvcore::utility::UTF16String GetName() const override { return mDescription.name; }

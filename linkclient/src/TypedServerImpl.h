@@ -16,7 +16,6 @@
 #include "Completions.h"
 #include "RemoteObject.h"
 #include "ServerImpl.h"
-#include "linkwire/Protocol.h"
 #include "veyra/GenericServer.h"
 
 namespace veyra {
@@ -28,14 +27,12 @@ class TypedServerImpl : public Base, public boost::enable_shared_from_this<Typed
       : mRemote(std::move(connection), handle), mApplication(application) {}
 
   void Connect(GenericServer::ConnectCallback callback, ServerConnectionType connectionType) override {
-    const nuvcore::serialization::Variant body = mRemote.Body();
-    nuvcore::serialization::AddToObject(body, u8"connectionType", nuvcore::serialization::MakeInt(connectionType));
-    mRemote.Call(Operation::Connect, wire::kOpConnect, body,
-                 KeepingAlive(ObjectCompletion<Server>(
-                     std::move(callback), mRemote.GetConnection(),
-                     [](const std::shared_ptr<Connection>& connection, const nuvcore::serialization::Variant& answer) {
-                       return boost::shared_ptr<Server>(new ServerImpl(connection, HandleInAnswer(answer)));
-                     })));
+    mRemote.Call<wire::Connect>({.connectionType = connectionType},
+                                KeepingAlive(ObjectCompletion<wire::CreatedReply>(
+                                    std::move(callback), mRemote.GetConnection(),
+                                    [](const std::shared_ptr<Connection>& connection, const wire::CreatedReply& reply) {
+                                      return boost::shared_ptr<Server>(new ServerImpl(connection, reply.handle));
+                                    })));
   }
 
   // A completion that holds this server until it has run.
@@ -73,28 +70,23 @@ inline void AnswerWithoutServer(Operation operation, Completion done, Connection
 template <class Impl, class Public>
 void CreateTypedServer(const char* application, boost::function<void(ConnectionStatus, boost::shared_ptr<Public>)> callback,
                        ServerConnectionType connectionType) {
-  namespace ns = nuvcore::serialization;
-  auto make = [application](const std::shared_ptr<Connection>& connection, const ns::Variant& answer) {
-    return boost::shared_ptr<Public>(new Impl(connection, HandleInAnswer(answer), application));
+  auto make = [application](const std::shared_ptr<Connection>& connection, const wire::CreatedReply& reply) {
+    return boost::shared_ptr<Public>(new Impl(connection, reply.handle, application));
   };
   std::shared_ptr<Connection> connection;
   try {
     connection = Connection::Open();
   } catch (const std::exception& error) {
     TraceLinkFailure(std::string("cannot reach the ") + application + " render server: " + error.what());
-    AnswerWithoutServer(Operation::CreateVeyraServer, ObjectCompletion<Public>(std::move(callback), {}, make),
+    AnswerWithoutServer(Operation::CreateVeyraServer, ObjectCompletion<wire::CreatedReply>(std::move(callback), {}, make),
                         kConnectionStatus_TransportFailed, error.what());
     return;
   }
-  const ns::Variant body = ns::MakeObject();
-  ns::AddToObject(body, u8"application", ns::MakeText(std::string_view(application)));
-  ns::AddToObject(body, u8"connectionType", ns::MakeInt(connectionType));
-  ns::AddToObject(body, u8"version", ns::MakeInt(wire::kProtocolVersion));
   // Until the server answers, only this call holds the connection.
-  auto done = ObjectCompletion<Public>(std::move(callback), connection, make);
+  auto done = ObjectCompletion<wire::CreatedReply>(std::move(callback), connection, make);
   const std::uint64_t owner = connection->NewOwnerToken();
-  connection->Call(Operation::CreateVeyraServer, owner, wire::kOpHello, body,
-                   [connection, done = std::move(done)](Answer answer) mutable { done(std::move(answer)); });
+  connection->Call<wire::Hello>(owner, {application, connectionType, wire::kProtocolVersion},
+                                [connection, done = std::move(done)](Answer answer) mutable { done(std::move(answer)); });
 }
 
 }  // namespace veyra

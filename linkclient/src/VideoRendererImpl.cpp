@@ -2,20 +2,13 @@
 
 #include "CallAccounting.h"
 #include "Completions.h"
-#include "linkwire/Protocol.h"
-#include "linkwire/Values.h"
 
 namespace veyra {
-
-namespace ns = nuvcore::serialization;
 
 VideoRendererImpl::VideoRendererImpl(std::shared_ptr<Connection> connection, std::uint64_t handle)
     : mRemote(std::move(connection), handle) {}
 
 void VideoRendererImpl::RenderVideo(RenderCallback callback, nuvcore::utility::Guid requestID, nuvmediatypes::RatioTime time) {
-  const ns::Variant body = mRemote.Body();
-  ns::AddToObject(body, u8"requestID", wire::GuidToVariant(requestID));
-  ns::AddToObject(body, u8"time", wire::RationalToVariant(time));
   // The completion may run before Call returns. The two meet under the table's lock:
   // `state->first` is set by whichever comes first, so the registration is skipped
   // after an answer, and the completion removes a registration that came first.
@@ -44,7 +37,7 @@ void VideoRendererImpl::RenderVideo(RenderCallback callback, nuvcore::utility::G
     // (the server then reuses that block, still mapped and warm, for the next frame).
     if (callback) callback(requestID, std::move(block), status);
   };
-  const std::uint64_t callID = mRemote.Call(Operation::RenderVideo, wire::kOpRenderVideo, body, std::move(done));
+  const std::uint64_t callID = mRemote.Call<wire::RenderVideo>({.requestID = requestID, .time = time}, std::move(done));
   if (callID == 0) return;
   std::lock_guard lock(inFlight->mutex);
   if (state->first) return;  // already answered
@@ -61,9 +54,7 @@ void VideoRendererImpl::CancelVideoRender(nuvcore::utility::Guid requestID) {
     for (auto [it, end] = mInFlight->calls.equal_range(requestID); it != end; ++it) calls.push_back(it->second);
   }
   for (const std::uint64_t callID : calls) mRemote.GetConnection()->Complete(callID, Answer::Failure(kConnectionStatus_Cancelled));
-  const ns::Variant body = mRemote.Body();
-  ns::AddToObject(body, u8"requestID", wire::GuidToVariant(requestID));
-  mRemote.GetConnection()->SendOneWay(wire::kOpCancelVideoRender, body);
+  mRemote.GetConnection()->Send<wire::CancelVideoRender>({mRemote.Handle(), requestID});
 }
 
 }  // namespace veyra

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "linkwire/BlockLoan.h"
+#include "linkwire/MessageBodies.h"
 #include "nuvcore/serialization/Variant.h"
 
 namespace veyra::renderserver {
@@ -15,7 +16,7 @@ namespace veyra::renderserver {
 struct CallReply {
   std::int32_t status = 0;
   std::string error;
-  nuvcore::serialization::Variant body;
+  nuvcore::serialization::Variant body;  // the call's reply (Operations.h), encoded
   std::vector<int> descriptors;
   std::uint64_t createdHandle = 0;
   xlane::BlockLoan loan;
@@ -23,6 +24,7 @@ struct CallReply {
   // What reading the project for this call ignored (ProjectReadResult::warnings): sent
   // with the reply and traced, whether the call succeeds or not.
   std::vector<std::string> warnings;
+  bool empty = false;  // a success with an empty result, in place of the call's own
 
   static CallReply Failure(std::int32_t status, std::string error, std::vector<std::string> warnings = {}) {
     CallReply reply;
@@ -32,8 +34,21 @@ struct CallReply {
     return reply;
   }
 
-  // A success whose body names a new object.
-  static CallReply Created(std::uint64_t handle);
+  // A success that answers `reply`.
+  template <class Reply>
+  static CallReply Answer(const Reply& reply) {
+    CallReply answer;
+    answer.body = reply.ToVariant();
+    return answer;
+  }
+  // A success that hands out a new object, named in `reply`.
+  template <class Reply>
+  static CallReply Created(std::uint64_t handle, const Reply& reply) {
+    CallReply answer = Answer(reply);
+    answer.createdHandle = handle;
+    return answer;
+  }
+  static CallReply Created(std::uint64_t handle) { return Created(handle, wire::CreatedReply{handle}); }
 };
 
 }  // namespace veyra::renderserver

@@ -1,18 +1,16 @@
 #include "EngineConnection.h"
 
-#include <algorithm>
+#include <array>
 #include <exception>
+#include <utility>
 
 #include "Engine.h"
-#include "NamedRequests.h"
 #include "OperationTable.h"
 #include "linkwire/ConnectionStatus.h"
-#include "linkwire/Protocol.h"
+#include "linkwire/Operations.h"
 #include "linkwire/SharedMemoryError.h"
 #include "linkwire/ValidUTF8.h"
-#include "linkwire/Values.h"
 #include "nuvcore/debug/Trace.h"
-#include "nuvcore/serialization/Readers.h"
 
 namespace veyra::renderserver {
 
@@ -25,17 +23,19 @@ void TraceFailure(const std::string& text) {
     nuvcore::debug::Trace("<VeyraRenderServer> <0> " + text + "\r\n");
 }
 
-wire::Message ReplyMessage(std::uint64_t callID, std::int32_t status, const std::string& error, ns::Variant body,
-                           std::vector<int> descriptors, const std::vector<std::string>& warnings = {}) {
-  if (!body) body = ns::MakeObject();
-  ns::AddToObject(body, u8"status", ns::MakeInt(status));
-  if (status != kConnectionStatus_Success) ns::AddToObject(body, u8"message", ns::MakeText(std::string_view(error)));
-  if (!warnings.empty()) {
-    const ns::Variant list = ns::MakeArray();
-    for (const std::string& warning : warnings) ns::AppendToArray(list, ns::MakeText(std::string_view(warning)));
-    ns::AddToObject(body, wire::kMemberWarnings, list);
-  }
-  return wire::Message{callID, std::string(wire::kOpReply), std::move(body), std::move(descriptors)};
+// A call that cannot be accepted: its work is to answer why, on a worker like any call.
+class RefusedCall final : public AcceptedCall {
+ public:
+  RefusedCall(std::int32_t status, std::string reason) : mStatus(status), mReason(std::move(reason)) {}
+  CallReply Run(CallContext&) override { return CallReply::Failure(mStatus, mReason); }
+
+ private:
+  const std::int32_t mStatus;
+  const std::string mReason;
+};
+
+wire::Message ReplyMessage(std::uint64_t callID, wire::ReplyStatus status, ns::Variant members, std::vector<int> descriptors) {
+  return wire::Message{callID, std::string(wire::kReplyName), status.ToVariant(std::move(members)), std::move(descriptors)};
 }
 
 }  // namespace
@@ -93,98 +93,85 @@ void EngineConnection::Send(wire::Message message) {
   if (toClient) toClient->Deliver(std::move(message));
 }
 
-bool EngineConnection::ReceiveOneWay(const wire::Message& message) {
-  const ns::Variant& body = message.body;
-  if (message.op == wire::kOpRelease) {
-    ReleaseObject(ns::GetIntegerInObject<std::uint64_t>(body, u8"handle"));
-    return true;
-  }
-  if (message.op == wire::kOpReturnBlock) {
-    const auto block = ns::GetIntegerInObject<std::uint64_t>(body, u8"block");
-    if (ns::GetBoolInObject(body, wire::kMemberUnmapped)) {
-      mPool->Discard(block);
-    } else {
-      mPool->Return(block);
-    }
-    return true;
-  }
-  if (message.op == wire::kOpReleaseIdleBlocks) {
-    mPool->RetireIdle();
-    return true;
-  }
-  if (message.op == wire::kOpCancelVideoRender) {
-    const auto handle = ns::GetIntegerInObject<std::uint64_t>(body, u8"handle");
-    const auto id = wire::GuidFromVariant(ns::GetObject(body).at(u8"requestID"));
-    std::shared_ptr<VideoRendererObject> renderer;
-    {
-      std::lock_guard lock(mMutex);
-      const auto it = mObjects.find(handle);
-      if (it != mObjects.end())
-        if (const auto* video = std::get_if<std::shared_ptr<VideoRendererObject>>(&it->second)) renderer = *video;
-    }
-    // Applies to the renders of that identifier in flight, and to nothing else.
-    if (renderer) renderer->cancels.Cancel(id);
+bool EngineConnection::ReceiveNotice(const wire::Message& message) {
+  using Receiver = void (EngineConnection::*)(const ns::Variant& body);
+  static constexpr std::array<std::pair<std::string_view, Receiver>, 4> kNotices = {{
+      {wire::Release::kName, &EngineConnection::ReceiveRelease},
+      {wire::ReturnBlock::kName, &EngineConnection::ReceiveReturnBlock},
+      {wire::ReleaseIdleBlocks::kName, &EngineConnection::ReceiveReleaseIdleBlocks},
+      {wire::CancelVideoRender::kName, &EngineConnection::ReceiveCancelVideoRender},
+  }};
+  for (const auto& [name, receive] : kNotices) {
+    if (message.op != name) continue;
+    (this->*receive)(message.body);
     return true;
   }
   return message.callID == 0;
 }
 
-bool EngineConnection::RunsWhereReceived(const std::string& op, const Call& call) {
-  if (op != wire::kOpRenderVideo) return false;
-  const auto* video = std::get_if<std::shared_ptr<VideoRendererObject>>(&call.target);
-  if (!video) return false;
-  const VideoRendererObject& renderer = **video;
-  const std::uint64_t pixelBytes =
-      std::uint64_t(std::max(0, renderer.width)) * std::uint64_t(std::max(0, renderer.height)) * nuvmediatypes::BytesPerPixel(renderer.format);
-  return pixelBytes <= kFrameBytesPaintedWhereReceived;
+void EngineConnection::ReceiveRelease(const ns::Variant& body) { ReleaseObject(wire::Release::Body::FromVariant(body).handle); }
+
+void EngineConnection::ReceiveReturnBlock(const ns::Variant& body) {
+  const auto notice = wire::ReturnBlock::Body::FromVariant(body);
+  if (notice.unmapped) {
+    mPool->Discard(notice.block);
+  } else {
+    mPool->Return(notice.block);
+  }
 }
 
-Call EngineConnection::Prepare(const wire::Message& message) {
-  Call call;
-  call.callID = message.callID;
-  call.body = message.body;
-  if (const ns::Variant* handle = ns::FindInObject(message.body, u8"handle")) {
-    std::lock_guard lock(mMutex);
-    const auto it = mObjects.find(ns::GetInteger<std::uint64_t>(*handle));
-    if (it != mObjects.end()) {
-      call.target = it->second;
-      call.hasTarget = true;
-    }
+void EngineConnection::ReceiveReleaseIdleBlocks(const ns::Variant&) { mPool->RetireIdle(); }
+
+void EngineConnection::ReceiveCancelVideoRender(const ns::Variant& body) {
+  const auto notice = wire::CancelVideoRender::Body::FromVariant(body);
+  EngineObject object;
+  if (!FindObject(notice.handle, object)) return;
+  // Applies to the renders of that identifier in flight, and to nothing else.
+  if (const auto* video = std::get_if<std::shared_ptr<VideoRendererObject>>(&object)) (*video)->cancels.Cancel(notice.requestID);
+}
+
+bool EngineConnection::FindObject(std::uint64_t handle, EngineObject& object) {
+  std::lock_guard lock(mMutex);
+  const auto it = mObjects.find(handle);
+  if (it == mObjects.end()) return false;
+  object = it->second;
+  return true;
+}
+
+std::shared_ptr<AcceptedCall> EngineConnection::Accept(const OperationEntry* entry, const wire::Message& message) {
+  if (!entry)
+    return std::make_shared<RefusedCall>(kConnectionStatus_Unsupported, "\"" + message.op + "\" is not an operation of this render server");
+  const std::string op(entry->name);
+  Arrival arrival{message.callID, message.body, {}};
+  if (entry->target != wire::TargetKind::kNone) {
+    if (!FindObject(wire::TargetHandle(message.body), arrival.target))
+      return std::make_shared<RefusedCall>(kConnectionStatus_NotFound, op + ": the object it names does not exist (any more)");
+    if (KindOf(arrival.target) != entry->target)
+      return std::make_shared<RefusedCall>(kConnectionStatus_Unsupported, op + ": not offered by this object");
   }
-  if (!call.hasTarget) return call;
-  if (const auto* video = std::get_if<std::shared_ptr<VideoRendererObject>>(&call.target); video && message.op == wire::kOpRenderVideo) {
-    (*video)->cancels.Begin(call.callID, wire::GuidFromVariant(ns::GetObject(message.body).at(u8"requestID")));
+  try {
+    return entry->accept(arrival);
+  } catch (const std::exception& error) {
+    return std::make_shared<RefusedCall>(kConnectionStatus_BadInput, op + ": malformed request: " + error.what());
   }
-  if (const auto* audio = std::get_if<std::shared_ptr<AudioRendererObject>>(&call.target); audio && message.op == wire::kOpRenderAudio) {
-    AudioRendererObject& renderer = **audio;
-    const ns::Variant* from = ns::FindInObject(message.body, wire::kMemberFrom);
-    const std::int64_t start = from ? ns::GetInteger<std::int64_t>(*from) : 0;
-    std::lock_guard lock(renderer.mutex);
-    // A client that lost a block asks for it again from where it stands.
-    if (from) renderer.nextFrame = std::clamp<std::int64_t>(start, 0, renderer.totalFrames);
-    call.audioFirstFrame = renderer.nextFrame;
-    const std::int64_t left = std::max<std::int64_t>(0, renderer.totalFrames - renderer.nextFrame);
-    call.audioFrames = static_cast<std::uint32_t>(std::min<std::int64_t>(left, renderer.framesPerBlock));
-    renderer.nextFrame += call.audioFrames;
-  }
-  return call;
 }
 
 void EngineConnection::Receive(wire::Message message) {
   // The transport's thread enters here: every failure is answered, nothing escapes.
   try {
-    if (ReceiveOneWay(message)) return;
+    if (ReceiveNotice(message)) return;
     const auto engine = mEngine.lock();
     if (!engine) {
       SendReply(message.callID, CallReply::Failure(kConnectionStatus_Failed, "the render server has stopped"));
       return;
     }
-    Call call = Prepare(message);
-    if (RunsWhereReceived(message.op, call)) {
-      Dispatch(message.op, call);
+    const OperationEntry* entry = FindOperation(message.op);
+    const std::shared_ptr<AcceptedCall> call = Accept(entry, message);
+    if (call->RunsWhereReceived()) {
+      Dispatch(entry, message.callID, *call);
       return;
     }
-    engine->Workers().Post([self = shared_from_this(), op = std::move(message.op), call = std::move(call)] { self->Dispatch(op, call); });
+    engine->Workers().Post([self = shared_from_this(), entry, callID = message.callID, call] { self->Dispatch(entry, callID, *call); });
   } catch (const std::exception& error) {
     TraceFailure(std::string("a malformed ") + message.op + " message: " + error.what());
     if (message.callID != 0)
@@ -195,34 +182,19 @@ void EngineConnection::Receive(wire::Message message) {
   }
 }
 
-CallReply EngineConnection::Handle(const OperationEntry* entry, const std::string& op, const Call& call) {
-  if (!entry) return CallReply::Failure(kConnectionStatus_Unsupported, "\"" + op + "\" is not an operation of this render server");
-  if (entry->target != TargetKind::kNone) {
-    if (!call.hasTarget) return CallReply::Failure(kConnectionStatus_NotFound, op + ": the object it names does not exist (any more)");
-    if (KindOf(call.target) != entry->target) return CallReply::Failure(kConnectionStatus_Unsupported, op + ": not offered by this object");
-  }
-  return entry->handle(*this, call);
-}
-
-void EngineConnection::Dispatch(const std::string& op, const Call& call) {
-  // An engine thread enters here: every failure is answered, nothing escapes.
-  const OperationEntry* entry = FindOperation(op);
+void EngineConnection::Dispatch(const OperationEntry* entry, std::uint64_t callID, AcceptedCall& call) {
+  // An engine thread, or the receiving one, enters here: every failure is answered,
+  // nothing escapes.
+  const std::string op(entry ? entry->name : std::string_view());
   const auto engine = mEngine.lock();
-  const auto endRender = [&] {
-    if (const auto* video = std::get_if<std::shared_ptr<VideoRendererObject>>(&call.target); video && op == wire::kOpRenderVideo)
-      (*video)->cancels.End(call.callID);
-  };
   if (!engine) {
-    endRender();
-    SendReply(call.callID, CallReply::Failure(kConnectionStatus_Failed, "the render server has stopped"));
+    call.End(false);
+    SendReply(callID, CallReply::Failure(kConnectionStatus_Failed, "the render server has stopped"));
     return;
   }
   CallReply reply;
-  std::string requestName;
   try {
-    reply = Handle(entry, op, call);
-    if (op == wire::kOpSendRequest)
-      if (const ns::Variant* request = ns::FindInObject(call.body, u8"request")) requestName = NamedRequestName(*request);
+    reply = call.Run(*this);
   } catch (const xlane::SharedMemoryError& error) {
     reply = CallReply::Failure(error.IsShortage() ? kConnectionStatus_OutOfResources : kConnectionStatus_Failed, error.what());
   } catch (const std::exception& error) {
@@ -230,18 +202,13 @@ void EngineConnection::Dispatch(const std::string& op, const Call& call) {
   } catch (...) {
     reply = CallReply::Failure(kConnectionStatus_Failed, op + ": failed with an exception of an unknown kind");
   }
-  endRender();
-  if (!entry) {
-    SendReply(call.callID, std::move(reply));
-    return;
-  }
-  Finish(call, std::move(reply), entry->operation, requestName, *engine);
+  Finish(entry, callID, call, std::move(reply), *engine);
 }
 
-void EngineConnection::Finish(const Call& call, CallReply reply, Operation operation, const std::string& requestName, Engine& engine) {
-  const std::uint64_t callID = call.callID;
-  const auto fault = reply.faultPath.empty() ? std::nullopt : engine.Store().ConsumeFault(reply.faultPath, operation, requestName);
-  if (reply.status != kConnectionStatus_Success || (fault && fault->action != Fault::Action::kLate)) GiveBackAudioFrames(call);
+void EngineConnection::Finish(const OperationEntry* entry, std::uint64_t callID, AcceptedCall& call, CallReply reply, Engine& engine) {
+  const auto fault = !entry || reply.faultPath.empty() ? std::nullopt
+                                                       : engine.Store().ConsumeFault(reply.faultPath, entry->operation, call.RequestName());
+  call.End(reply.status == kConnectionStatus_Success && (!fault || fault->action == Fault::Action::kLate));
   if (!fault) {
     SendReply(callID, std::move(reply));
     return;
@@ -256,21 +223,11 @@ void EngineConnection::Finish(const Call& call, CallReply reply, Operation opera
   Undo(reply);
   if (fault->action == Fault::Action::kEmpty) {
     CallReply empty;
-    empty.body = ns::MakeObject();
-    ns::AddToObject(empty.body, u8"empty", ns::MakeBool(true));
+    empty.empty = true;
     SendReply(callID, std::move(empty));
     return;
   }
   SendReply(callID, CallReply::Failure(fault->status, "injected fault from " + faultPath));
-}
-
-void EngineConnection::GiveBackAudioFrames(const Call& call) {
-  const auto* audio = std::get_if<std::shared_ptr<AudioRendererObject>>(&call.target);
-  if (!audio || call.audioFrames == 0) return;
-  AudioRendererObject& renderer = **audio;
-  std::lock_guard lock(renderer.mutex);
-  // Only while no later block was reserved: the stream then stands where it stood.
-  if (renderer.nextFrame == call.audioFirstFrame + call.audioFrames) renderer.nextFrame = call.audioFirstFrame;
 }
 
 void EngineConnection::Undo(CallReply& reply) {
@@ -280,11 +237,7 @@ void EngineConnection::Undo(CallReply& reply) {
 }
 
 void EngineConnection::SendRetired(const std::vector<std::uint64_t>& retired) {
-  for (const std::uint64_t id : retired) {
-    const ns::Variant notice = ns::MakeObject();
-    ns::AddToObject(notice, u8"block", ns::MakeUInt(id));
-    SendEvent(wire::Message{0, std::string(wire::kOpRetireBlock), notice, {}});
-  }
+  for (const std::uint64_t id : retired) SendEvent(wire::NoticeMessage<wire::RetireBlock>({id}));
 }
 
 void EngineConnection::SendEvent(wire::Message message) {
@@ -310,7 +263,7 @@ void EngineConnection::SendReply(std::uint64_t callID, CallReply reply) {
   std::string failure = "the render server could not encode its reply: ";
   std::int32_t status = kConnectionStatus_Failed;
   try {
-    Send(ReplyMessage(callID, reply.status, error, reply.body, reply.descriptors, warnings));
+    Send(ReplyMessage(callID, {reply.status, error, reply.empty, warnings}, reply.body, reply.descriptors));
     reply.loan.Commit();
     return;
   } catch (const wire::NoRoomError& noRoom) {
@@ -333,7 +286,7 @@ void EngineConnection::SendReply(std::uint64_t callID, CallReply reply) {
   failure += reason;
   TraceFailure(failure);
   try {
-    Send(ReplyMessage(callID, status, failure, nullptr, {}));
+    Send(ReplyMessage(callID, {status, failure, false, {}}, nullptr, {}));
     return;
   } catch (const std::exception& sendError) {
     reason = wire::MakeValidUTF8(sendError.what());
@@ -355,14 +308,7 @@ void EngineConnection::FailConnection(const std::string& reason) {
 
 void EngineConnection::SendProgress(std::uint64_t session, const std::string& text, double fraction,
                                     const std::vector<std::string>& arguments) {
-  const ns::Variant body = ns::MakeObject();
-  ns::AddToObject(body, u8"handle", ns::MakeUInt(session));
-  ns::AddToObject(body, u8"text", ns::MakeText(std::string_view(text)));
-  ns::AddToObject(body, u8"fraction", ns::MakeDouble(fraction));
-  const ns::Variant args = ns::MakeArray();
-  for (const auto& argument : arguments) ns::AppendToArray(args, ns::MakeText(std::string_view(argument)));
-  ns::AddToObject(body, u8"args", args);
-  SendEvent(wire::Message{0, std::string(wire::kOpProgress), body, {}});
+  SendEvent(wire::NoticeMessage<wire::Progress>({session, text, fraction, arguments}));
 }
 
 }  // namespace veyra::renderserver

@@ -1,11 +1,10 @@
 #pragma once
 // One client connection to the engine: reads the client's messages, dispatches each
 // call through the operation table, and answers it. Messages are taken in arrival
-// order, which fixes what each names (handles, audio block positions, the renders a
-// cancel applies to); the work then runs on the engine's threads, and every call gets
-// exactly one reply. A render of a small frame (at most kFrameBytesPaintedWhereReceived
-// of pixels: thumbnails, previews) costs less than handing it to another thread, so it
-// runs on the thread that received it and is answered from there. Thread-safe.
+// order, which fixes what each names (handles, and what each operation's entry fixes on
+// arrival: audio block positions, the renders a cancel applies to); the work then runs
+// on the engine's threads, or where it was received when the accepted call says it
+// costs less than handing it over, and every call gets exactly one reply. Thread-safe.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Call.h"
+#include "AcceptedCall.h"
 #include "CallContext.h"
 #include "CallReply.h"
 #include "EngineObjects.h"
@@ -29,8 +28,6 @@ struct OperationEntry;
 
 class EngineConnection : public CallContext, public std::enable_shared_from_this<EngineConnection> {
  public:
-  // About 256 x 256 BGRA 8-bit: painted in a few microseconds, less than a thread hop.
-  static constexpr std::uint64_t kFrameBytesPaintedWhereReceived = std::uint64_t(256) << 10;
   // The connection's block pool counts its idle blocks against `idleBlocks`.
   static std::shared_ptr<EngineConnection> Create(std::weak_ptr<Engine> engine, std::shared_ptr<wire::MessageSink> toClient,
                                                   std::shared_ptr<xlane::IdleBlockBudget> idleBlocks);
@@ -49,18 +46,21 @@ class EngineConnection : public CallContext, public std::enable_shared_from_this
   void SendProgress(std::uint64_t session, const std::string& text, double fraction, const std::vector<std::string>& arguments) override;
 
  private:
-  // Whether a call is cheap enough to run on the receiving thread (see above).
-  static bool RunsWhereReceived(const std::string& op, const Call& call);
-  // Reads a one-way message; answers whether it was one.
-  bool ReceiveOneWay(const wire::Message& message);
-  // Fixes, in arrival order, what a call names before it is queued.
-  Call Prepare(const wire::Message& message);
-  void Dispatch(const std::string& op, const Call& call);
-  CallReply Handle(const OperationEntry* entry, const std::string& op, const Call& call);
-  void Finish(const Call& call, CallReply reply, Operation operation, const std::string& requestName, Engine& engine);
-  // A RenderAudio answered with a failure gives its frames back to the stream, so the
-  // next block is the one that failed.
-  void GiveBackAudioFrames(const Call& call);
+  // Takes a message without an answer; answers whether it was one (a message with
+  // call number 0 always is: one of another name is dropped).
+  bool ReceiveNotice(const wire::Message& message);
+  void ReceiveRelease(const nuvcore::serialization::Variant& body);
+  void ReceiveReturnBlock(const nuvcore::serialization::Variant& body);
+  void ReceiveReleaseIdleBlocks(const nuvcore::serialization::Variant& body);
+  void ReceiveCancelVideoRender(const nuvcore::serialization::Variant& body);
+  // Accepts a call of `entry` (null for an operation the engine does not answer) in
+  // arrival order: the object it names, of the operation's kind, and what the entry
+  // fixes; a call that cannot be accepted is one that answers why.
+  std::shared_ptr<AcceptedCall> Accept(const OperationEntry* entry, const wire::Message& message);
+  // The object a handle names; false when it names none.
+  bool FindObject(std::uint64_t handle, EngineObject& object);
+  void Dispatch(const OperationEntry* entry, std::uint64_t callID, AcceptedCall& call);
+  void Finish(const OperationEntry* entry, std::uint64_t callID, AcceptedCall& call, CallReply reply, Engine& engine);
   // Answers the call: with the reply, or, when the reply cannot be encoded, with a
   // failure; when not even that can be sent, the connection fails. Never throws.
   void SendReply(std::uint64_t callID, CallReply reply);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "linkwire/ConnectionStatus.h"
+#include "linkwire/MessageBodies.h"
 #include "nuvcore/serialization/Readers.h"
 
 namespace veyra::renderserver {
@@ -98,15 +99,8 @@ ns::Variant Segments(const SourceModel& source, std::int64_t start, std::int64_t
 
 }  // namespace
 
-std::string NamedRequestName(const ns::Variant& request) {
-  if (!ns::Holds<ns::VariantObject>(request)) return {};
-  const ns::Variant* method = ns::FindInObject(request, u8"method");
-  if (!method || !ns::Holds<ns::VariantText>(*method)) return {};
-  return TextOf(*method);
-}
-
 NamedRequestResult AnswerNamedRequest(const ProjectModel& project, const SourceModel& source, const ns::Variant& request) {
-  const std::string name = NamedRequestName(request);
+  const std::string name = wire::NamedRequestName(request);
   if (name.empty()) return Failure(kConnectionStatus_BadInput, "a named request needs a \"method\" text");
   static const std::set<std::string_view> kKnown = {kMaximumRenderQuality, kCaptions, kStillRanges, kTimeline, kSegments};
   if (!kKnown.count(name)) return Failure(kConnectionStatus_Unsupported, "unknown request \"" + name + "\"");

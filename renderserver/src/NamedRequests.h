@@ -19,9 +19,6 @@ struct NamedRequestResult {
   nuvcore::serialization::Variant reply;     // on success: an object with "value"
 };
 
-// The request's name, or empty when it has none.
-std::string NamedRequestName(const nuvcore::serialization::Variant& request);
-
 NamedRequestResult AnswerNamedRequest(const ProjectModel& project, const SourceModel& source,
                                       const nuvcore::serialization::Variant& request);
 

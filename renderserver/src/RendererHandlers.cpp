@@ -1,37 +1,24 @@
 #include "RendererHandlers.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "RequestValues.h"
 #include "linkwire/ConnectionStatus.h"
-#include "linkwire/Protocol.h"
-#include "linkwire/Values.h"
 #include "linkwire/VideoBlock.h"
 #include "renderserver/FramePainter.h"
 #include "renderserver/ToneGenerator.h"
 
 namespace veyra::renderserver {
 
-namespace ns = nuvcore::serialization;
 using nuvmediatypes::RatioTime;
 
 namespace {
 
-// The reply member that names a lent block; the descriptor goes along with a first loan.
-ns::Variant BlockMember(const xlane::BlockLoan& loan, std::size_t bytes, CallReply& reply) {
-  const ns::Variant block = ns::MakeObject();
-  ns::AddToObject(block, u8"id", ns::MakeUInt(loan.Id()));
-  ns::AddToObject(block, u8"size", ns::MakeUInt(bytes));
-  ns::AddToObject(block, u8"fd", ns::MakeInt(loan.FirstLoan() ? 0 : -1));
-  ns::AddToObject(block, u8"capacity", ns::MakeUInt(loan.Capacity()));
+// The reply's reference to a lent block; the descriptor goes along with a first loan.
+wire::BlockReference Lent(const xlane::BlockLoan& loan, std::size_t bytes, CallReply& reply) {
   if (loan.FirstLoan()) reply.descriptors.push_back(loan.Descriptor());
-  return block;
-}
-
-CallReply Cancelled(const VideoRendererObject& renderer) {
-  CallReply reply = CallReply::Failure(kConnectionStatus_Cancelled, "render cancelled");
-  reply.faultPath = renderer.source->project->path;
-  return reply;
+  return {loan.Id(), bytes, loan.FirstLoan() ? 0 : -1, loan.Capacity()};
 }
 
 // The frame a render time shows, as the host counts frames: on the grid of the rate as it
@@ -63,14 +50,44 @@ bool RenderFrame(const VideoRendererObject& renderer, const SourceModel& model, 
   return PaintFrame(index, renderer.width, renderer.height, renderer.format, pixels, rowBytes, outcome.clipID, false, true);
 }
 
-}  // namespace
+// A render in flight: noted with the renderer's cancels from its arrival until it ends.
+class VideoRenderCall final : public AcceptedCall {
+ public:
+  explicit VideoRenderCall(const Arrival& arrival) : mCallID(arrival.callID) {
+    std::tie(mRenderer, mRequest) = Decoded<wire::RenderVideo>(arrival);
+    mRenderer->cancels.Begin(mCallID, mRequest.requestID);
+  }
+  ~VideoRenderCall() override { End(false); }
 
-CallReply HandleRenderVideo(CallContext& context, const Call& call) {
-  VideoRendererObject& renderer = *std::get<std::shared_ptr<VideoRendererObject>>(call.target);
-  const RatioTime time = wire::RationalFromVariant(ns::GetObject(call.body).at(u8"time"));
-  if (renderer.cancels.IsCancelled(call.callID)) return Cancelled(renderer);
+  bool RunsWhereReceived() const override {
+    const std::uint64_t pixelBytes = std::uint64_t(std::max(0, mRenderer->width)) * std::uint64_t(std::max(0, mRenderer->height)) *
+                                     nuvmediatypes::BytesPerPixel(mRenderer->format);
+    return pixelBytes <= kFrameBytesPaintedWhereReceived;
+  }
+  CallReply Run(CallContext& context) override;
+  void End(bool) override {
+    if (std::exchange(mEnded, true)) return;
+    mRenderer->cancels.End(mCallID);
+  }
+
+ private:
+  CallReply Cancelled() const {
+    CallReply reply = CallReply::Failure(kConnectionStatus_Cancelled, "render cancelled");
+    reply.faultPath = mRenderer->source->project->path;
+    return reply;
+  }
+
+  const std::uint64_t mCallID;
+  std::shared_ptr<VideoRendererObject> mRenderer;
+  wire::RenderVideoRequest mRequest;
+  bool mEnded = false;
+};
+
+CallReply VideoRenderCall::Run(CallContext& context) {
+  VideoRendererObject& renderer = *mRenderer;
+  if (renderer.cancels.IsCancelled(mCallID)) return Cancelled();
   const SourceModel& model = *renderer.source->source;
-  const std::int64_t index = FrameIndexAt(time, model);
+  const std::int64_t index = FrameIndexAt(mRequest.time, model);
   const std::uint32_t bytesPerPixel = nuvmediatypes::BytesPerPixel(renderer.format);
   const std::uint32_t rowBytes = static_cast<std::uint32_t>(renderer.width) * bytesPerPixel;
   const std::size_t bytes = xlane::VideoBlockBytes(rowBytes, static_cast<std::uint32_t>(renderer.height));
@@ -93,45 +110,76 @@ CallReply HandleRenderVideo(CallContext& context, const Call& call) {
     return failure;
   }
   // A cancel that came while the frame was painted still answers the render.
-  if (renderer.cancels.IsCancelled(call.callID)) return Cancelled(renderer);
-  reply.body = ns::MakeObject();
-  ns::AddToObject(reply.body, wire::kMemberBlock, BlockMember(reply.loan, bytes, reply));
-  ns::AddToObject(reply.body, u8"frame", ns::MakeInt(index));
+  if (renderer.cancels.IsCancelled(mCallID)) return Cancelled();
+  reply.body = wire::RenderVideoReply{Lent(reply.loan, bytes, reply), index}.ToVariant();
   return reply;
 }
 
-CallReply HandleRenderAudio(CallContext& context, const Call& call) {
-  const AudioRendererObject& renderer = *std::get<std::shared_ptr<AudioRendererObject>>(call.target);
+// A block of a sound stream: its frames reserved on arrival, given back when the call
+// is answered with a failure (while no later block was reserved meanwhile), so that
+// the next call renders the block that failed.
+class AudioRenderCall final : public AcceptedCall {
+ public:
+  explicit AudioRenderCall(const Arrival& arrival) {
+    wire::RenderAudioRequest request;
+    std::tie(mRenderer, request) = Decoded<wire::RenderAudio>(arrival);
+    AudioRendererObject& renderer = *mRenderer;
+    std::lock_guard lock(renderer.mutex);
+    // A client that lost a block asks for it again from where it stands.
+    if (request.from) renderer.nextFrame = std::clamp<std::int64_t>(*request.from, 0, renderer.totalFrames);
+    mFirstFrame = renderer.nextFrame;
+    const std::int64_t left = std::max<std::int64_t>(0, renderer.totalFrames - renderer.nextFrame);
+    mFrames = static_cast<std::uint32_t>(std::min<std::int64_t>(left, renderer.framesPerBlock));
+    renderer.nextFrame += mFrames;
+  }
+  ~AudioRenderCall() override { End(false); }
+
+  CallReply Run(CallContext& context) override;
+  void End(bool succeeded) override {
+    if (std::exchange(mEnded, true) || succeeded || mFrames == 0) return;
+    AudioRendererObject& renderer = *mRenderer;
+    std::lock_guard lock(renderer.mutex);
+    if (renderer.nextFrame == mFirstFrame + mFrames) renderer.nextFrame = mFirstFrame;
+  }
+
+ private:
+  std::shared_ptr<AudioRendererObject> mRenderer;
+  std::int64_t mFirstFrame = 0;
+  std::uint32_t mFrames = 0;
+  bool mEnded = false;
+};
+
+CallReply AudioRenderCall::Run(CallContext& context) {
+  const AudioRendererObject& renderer = *mRenderer;
   const SourceModel& model = *renderer.source->source;
   CallReply reply;
   reply.faultPath = renderer.source->project->path;
-  ns::Variant block;
-  if (call.audioFrames == 0) {
-    block = ns::MakeObject();
-    ns::AddToObject(block, u8"id", ns::MakeUInt(0));
-    ns::AddToObject(block, u8"size", ns::MakeUInt(0));
-  } else {
-    const std::size_t bytes = std::size_t(call.audioFrames) * renderer.channels * sizeof(float);
+  wire::RenderAudioReply answer{{}, mFirstFrame};
+  if (mFrames > 0) {
+    const std::size_t bytes = std::size_t(mFrames) * renderer.channels * sizeof(float);
     reply.loan = context.Pool().Lend(bytes);
     auto* samples = reinterpret_cast<float*>(reply.loan.Data());
     if (renderer.edit) {
       mediareader::SoundTarget target;
       target.samples = samples;
       target.channels = static_cast<std::uint32_t>(renderer.channels);
-      target.firstSample = call.audioFirstFrame;
-      target.frames = call.audioFrames;
+      target.firstSample = mFirstFrame;
+      target.frames = mFrames;
       target.sampleRate = renderer.sampleRate;
       renderer.reader->MixSound(*renderer.edit, target);
     } else {
-      RenderTones(samples, call.audioFrames, renderer.channels, call.audioFirstFrame, model.audio.tones, model.audio.amplitude,
-                  renderer.samplesPerSecond);
+      RenderTones(samples, mFrames, renderer.channels, mFirstFrame, model.audio.tones, model.audio.amplitude, renderer.samplesPerSecond);
     }
-    block = BlockMember(reply.loan, bytes, reply);
+    answer.block = Lent(reply.loan, bytes, reply);
   }
-  reply.body = ns::MakeObject();
-  ns::AddToObject(reply.body, wire::kMemberBlock, block);
-  ns::AddToObject(reply.body, u8"firstFrame", ns::MakeInt(call.audioFirstFrame));
+  reply.body = answer.ToVariant();
   return reply;
 }
+
+}  // namespace
+
+std::shared_ptr<AcceptedCall> AcceptRenderVideo(const Arrival& arrival) { return std::make_shared<VideoRenderCall>(arrival); }
+
+std::shared_ptr<AcceptedCall> AcceptRenderAudio(const Arrival& arrival) { return std::make_shared<AudioRenderCall>(arrival); }
 
 }  // namespace veyra::renderserver

@@ -1,23 +1,11 @@
 #pragma once
-// Small readers and arithmetic the operation handlers share. Readers throw what the
-// variant-tree readers throw for a malformed request. Pure; thread-safe.
+// Small helpers and arithmetic the operation handlers share. Pure; thread-safe.
 #include <cstdint>
 #include <string>
 
-#include "nuvcore/serialization/Readers.h"
 #include "nuvmediatypes/Time.h"
 
 namespace veyra::renderserver {
-
-inline std::string Utf8(const nuvcore::serialization::Variant& node) {
-  return nuvcore::utility::ToStdString(nuvcore::utility::View(nuvcore::serialization::GetUTF8Text(node)));
-}
-
-// The request's "path", empty when it has none.
-inline std::string PathIn(const nuvcore::serialization::Variant& body) {
-  const nuvcore::serialization::Variant* path = nuvcore::serialization::FindInObject(body, u8"path");
-  return path ? Utf8(*path) : std::string();
-}
 
 inline std::string FileName(const std::string& path) {
   const auto slash = path.rfind('/');

@@ -1,49 +1,45 @@
 #include "ServerHandlers.h"
 
 #include "RequestValues.h"
-#include "SourceReply.h"
+#include "SourceAnswer.h"
 #include "linkwire/ConnectionStatus.h"
-#include "linkwire/Protocol.h"
-#include "linkwire/Values.h"
+#include "linkwire/Operations.h"
 #include "renderserver/Applications.h"
 
 namespace veyra::renderserver {
 
-namespace ns = nuvcore::serialization;
-
-CallReply HandleHello(CallContext& context, const Call& call) {
-  const std::string application = Utf8(ns::GetObject(call.body).at(u8"application"));
+CallReply HandleHello(CallContext& context, NoObject, const wire::HelloRequest& request) {
+  const std::string& application = request.application;
   if (!FindApplication(application)) return CallReply::Failure(kConnectionStatus_Unsupported, "no render server for application \"" + application + "\"");
-  const auto connectionType = ns::GetIntegerInObject<std::int32_t>(call.body, u8"connectionType");
+  const std::int32_t connectionType = request.connectionType;
   if (connectionType != 0 && connectionType != 1)
     return CallReply::Failure(kConnectionStatus_Unsupported, "connection type " + std::to_string(connectionType) + " is not 0 or 1");
-  const auto version = ns::GetIntegerInObject<std::int64_t>(call.body, u8"version");
+  const std::int64_t version = request.version;
   if (version != wire::kProtocolVersion)
     return CallReply::Failure(kConnectionStatus_Unsupported, "link protocol version " + std::to_string(version) + " (this server speaks " +
                                                                   std::to_string(wire::kProtocolVersion) + ")");
   return CallReply::Created(context.AddObject(std::make_shared<ServerObject>(ServerObject{application, connectionType})));
 }
 
-CallReply HandleConnect(CallContext& context, const Call& call) {
-  const ServerObject& server = *std::get<std::shared_ptr<ServerObject>>(call.target);
-  const auto connectionType = ns::GetIntegerInObject<std::int32_t>(call.body, u8"connectionType", -1);
+CallReply HandleConnect(CallContext& context, const std::shared_ptr<ServerObject>& server, const wire::ConnectRequest& request) {
+  const std::int32_t connectionType = request.connectionType;
   if (connectionType < -1 || connectionType > 1)
     return CallReply::Failure(kConnectionStatus_Unsupported, "connection type " + std::to_string(connectionType) + " is not -1, 0 or 1");
-  auto session = std::make_shared<SessionObject>(SessionObject{server.application, 0});
+  auto session = std::make_shared<SessionObject>(SessionObject{server->application, 0});
   const std::uint64_t handle = context.AddObject(session);
   session->handle = handle;
   return CallReply::Created(handle);
 }
 
-CallReply HandleGetFileServer(CallContext& context, const Call& call) {
-  const ServerObject& server = *std::get<std::shared_ptr<ServerObject>>(call.target);
-  if (!HasFileServer(server.application)) return CallReply::Failure(kConnectionStatus_Unsupported, server.application + " servers have no file server");
-  return CallReply::Created(context.AddObject(std::make_shared<FileServerObject>(FileServerObject{server.application})));
+CallReply HandleGetFileServer(CallContext& context, const std::shared_ptr<ServerObject>& server, const wire::HandleRequest&) {
+  if (!HasFileServer(server->application))
+    return CallReply::Failure(kConnectionStatus_Unsupported, server->application + " servers have no file server");
+  return CallReply::Created(context.AddObject(std::make_shared<FileServerObject>(FileServerObject{server->application})));
 }
 
-CallReply HandleOpenProject(CallContext& context, const Call& call) {
-  const SessionObject& session = *std::get<std::shared_ptr<SessionObject>>(call.target);
-  const std::string path = PathIn(call.body);
+CallReply HandleOpenProject(CallContext& context, const std::shared_ptr<SessionObject>& sessionObject, const wire::PathRequest& request) {
+  const SessionObject& session = *sessionObject;
+  const std::string& path = request.path;
   const ProjectFileKind* kind = FindProjectFileKind(LowerExtension(path));
   if (!kind || kind->application != session.application || kind->throughFileServer) {
     if (HasFileServer(session.application) && kind && kind->application == session.application)
@@ -61,12 +57,13 @@ CallReply HandleOpenProject(CallContext& context, const Call& call) {
   return reply;
 }
 
-CallReply HandleOpenUbiqaAsset(CallContext& context, const Call& call) {
-  const SessionObject& session = *std::get<std::shared_ptr<SessionObject>>(call.target);
+CallReply HandleOpenUbiqaAsset(CallContext& context, const std::shared_ptr<SessionObject>& sessionObject,
+                               const wire::OpenUbiqaAssetRequest& request) {
+  const SessionObject& session = *sessionObject;
   const Application* application = FindApplication(session.application);
   if (!application || !application->opensRemoteAssets)
     return CallReply::Failure(kConnectionStatus_Unsupported, session.application + " servers open no remote assets");
-  const UbiqaAssetRequestInfo asset = wire::AssetRequestFromVariant(ns::GetObject(call.body).at(u8"asset"));
+  const UbiqaAssetRequestInfo& asset = request.asset;
   if (!asset.IsFilled() || asset.Location().empty()) return CallReply::Failure(kConnectionStatus_BadInput, "a remote-asset request that is not filled in");
   const std::string path(asset.Location());
   const ProjectFileKind* kind = FindProjectFileKind(LowerExtension(path));
@@ -77,14 +74,14 @@ CallReply HandleOpenUbiqaAsset(CallContext& context, const Call& call) {
   const SourceModel* source = read.model->Find(asset.assetID);
   if (!source)
     return CallReply::Failure(kConnectionStatus_NotFound, path + ": no source " + asset.assetID.AsStdString(), read.warnings);
-  CallReply reply = SourceReply(context, read.model, *source, &asset);
+  CallReply reply = SourceAnswer(context, read.model, *source, &asset);
   reply.warnings = read.warnings;
   return reply;
 }
 
-CallReply HandleOpenFile(CallContext& context, const Call& call) {
-  const FileServerObject& fileServer = *std::get<std::shared_ptr<FileServerObject>>(call.target);
-  const std::string path = PathIn(call.body);
+CallReply HandleOpenFile(CallContext& context, const std::shared_ptr<FileServerObject>& fileServerObject, const wire::PathRequest& request) {
+  const FileServerObject& fileServer = *fileServerObject;
+  const std::string& path = request.path;
   const ProjectFileKind* kind = FindProjectFileKind(LowerExtension(path));
   if (!kind || kind->application != fileServer.application || !kind->throughFileServer) {
     std::string expected;
@@ -97,10 +94,10 @@ CallReply HandleOpenFile(CallContext& context, const Call& call) {
   if (!read.model) return CallReply::Failure(read.status, read.error, read.warnings);
   if (read.model->sources.empty()) return CallReply::Failure(kConnectionStatus_NotFound, path + ": holds no source", read.warnings);
   const SourceModel& first = read.model->sources.front();
-  CallReply reply = SourceReply(context, read.model, first);
-  ns::AddToObject(reply.body, u8"name", ns::MakeText(std::string_view(first.name)));
-  ns::AddToObject(reply.body, u8"count", ns::MakeInt(static_cast<std::int64_t>(read.model->sources.size())));
-  ns::AddToObject(reply.body, u8"application", ns::MakeText(std::string_view(read.model->application)));
+  const wire::OpenFileReply opened{AddSource(context, read.model, first), first.name, static_cast<std::int32_t>(read.model->sources.size()),
+                                   read.model->application};
+  CallReply reply = CallReply::Created(opened.source.handle, opened);
+  reply.faultPath = path;
   reply.warnings = read.warnings;
   return reply;
 }

@@ -7,15 +7,12 @@
 #include "linkwire/ConnectionStatus.h"
 #include "linkwire/Framing.h"
 #include "linkwire/MessageSink.h"
-#include "linkwire/Protocol.h"
+#include "linkwire/Operations.h"
 #include "linkwire/ValidUTF8.h"
 #include "nuvcore/debug/Trace.h"
-#include "nuvcore/serialization/Readers.h"
 
 namespace veyra::renderserver {
 namespace {
-
-namespace ns = nuvcore::serialization;
 
 void TraceFailure(const std::string& text) {
   if (nuvcore::debug::TraceEnabled("VeyraRenderServer", 0, true)) nuvcore::debug::Trace("<VeyraRenderServer> <0> " + text + "\r\n");
@@ -32,10 +29,8 @@ class ChannelSink : public wire::MessageSink {
     // The client fails this channel's calls and closes it; the others go on. When not
     // even that can be said, the socket ends and every channel with it.
     TraceFailure("closing a client connection: " + reason);
-    const ns::Variant body = ns::MakeObject();
-    ns::AddToObject(body, u8"message", ns::MakeText(std::string_view(wire::MakeValidUTF8(reason))));
     try {
-      mSocket->Send(wire::Message{0, std::string(wire::kOpCloseChannel), body, {}}, mChannel);
+      mSocket->Send(wire::NoticeMessage<wire::CloseChannel>({wire::MakeValidUTF8(reason)}), mChannel);
     } catch (const std::exception& error) {
       mSocket->CutOff(std::string("the close of a channel could not be sent: ") + error.what());
     }
@@ -47,11 +42,7 @@ class ChannelSink : public wire::MessageSink {
 };
 
 wire::Message HelloAnswer(std::int32_t status, const std::string& message) {
-  const ns::Variant body = ns::MakeObject();
-  ns::AddToObject(body, u8"version", ns::MakeInt(wire::kProtocolVersion));
-  ns::AddToObject(body, u8"status", ns::MakeInt(status));
-  if (!message.empty()) ns::AddToObject(body, u8"message", ns::MakeText(std::string_view(message)));
-  return wire::Message{0, std::string(wire::kOpLinkHello), body, {}};
+  return wire::Message{0, std::string(wire::LinkHello::kName), wire::LinkHelloAnswer{wire::kProtocolVersion, status, message}.ToVariant(), {}};
 }
 
 std::string Seconds(std::chrono::milliseconds time) {
@@ -109,11 +100,11 @@ bool SocketSession::Greet() {
     return false;
   }
   if (!hello) return false;
-  if (hello->message.op != wire::kOpLinkHello) {
-    mSocket->Send(HelloAnswer(kConnectionStatus_BadInput, "the first message must be " + std::string(wire::kOpLinkHello)));
+  if (hello->message.op != wire::LinkHello::kName) {
+    mSocket->Send(HelloAnswer(kConnectionStatus_BadInput, "the first message must be " + std::string(wire::LinkHello::kName)));
     return false;
   }
-  const auto version = ns::GetIntegerInObject<std::int64_t>(hello->message.body, u8"version", -1);
+  const std::int64_t version = wire::LinkHelloRequest::FromVariant(hello->message.body).version;
   std::string refusal = mRefusal;
   if (refusal.empty() && version != wire::kProtocolVersion)
     refusal = "the client speaks link protocol version " + std::to_string(version) + ", this render server " +
@@ -130,7 +121,7 @@ bool SocketSession::Greet() {
 bool SocketSession::Route(wire::FramedSocket::Received received) {
   const std::uint64_t channel = received.channel;
   const std::string& op = received.message.op;
-  if (op == wire::kOpOpenChannel) {
+  if (op == wire::OpenChannel::kName) {
     if (channel <= mLastChannel) {
       TraceFailure("a client opened channel " + std::to_string(channel) + " after channel " + std::to_string(mLastChannel));
       return false;
@@ -146,7 +137,7 @@ bool SocketSession::Route(wire::FramedSocket::Received received) {
   const auto it = mChannels.find(channel);
   // A closed channel: what the client sent before it saw the close is dropped.
   if (it == mChannels.end()) return true;
-  if (op == wire::kOpCloseChannel) {
+  if (op == wire::CloseChannel::kName) {
     mChannels.erase(it);
     return true;
   }

@@ -6,29 +6,23 @@
 #include "RequestValues.h"
 #include "XmpWriter.h"
 #include "linkwire/ConnectionStatus.h"
-#include "linkwire/Values.h"
 #include "renderserver/FramePainter.h"
 #include "renderserver/Limits.h"
 
 namespace veyra::renderserver {
 
-namespace ns = nuvcore::serialization;
 using nuvmediatypes::RatioTime;
 
 namespace {
-
-const std::shared_ptr<const SourceObject>& SourceOf(const Call& call) {
-  return std::get<std::shared_ptr<const SourceObject>>(call.target);
-}
 
 CallReply ForSource(CallReply reply, const SourceObject& source) {
   reply.faultPath = source.project->path;
   return reply;
 }
 
-CallReply VideoRenderer(CallContext& context, const std::shared_ptr<const SourceObject>& source, const ns::Variant& body) {
+CallReply VideoRenderer(CallContext& context, const SourceRef& source, const wire::GetVideoRendererRequest& request) {
   const SourceModel& model = *source->source;
-  const VideoRenderOptions options = wire::VideoOptionsFromVariant(ns::GetObject(body).at(u8"options"));
+  const VideoRenderOptions& options = request.options;
   auto renderer = std::make_shared<VideoRendererObject>();
   renderer->source = source;
   bool found = false;
@@ -76,12 +70,12 @@ CallReply VideoRenderer(CallContext& context, const std::shared_ptr<const Source
   return CallReply::Created(context.AddObject(renderer));
 }
 
-CallReply AudioRenderer(CallContext& context, const std::shared_ptr<const SourceObject>& source, const ns::Variant& body) {
+CallReply AudioRenderer(CallContext& context, const SourceRef& source, const wire::GetAudioRendererRequest& request) {
   const SourceModel& model = *source->source;
   if (!model.hasAudio) return CallReply::Failure(kConnectionStatus_Unsupported, model.name + ": has no audio");
-  const AudioRenderOptions options = wire::AudioOptionsFromVariant(ns::GetObject(body).at(u8"options"));
-  const RatioTime start = wire::RationalFromVariant(ns::GetObject(body).at(u8"start"));
-  const auto count = ns::GetIntegerInObject<std::uint64_t>(body, u8"count");
+  const AudioRenderOptions& options = request.options;
+  const RatioTime start = request.start;
+  const std::uint64_t count = request.count;
   auto renderer = std::make_shared<AudioRendererObject>();
   renderer->source = source;
   renderer->channels = options.GetAudioChannelLayout().empty() ? model.audio.channels.size() : options.GetAudioChannelLayout().size();
@@ -111,42 +105,29 @@ CallReply AudioRenderer(CallContext& context, const std::shared_ptr<const Source
 
 }  // namespace
 
-CallReply HandleGetVideoRenderer(CallContext& context, const Call& call) {
-  return ForSource(VideoRenderer(context, SourceOf(call), call.body), *SourceOf(call));
+CallReply HandleGetVideoRenderer(CallContext& context, const SourceRef& source, const wire::GetVideoRendererRequest& request) {
+  return ForSource(VideoRenderer(context, source, request), *source);
 }
 
-CallReply HandleGetAudioRenderer(CallContext& context, const Call& call) {
-  return ForSource(AudioRenderer(context, SourceOf(call), call.body), *SourceOf(call));
+CallReply HandleGetAudioRenderer(CallContext& context, const SourceRef& source, const wire::GetAudioRendererRequest& request) {
+  return ForSource(AudioRenderer(context, source, request), *source);
 }
 
-CallReply HandleRenderXMP(CallContext&, const Call& call) {
-  const SourceObject& source = *SourceOf(call);
-  const std::string xmp = RenderXmpPacket(*source.project, *source.source, wire::RationalFromVariant(ns::GetObject(call.body).at(u8"start")),
-                                          wire::RationalFromVariant(ns::GetObject(call.body).at(u8"length")));
-  CallReply reply;
-  reply.body = ns::MakeObject();
-  ns::AddToObject(reply.body, u8"value", ns::MakeText(std::string_view(xmp)));
-  return ForSource(std::move(reply), source);
+CallReply HandleRenderXMP(CallContext&, const SourceRef& source, const wire::RenderXMPRequest& request) {
+  const std::string xmp = RenderXmpPacket(*source->project, *source->source, request.start, request.length);
+  return ForSource(CallReply::Answer(wire::TextValueReply{xmp}), *source);
 }
 
-CallReply HandleDoesSourceContainLink(CallContext&, const Call& call) {
-  const SourceObject& source = *SourceOf(call);
-  CallReply reply;
-  reply.body = ns::MakeObject();
-  ns::AddToObject(reply.body, u8"value", ns::MakeBool(!source.source->links.empty()));
-  return ForSource(std::move(reply), source);
+CallReply HandleDoesSourceContainLink(CallContext&, const SourceRef& source, const wire::HandleRequest&) {
+  return ForSource(CallReply::Answer(wire::BoolValueReply{!source->source->links.empty()}), *source);
 }
 
-CallReply HandleSendRequest(CallContext&, const Call& call) {
-  const SourceObject& source = *SourceOf(call);
-  const ns::Variant* request = ns::FindInObject(call.body, u8"request");
-  const NamedRequestResult result = AnswerNamedRequest(*source.project, *source.source, request ? *request : ns::Variant());
-  CallReply reply;
+CallReply HandleSendRequest(CallContext&, const SourceRef& source, const wire::SendRequestRequest& request) {
+  const NamedRequestResult result = AnswerNamedRequest(*source->project, *source->source, request.request);
+  CallReply reply = CallReply::Answer(wire::SendRequestReply{result.reply});
   reply.status = result.status;
   reply.error = result.error;
-  reply.body = ns::MakeObject();
-  if (result.reply) ns::AddToObject(reply.body, u8"reply", result.reply);
-  return ForSource(std::move(reply), source);
+  return ForSource(std::move(reply), *source);
 }
 
 }  // namespace veyra::renderserver

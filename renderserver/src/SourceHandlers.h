@@ -2,16 +2,19 @@
 // Handlers of the operations made on a source: GetVideoRenderer, GetAudioRenderer,
 // RenderXMP, DoesSourceContainLink and SendRequest. The faults of the source's project
 // apply to each. Each runs on an engine thread; see CallContext for the error channel.
-#include "Call.h"
+#include "AcceptedCall.h"
 #include "CallContext.h"
 #include "CallReply.h"
+#include "linkwire/MessageBodies.h"
 
 namespace veyra::renderserver {
 
-CallReply HandleGetVideoRenderer(CallContext& context, const Call& call);
-CallReply HandleGetAudioRenderer(CallContext& context, const Call& call);
-CallReply HandleRenderXMP(CallContext& context, const Call& call);
-CallReply HandleDoesSourceContainLink(CallContext& context, const Call& call);
-CallReply HandleSendRequest(CallContext& context, const Call& call);
+using SourceRef = std::shared_ptr<const SourceObject>;
+
+CallReply HandleGetVideoRenderer(CallContext& context, const SourceRef& source, const wire::GetVideoRendererRequest& request);
+CallReply HandleGetAudioRenderer(CallContext& context, const SourceRef& source, const wire::GetAudioRendererRequest& request);
+CallReply HandleRenderXMP(CallContext& context, const SourceRef& source, const wire::RenderXMPRequest& request);
+CallReply HandleDoesSourceContainLink(CallContext& context, const SourceRef& source, const wire::HandleRequest& request);
+CallReply HandleSendRequest(CallContext& context, const SourceRef& source, const wire::SendRequestRequest& request);
 
 }  // namespace veyra::renderserver

@@ -22,7 +22,7 @@
 #include "SocketTestSupport.h"
 #include "linkwire/FramedSocket.h"
 #include "linkwire/Framing.h"
-#include "linkwire/Protocol.h"
+#include "linkwire/Operations.h"
 #include "linkwire/SocketPlace.h"
 #include "linkwire/VideoBlock.h"
 #include "nuvcore/debug/Trace.h"
@@ -322,7 +322,7 @@ class RawClient {
   void Hello(std::int64_t version) {
     const ns::Variant body = ns::MakeObject();
     ns::AddToObject(body, u8"version", ns::MakeInt(version));
-    mChannel.Send(veyra::wire::Message{0, std::string(veyra::wire::kOpLinkHello), body, {}});
+    mChannel.Send(veyra::wire::Message{0, std::string(veyra::wire::LinkHello::kName), body, {}});
   }
   void WriteBytes(const void* data, std::size_t size) { ASSERT_EQ(::send(mChannel.Descriptor(), data, size, MSG_NOSIGNAL), ssize_t(size)); }
   // True when the server closed the connection within 5 s (the reads in between are dropped).
@@ -351,7 +351,7 @@ TEST_F(SocketLinkTest, AHelloOfAnotherProtocolVersionIsRefusedAndClosed) {
   ASSERT_TRUE(client.Channel().WaitReadable(5s));
   const auto answer = client.Channel().Receive();
   ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->message.op, veyra::wire::kOpLinkHello);
+  EXPECT_EQ(answer->message.op, veyra::wire::LinkHello::kName);
   EXPECT_EQ(ns::GetIntegerInObject<std::int32_t>(answer->message.body, u8"status", 0), veyra::kConnectionStatus_Unsupported);
   const auto message = nuvcore::utility::ToStdString(ns::GetTextInObject(answer->message.body, u8"message"));
   EXPECT_NE(message.find("version " + std::to_string(veyra::wire::kProtocolVersion + 1)), std::string::npos) << message;
@@ -364,7 +364,7 @@ veyra::wire::Message HelloCall(std::uint64_t callID) {
   ns::AddToObject(body, u8"application", ns::MakeText(std::string_view("Splica")));
   ns::AddToObject(body, u8"connectionType", ns::MakeInt(0));
   ns::AddToObject(body, u8"version", ns::MakeInt(veyra::wire::kProtocolVersion));
-  return veyra::wire::Message{callID, std::string(veyra::wire::kOpHello), body, {}};
+  return veyra::wire::Message{callID, std::string(veyra::wire::Hello::kName), body, {}};
 }
 
 veyra::wire::Message ChannelOp(std::string_view op) { return veyra::wire::Message{0, std::string(op), ns::MakeObject(), {}}; }
@@ -380,8 +380,8 @@ TEST_F(SocketLinkTest, TheServerAnswersEachChannelOnItself) {
   ASSERT_TRUE(client.Channel().WaitReadable(5s));
   ASSERT_TRUE(client.Channel().Receive());
   auto& channel = client.Channel();
-  channel.Send(ChannelOp(veyra::wire::kOpOpenChannel), 7);
-  channel.Send(ChannelOp(veyra::wire::kOpOpenChannel), 9);
+  channel.Send(ChannelOp(veyra::wire::OpenChannel::kName), 7);
+  channel.Send(ChannelOp(veyra::wire::OpenChannel::kName), 9);
   channel.Send(HelloCall(1), 9);
   channel.Send(HelloCall(1), 7);
   std::map<std::uint64_t, std::uint64_t> answered;  // channel -> call number
@@ -389,12 +389,12 @@ TEST_F(SocketLinkTest, TheServerAnswersEachChannelOnItself) {
     ASSERT_TRUE(channel.WaitReadable(5s)) << "a Hello on a channel was not answered";
     const auto reply = channel.Receive();
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->message.op, veyra::wire::kOpReply);
+    EXPECT_EQ(reply->message.op, veyra::wire::kReplyName);
     EXPECT_EQ(ns::GetIntegerInObject<std::int32_t>(reply->message.body, u8"status", -1), 0);
     answered[reply->channel] = reply->message.callID;
   }
   EXPECT_EQ(answered, (std::map<std::uint64_t, std::uint64_t>{{7, 1}, {9, 1}}));
-  channel.Send(ChannelOp(veyra::wire::kOpCloseChannel), 7);
+  channel.Send(ChannelOp(veyra::wire::CloseChannel::kName), 7);
   channel.Send(HelloCall(2), 7);
   channel.Send(HelloCall(3), 9);
   ASSERT_TRUE(channel.WaitReadable(5s)) << "the open channel was not answered";
@@ -416,10 +416,10 @@ TEST_F(SocketLinkTest, AChannelNeverOpenedEndsTheSocket) {
   } cases[] = {
       {"a call on channel 0", {{0, HelloCall(1)}}},
       {"a call on a channel never opened", {{1, HelloCall(1)}}},
-      {"a close of a channel never opened", {{2, ChannelOp(veyra::wire::kOpCloseChannel)}}},
-      {"a channel above every open one", {{1, ChannelOp(veyra::wire::kOpOpenChannel)}, {2, HelloCall(1)}}},
-      {"a channel opened twice", {{4, ChannelOp(veyra::wire::kOpOpenChannel)}, {4, ChannelOp(veyra::wire::kOpOpenChannel)}}},
-      {"a channel opened below an earlier one", {{4, ChannelOp(veyra::wire::kOpOpenChannel)}, {3, ChannelOp(veyra::wire::kOpOpenChannel)}}},
+      {"a close of a channel never opened", {{2, ChannelOp(veyra::wire::CloseChannel::kName)}}},
+      {"a channel above every open one", {{1, ChannelOp(veyra::wire::OpenChannel::kName)}, {2, HelloCall(1)}}},
+      {"a channel opened twice", {{4, ChannelOp(veyra::wire::OpenChannel::kName)}, {4, ChannelOp(veyra::wire::OpenChannel::kName)}}},
+      {"a channel opened below an earlier one", {{4, ChannelOp(veyra::wire::OpenChannel::kName)}, {3, ChannelOp(veyra::wire::OpenChannel::kName)}}},
       {"the channel number of the highest bit", {{std::uint64_t(1) << 63, HelloCall(1)}}},
   };
   for (const auto& c : cases) {
@@ -511,7 +511,7 @@ class BadServer {
       const ns::Variant body = ns::MakeObject();
       ns::AddToObject(body, u8"version", ns::MakeInt(veyra::wire::kProtocolVersion));
       ns::AddToObject(body, u8"status", ns::MakeInt(0));
-      channel.Send(veyra::wire::Message{0, std::string(veyra::wire::kOpLinkHello), body, {}});
+      channel.Send(veyra::wire::Message{0, std::string(veyra::wire::LinkHello::kName), body, {}});
       // Messages without an answer (the channel's opening) pass; the first call waits.
       for (;;) {
         if (!channel.WaitReadable(5s)) return;
@@ -536,7 +536,7 @@ std::string AnswerFrame(std::uint64_t channel) {
   const ns::Variant body = ns::MakeObject();
   ns::AddToObject(body, u8"status", ns::MakeInt(0));
   ns::AddToObject(body, u8"handle", ns::MakeUInt(1));
-  const std::string text = veyra::wire::EncodeMessage(veyra::wire::Message{1, std::string(veyra::wire::kOpReply), body, {}});
+  const std::string text = veyra::wire::EncodeMessage(veyra::wire::Message{1, std::string(veyra::wire::kReplyName), body, {}});
   veyra::wire::FrameHeader header;
   header.textBytes = static_cast<std::uint32_t>(text.size());
   header.channel = channel;
@@ -601,7 +601,7 @@ class ChannelClosingServer {
     const ns::Variant body = ns::MakeObject();
     ns::AddToObject(body, u8"status", ns::MakeInt(0));
     ns::AddToObject(body, u8"handle", ns::MakeUInt(handle));
-    return veyra::wire::Message{callID, std::string(veyra::wire::kOpReply), body, {}};
+    return veyra::wire::Message{callID, std::string(veyra::wire::kReplyName), body, {}};
   }
   void Serve() {
     veyra::wire::UniqueFd accepted(::accept4(mListener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
@@ -613,14 +613,14 @@ class ChannelClosingServer {
       const ns::Variant hello = ns::MakeObject();
       ns::AddToObject(hello, u8"version", ns::MakeInt(veyra::wire::kProtocolVersion));
       ns::AddToObject(hello, u8"status", ns::MakeInt(0));
-      channel.Send(veyra::wire::Message{0, std::string(veyra::wire::kOpLinkHello), hello, {}});
+      channel.Send(veyra::wire::Message{0, std::string(veyra::wire::LinkHello::kName), hello, {}});
       while (auto received = channel.Receive()) {
         const auto& message = received->message;
         if (message.callID == 0) continue;
-        if (message.op == veyra::wire::kOpConnect && received->channel == 1) {
+        if (message.op == veyra::wire::Connect::kName && received->channel == 1) {
           const ns::Variant body = ns::MakeObject();
           ns::AddToObject(body, u8"message", ns::MakeText(std::string_view("it is told to")));
-          channel.Send(veyra::wire::Message{0, std::string(veyra::wire::kOpCloseChannel), body, {}}, 1);
+          channel.Send(veyra::wire::Message{0, std::string(veyra::wire::CloseChannel::kName), body, {}}, 1);
         } else {
           channel.Send(Reply(message.callID, 1), received->channel);
         }

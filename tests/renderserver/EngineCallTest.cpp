@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "LinkTestSupport.h"
-#include "linkwire/Protocol.h"
+#include "linkwire/Operations.h"
 #include "linkwire/Values.h"
 #include "linkwire/VideoRenderOptions.h"
 #include "nuvcore/serialization/Readers.h"
@@ -25,7 +25,7 @@ class ReplySink : public veyra::wire::MessageSink {
  public:
   void Deliver(veyra::wire::Message message) override {
     std::lock_guard lock(mMutex);
-    if (message.op != veyra::wire::kOpReply) return;
+    if (message.op != veyra::wire::kReplyName) return;
     if (mRefuseNext) {
       mRefuseNext = false;
       throw std::runtime_error("the socket is gone");
@@ -110,17 +110,17 @@ class EngineCallTest : public linktest::LinkTest {
     ns::AddToObject(hello, u8"application", ns::MakeText(std::string_view("Splica")));
     ns::AddToObject(hello, u8"connectionType", ns::MakeInt(0));
     ns::AddToObject(hello, u8"version", ns::MakeInt(veyra::wire::kProtocolVersion));
-    const std::uint64_t server = HandleIn(Call(veyra::wire::kOpHello, hello));
-    const std::uint64_t session = HandleIn(Call(veyra::wire::kOpConnect, Body(server)));
+    const std::uint64_t server = HandleIn(Call(veyra::wire::Hello::kName, hello));
+    const std::uint64_t session = HandleIn(Call(veyra::wire::Connect::kName, Body(server)));
     ns::Variant open = Body(session);
     ns::AddToObject(open, u8"path", ns::MakeText(std::string_view(path)));
-    const std::uint64_t project = HandleIn(Call(veyra::wire::kOpOpenProject, open));
+    const std::uint64_t project = HandleIn(Call(veyra::wire::OpenProject::kName, open));
     ns::Variant get = Body(project);
     ns::AddToObject(get, u8"id", veyra::wire::GuidToVariant(nuvcore::utility::Guid(std::string_view(linktest::kSequenceID))));
-    const std::uint64_t source = HandleIn(Call(veyra::wire::kOpGetSource, get));
+    const std::uint64_t source = HandleIn(Call(veyra::wire::GetSource::kName, get));
     ns::Variant options = Body(source);
     ns::AddToObject(options, u8"options", veyra::wire::VideoOptionsToVariant(veyra::VideoRenderOptions()));
-    return HandleIn(Call(veyra::wire::kOpGetVideoRenderer, options));
+    return HandleIn(Call(veyra::wire::GetVideoRenderer::kName, options));
   }
   static ns::Variant RenderBody(std::uint64_t renderer, const nuvcore::utility::Guid& id) {
     ns::Variant body = Body(renderer);
@@ -131,13 +131,13 @@ class EngineCallTest : public linktest::LinkTest {
   void Cancel(std::uint64_t renderer, const nuvcore::utility::Guid& id) {
     const ns::Variant body = Body(renderer);
     ns::AddToObject(body, u8"requestID", veyra::wire::GuidToVariant(id));
-    toEngine->Deliver(veyra::wire::Message{0, std::string(veyra::wire::kOpCancelVideoRender), body, {}});
+    toEngine->Deliver(veyra::wire::Message{0, std::string(veyra::wire::CancelVideoRender::kName), body, {}});
   }
-  static const ns::Variant& BlockIn(const ns::Variant& reply) { return *ns::FindInObject(reply, veyra::wire::kMemberBlock); }
+  static const ns::Variant& BlockIn(const ns::Variant& reply) { return *ns::FindInObject(reply, u8"block"); }
   void ReturnBlock(const ns::Variant& reply) {
     const ns::Variant body = ns::MakeObject();
     ns::AddToObject(body, u8"block", ns::MakeUInt(ns::GetIntegerInObject<std::uint64_t>(BlockIn(reply), u8"id")));
-    toEngine->Deliver(veyra::wire::Message{0, std::string(veyra::wire::kOpReturnBlock), body, {}});
+    toEngine->Deliver(veyra::wire::Message{0, std::string(veyra::wire::ReturnBlock::kName), body, {}});
   }
 
   linktest::TempFolder folder;
@@ -157,8 +157,8 @@ TEST_F(EngineCallTest, ACancelWithNothingInFlightChangesNoLaterRender) {
   Cancel(renderer, id);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    const ns::Variant reply = Call(veyra::wire::kOpRenderVideo, RenderBody(renderer, id));
-    ASSERT_NE(ns::FindInObject(reply, veyra::wire::kMemberBlock), nullptr);
+    const ns::Variant reply = Call(veyra::wire::RenderVideo::kName, RenderBody(renderer, id));
+    ASSERT_NE(ns::FindInObject(reply, u8"block"), nullptr);
     ReturnBlock(reply);
   }
   // A million cancels of identifiers never rendered keep nothing: the next renders of
@@ -170,8 +170,8 @@ TEST_F(EngineCallTest, ACancelWithNothingInFlightChangesNoLaterRender) {
     Cancel(renderer, other);
   }
   for (const auto& other : cancelled) {
-    const ns::Variant reply = Call(veyra::wire::kOpRenderVideo, RenderBody(renderer, other));
-    ASSERT_NE(ns::FindInObject(reply, veyra::wire::kMemberBlock), nullptr);
+    const ns::Variant reply = Call(veyra::wire::RenderVideo::kName, RenderBody(renderer, other));
+    ASSERT_NE(ns::FindInObject(reply, u8"block"), nullptr);
     ReturnBlock(reply);
   }
 }
@@ -183,15 +183,15 @@ TEST_F(EngineCallTest, ABlockLentForAReplyThatWasNotSentComesBack) {
   path = folder.Write("failing.splx", linktest::SplicaProject({}, R"("faults": {"RenderVideo": {"status": -1, "times": 50}})"));
   const std::uint64_t renderer = OpenRenderer();
   ASSERT_NE(renderer, 0u);
-  for (int i = 0; i < 50; ++i) Call(veyra::wire::kOpRenderVideo, RenderBody(renderer, nuvcore::utility::Guid::CreateUnique()), -1);
-  const ns::Variant first = Call(veyra::wire::kOpRenderVideo, RenderBody(renderer, nuvcore::utility::Guid::CreateUnique()));
-  ASSERT_NE(ns::FindInObject(first, veyra::wire::kMemberBlock), nullptr);
+  for (int i = 0; i < 50; ++i) Call(veyra::wire::RenderVideo::kName, RenderBody(renderer, nuvcore::utility::Guid::CreateUnique()), -1);
+  const ns::Variant first = Call(veyra::wire::RenderVideo::kName, RenderBody(renderer, nuvcore::utility::Guid::CreateUnique()));
+  ASSERT_NE(ns::FindInObject(first, u8"block"), nullptr);
   EXPECT_EQ(ns::GetIntegerInObject<std::uint64_t>(BlockIn(first), u8"id"), 1u) << "fifty failed renders made one block, and gave it back";
   EXPECT_EQ(ns::GetIntegerInObject<std::int64_t>(BlockIn(first), u8"fd"), 0) << "its descriptor never reached the client";
 
   // The same when sending the reply throws: the connection ends, the block is not kept lent.
   sink->RefuseNextReply();
-  toEngine->Deliver(veyra::wire::Message{nextCall++, std::string(veyra::wire::kOpRenderVideo),
+  toEngine->Deliver(veyra::wire::Message{nextCall++, std::string(veyra::wire::RenderVideo::kName),
                                          RenderBody(renderer, nuvcore::utility::Guid::CreateUnique()), {}});
   EXPECT_NE(sink->Failure().find("could not be sent"), std::string::npos);
 }
@@ -200,11 +200,11 @@ TEST_F(EngineCallTest, AnOperationOutsideTheTableIsAnsweredWithAFailure) {
   const std::uint64_t renderer = OpenRenderer();
   ASSERT_NE(renderer, 0u);
   Call("Reticulate", Body(renderer), veyra::kConnectionStatus_Unsupported);
-  Call(veyra::wire::kOpGetSource, Body(renderer), veyra::kConnectionStatus_Unsupported);
-  Call(veyra::wire::kOpRenderVideo, RenderBody(987654, nuvcore::utility::Guid::CreateUnique()), veyra::kConnectionStatus_NotFound);
+  Call(veyra::wire::GetSource::kName, Body(renderer), veyra::kConnectionStatus_Unsupported);
+  Call(veyra::wire::RenderVideo::kName, RenderBody(987654, nuvcore::utility::Guid::CreateUnique()), veyra::kConnectionStatus_NotFound);
   // Nothing was lost on the way: the renderer still renders.
-  const ns::Variant reply = Call(veyra::wire::kOpRenderVideo, RenderBody(renderer, nuvcore::utility::Guid::CreateUnique()));
-  EXPECT_NE(ns::FindInObject(reply, veyra::wire::kMemberBlock), nullptr);
+  const ns::Variant reply = Call(veyra::wire::RenderVideo::kName, RenderBody(renderer, nuvcore::utility::Guid::CreateUnique()));
+  EXPECT_NE(ns::FindInObject(reply, u8"block"), nullptr);
 }
 
 // Holds the engine's worker in the middle of answering until the test lets it go.

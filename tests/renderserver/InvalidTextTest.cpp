@@ -8,7 +8,7 @@
 
 #include "LinkTestSupport.h"
 #include "linkwire/Message.h"
-#include "linkwire/Protocol.h"
+#include "linkwire/Operations.h"
 #include "nuvcore/debug/Trace.h"
 #include "nuvcore/serialization/Readers.h"
 
@@ -254,7 +254,7 @@ class RefusingClient : public veyra::wire::MessageSink {
   explicit RefusingClient(int refusals) : mRefusals(refusals) {}
   void Deliver(veyra::wire::Message message) override {
     std::lock_guard lock(mMutex);
-    if (message.op == veyra::wire::kOpReply && mRefusals != 0) {
+    if (message.op == veyra::wire::kReplyName && mRefusals != 0) {
       if (mRefusals > 0) --mRefusals;
       ++mRefused;
       throw veyra::wire::EncodeError("link message Reply: cannot be encoded");
@@ -300,7 +300,7 @@ veyra::wire::Message Hello(std::uint64_t callID) {
   ns::AddToObject(body, u8"application", ns::MakeText("Splica"));
   ns::AddToObject(body, u8"connectionType", ns::MakeInt(0));
   ns::AddToObject(body, u8"version", ns::MakeInt(veyra::wire::kProtocolVersion));
-  return {callID, std::string(veyra::wire::kOpHello), body, {}};
+  return {callID, std::string(veyra::wire::Hello::kName), body, {}};
 }
 
 // A fresh engine per test, stopped before it goes so that no engine thread ends it.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "MediaInfoLinkFixture.h"
-#include "linkwire/Protocol.h"
+#include "linkwire/Operations.h"
 #include "linkwire/ServerEngine.h"
 #include "mediainfo/VeyraMediaInfo.h"
 #include "nuvcore/serialization/Readers.h"
@@ -40,7 +40,7 @@ std::ostream& operator<<(std::ostream& os, const Seen& seen) {
 class Recorder {
  public:
   void Record(const veyra::wire::Message& message) {
-    if (message.op != veyra::wire::kOpHello && message.op != veyra::wire::kOpConnect) return;
+    if (message.op != veyra::wire::Hello::kName && message.op != veyra::wire::Connect::kName) return;
     const auto application = ns::GetUTF8TextInObject(message.body, u8"application");
     Seen seen{message.op, std::string(application.begin(), application.end()),
               ns::GetIntegerInObject<std::int32_t>(message.body, u8"connectionType", -100)};

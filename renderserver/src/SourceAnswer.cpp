@@ -1,4 +1,4 @@
-#include "SourceReply.h"
+#include "SourceAnswer.h"
 
 #include <cstring>
 
@@ -7,11 +7,10 @@
 
 namespace veyra::renderserver {
 
-namespace ns = nuvcore::serialization;
 using nuvcore::utility::UTF8to16;
 
-CallReply SourceReply(CallContext& context, std::shared_ptr<const ProjectModel> project, const SourceModel& source,
-                      const UbiqaAssetRequestInfo* asset) {
+wire::SourceReply AddSource(CallContext& context, std::shared_ptr<const ProjectModel> project, const SourceModel& source,
+                            const UbiqaAssetRequestInfo* asset) {
   wire::SourceDescription d;
   d.id = source.id;
   d.name = UTF8to16(std::string_view(source.name));
@@ -42,13 +41,17 @@ CallReply SourceReply(CallContext& context, std::shared_ptr<const ProjectModel> 
   d.info.sourceName = d.name;
   d.info.kind = UTF8to16(std::string_view(source.kind));
   d.contentState = source.contentState;
-  const std::string path = project->path;
   std::shared_ptr<const SequenceMedia> media = SequenceMediaOf(*project, source);
-  CallReply reply =
-      CallReply::Created(context.AddObject(std::make_shared<const SourceObject>(SourceObject{std::move(project), &source, std::move(media)})));
-  ns::AddToObject(reply.body, u8"description", d.ToVariant());
-  reply.faultPath = path;
-  return reply;
+  return {context.AddObject(std::make_shared<const SourceObject>(SourceObject{std::move(project), &source, std::move(media)})), std::move(d)};
+}
+
+CallReply SourceAnswer(CallContext& context, std::shared_ptr<const ProjectModel> project, const SourceModel& source,
+                       const UbiqaAssetRequestInfo* asset) {
+  const std::string path = project->path;
+  const wire::SourceReply reply = AddSource(context, std::move(project), source, asset);
+  CallReply answer = CallReply::Created(reply.handle, reply);
+  answer.faultPath = path;
+  return answer;
 }
 
 }  // namespace veyra::renderserver
