@@ -13,7 +13,6 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <thread>
 #include <vector>
 
 #include "Arguments.h"
@@ -26,6 +25,7 @@
 #include "ManifestCheck.h"
 #include "Pixa/SharedVideoFrameCache.h"
 #include "Pixa/WrapVideoFrameAroundBinaryReference.h"
+#include "nuvcore/threads/UsableProcessors.h"
 
 namespace veyrahost {
 namespace {
@@ -59,10 +59,11 @@ nuvmediatypes::RenderQuality ParseQuality(const std::string& text) {
   throw UsageError("--quality needs draft, low, medium, high or max (or 0 to 4), not \"" + text + "\"");
 }
 
-// Every core by default, so a run takes what the machine offers; --threads says otherwise.
+// One per processor the process may use (its affinity and cgroup quota) by default, so a
+// run takes what it is given; --threads says otherwise.
 std::int32_t DefaultThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<std::int32_t>(std::clamp<unsigned>(cores, 1, kMaxThreads));
+  const std::size_t processors = nuvcore::threads::UsableProcessors();
+  return static_cast<std::int32_t>(std::min<std::size_t>(processors, kMaxThreads));
 }
 
 std::int32_t ParseThreads(const Arguments& arguments) {

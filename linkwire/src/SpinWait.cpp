@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "nuvcore/config/SettingWarning.h"
+#include "nuvcore/threads/UsableProcessors.h"
 
 namespace veyra::wire {
 
@@ -37,7 +37,7 @@ std::chrono::microseconds SpinBudget() {
   static const std::chrono::microseconds budget = [] {
     const char* setting = std::getenv("VEYRA_LINK_SPIN_US");
     std::string problem;
-    const auto chosen = SpinBudgetFrom(setting, ::sysconf(_SC_NPROCESSORS_ONLN), &problem);
+    const auto chosen = SpinBudgetFrom(setting, static_cast<long>(nuvcore::threads::UsableProcessors()), &problem);
     if (!problem.empty()) nuvcore::config::WarnAboutSetting("VEYRA_LINK_SPIN_US", setting, problem);
     return chosen;
   }();

@@ -1,10 +1,10 @@
 #include "Engine.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "EngineConnection.h"
 #include "mediareader/MediaReader.h"
+#include "nuvcore/threads/UsableProcessors.h"
 #include "renderserver/RenderServer.h"
 
 namespace veyra::renderserver {
@@ -22,7 +22,9 @@ class ConnectionFront : public wire::MessageSink {
   std::shared_ptr<EngineConnection> mConnection;
 };
 
-std::size_t WorkerCount() { return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 2, 8); }
+// Half the processors the process may use (its affinity and cgroup quota), leaving the
+// rest to the hosts it serves and the threads that read their sockets; 2 to 8.
+std::size_t WorkerCount() { return std::clamp<std::size_t>(nuvcore::threads::UsableProcessors() / 2, 2, 8); }
 
 }  // namespace
 

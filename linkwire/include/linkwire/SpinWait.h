@@ -19,11 +19,12 @@ inline constexpr long kDefaultSpinMicroseconds = 100;
 inline constexpr long kMaxSpinMicroseconds = 10000;
 
 // How long a link thread polls before it sleeps: VEYRA_LINK_SPIN_US microseconds,
-// else 100; none on a single processor, where polling only keeps the sender waiting.
+// else 100; none when the process may use one processor only (UsableProcessors), where
+// polling only keeps the sender waiting.
 // Read once per process.
 std::chrono::microseconds SpinBudget();
-// The budget for a VEYRA_LINK_SPIN_US of `setting` (null when unset) on a machine of
-// `processors`; a setting that is not a whole number from 0 leaves the default, one
+// The budget for a VEYRA_LINK_SPIN_US of `setting` (null when unset) for a process that
+// may use `processors`; a setting that is not a whole number from 0 leaves the default, one
 // above the most gives the most, and either writes what is wrong and what is done
 // instead into `problem` when given (SpinBudget says it on standard error).
 std::chrono::microseconds SpinBudgetFrom(const char* setting, long processors, std::string* problem = nullptr);
