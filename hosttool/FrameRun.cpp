@@ -13,6 +13,29 @@
 namespace veyrahost {
 namespace {
 
+// The record for the asked box. An interlaced clip's frames have an even height, which
+// the source reaches by adding a row; so while the answer is taller than the box, ask
+// for one row less (a box one row high still gets two).
+Hulm::RenderParameters Adjusted(const LinkedClip& clip, const FrameRequest& request, nuvmediatypes::TickTime time,
+                                std::int32_t height) {
+  Hulm::RenderParameters record;
+  record.pixelFormat = nuvmediatypes::kPixelFormat_BGRA_8u;
+  record.right = request.width;
+  record.bottom = height;
+  record.pixelAspectRatio = nuvmediatypes::kPixelAspectRatio_Any;
+  record.fieldType = nuvmediatypes::kFieldType_Any;
+  record.renderQuality = request.quality;
+  clip.Video().AdjustRenderParameters(time, &record);
+  return record;
+}
+
+Hulm::RenderParameters RecordFor(const LinkedClip& clip, const FrameRequest& request, nuvmediatypes::TickTime time) {
+  Hulm::RenderParameters record = Adjusted(clip, request, time, request.height);
+  for (std::int32_t height = request.height - 1; height >= 1 && record.bottom > request.height; --height)
+    record = Adjusted(clip, request, time, height);
+  return record;
+}
+
 // Shared state of one run: the next list place to take, the first failure, progress.
 class Run {
  public:
@@ -55,33 +78,11 @@ class Run {
     return std::min(mNext.fetch_add(1), mFrames.size());
   }
 
-  // The record for the asked box. An interlaced clip's frames have an even height, which
-  // the source reaches by adding a row; so while the answer is taller than the box, ask
-  // for one row less (a box one row high still gets two).
-  Hulm::RenderParameters RecordFor(nuvmediatypes::TickTime time) const {
-    Hulm::RenderParameters record = Adjusted(time, mRequest.height);
-    for (std::int32_t height = mRequest.height - 1; height >= 1 && record.bottom > mRequest.height; --height)
-      record = Adjusted(time, height);
-    return record;
-  }
-
-  Hulm::RenderParameters Adjusted(nuvmediatypes::TickTime time, std::int32_t height) const {
-    Hulm::RenderParameters record;
-    record.pixelFormat = nuvmediatypes::kPixelFormat_BGRA_8u;
-    record.right = mRequest.width;
-    record.bottom = height;
-    record.pixelAspectRatio = nuvmediatypes::kPixelAspectRatio_Any;
-    record.fieldType = nuvmediatypes::kFieldType_Any;
-    record.renderQuality = mRequest.quality;
-    mClip.Video().AdjustRenderParameters(time, &record);
-    return record;
-  }
-
   void StartAhead(std::size_t position) const {
     const std::size_t last = std::min(mFrames.size(), position + FrameRun::kLookahead);
     for (std::size_t ahead = position; ahead < last; ++ahead) {
       const nuvmediatypes::TickTime time = FrameRun::TimeOf(mClip, mFrames[ahead]);
-      const Hulm::RenderParameters record = RecordFor(time);
+      const Hulm::RenderParameters record = RecordFor(mClip, mRequest, time);
       mClip.Async().StartFrameRender(time, &record, mClip.Prefs());
     }
   }
@@ -90,7 +91,7 @@ class Run {
     if (mRequest.async) StartAhead(position);
     const std::int64_t index = mFrames[position];
     const nuvmediatypes::TickTime time = FrameRun::TimeOf(mClip, index);
-    const Hulm::RenderParameters record = RecordFor(time);
+    const Hulm::RenderParameters record = RecordFor(mClip, mRequest, time);
     Zyl::InterfaceRef<Quor::IVideoFrame> frame;
     const Zyl::ResultCode code = mClip.Video().GetFrame(time, &record, mClip.Prefs(), false, frame);
     if (Zyl::Failed(code) || !frame)
@@ -137,6 +138,19 @@ class Run {
 
 nuvmediatypes::TickTime FrameRun::TimeOf(const LinkedClip& clip, std::int64_t index) {
   return nuvmediatypes::FrameToTime(index, clip.Video().GetFrameRate());
+}
+
+std::size_t FrameRun::FramesInFlight(const FrameRequest& request) {
+  return static_cast<std::size_t>(std::max(request.threads, 1)) * (request.async ? kLookahead + 1 : 1);
+}
+
+std::size_t FrameRun::BytesInFlight(const LinkedClip& clip, const std::vector<std::int64_t>& frames,
+                                    const FrameRequest& request) {
+  if (frames.empty()) return 0;
+  const Hulm::RenderParameters record = RecordFor(clip, request, TimeOf(clip, frames.front()));
+  const auto width = static_cast<std::size_t>(std::max(record.Width(), 0));
+  const auto height = static_cast<std::size_t>(std::max(record.Height(), 0));
+  return FramesInFlight(request) * (width * height * kBytesPerPixel + kBlockMargin);
 }
 
 void FrameRun::Render(const LinkedClip& clip, const std::vector<std::int64_t>& frames, const FrameRequest& request,

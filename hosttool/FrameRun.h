@@ -29,11 +29,21 @@ class FrameRun {
  public:
   // Frames StartFrameRender asks for ahead of the frame a worker waits for.
   static constexpr std::size_t kLookahead = 4;
+  static constexpr std::size_t kBytesPerPixel = 4;
+  static constexpr std::size_t kBlockMargin = std::size_t(64) << 10;
 
   // One delivered frame: its place in the list, its index and time. Called on the
   // workers' threads at once; it may throw to stop the run.
   using Delivery =
       std::function<void(std::size_t position, std::int64_t index, nuvmediatypes::TickTime time, Quor::IVideoFrame& frame)>;
+
+  // The frames a run holds at once: one per worker, and with async the frames each
+  // worker starts ahead of the one it waits for.
+  static std::size_t FramesInFlight(const FrameRequest& request);
+  // What the frames in flight keep of memory, at the size the run asks for the first
+  // frame of the list (8-bit BGRA), with room for each block's header and page rounding.
+  static std::size_t BytesInFlight(const LinkedClip& clip, const std::vector<std::int64_t>& frames,
+                                   const FrameRequest& request);
 
   // The time a host asks for the frame at.
   static nuvmediatypes::TickTime TimeOf(const LinkedClip& clip, std::int64_t index);

@@ -19,6 +19,7 @@
 #include "Command.h"
 #include "FrameList.h"
 #include "FrameManifest.h"
+#include "FrameRun.h"
 #include "HostError.h"
 #include "HostSession.h"
 #include "LinkedClip.h"
@@ -165,6 +166,15 @@ void NoteCacheBudget() {
                  "asked\n";
 }
 
+// A run of frames asks for each frame once and reads none back (a check may ask again),
+// so unless the user set a budget the frame cache keeps the frames in flight only, not a
+// quarter of memory filled with frames nobody asks for again.
+void KeepOnlyTheFramesInFlight(const LinkedClip& clip, const FrameJob& job) {
+  const Pixa::FrameCacheBudget& budget = Pixa::SharedVideoFrameCache::ProcessBudget();
+  if (budget.fromEnvironment || !budget.note.empty()) return;
+  Pixa::SharedVideoFrameCache::Instance().SetBudget(FrameRun::BytesInFlight(clip, job.frames, job.request));
+}
+
 int RunCheck(const Arguments& arguments) {
   const std::string& project = arguments.Project("frames");
   const CheckJob job = ParseCheck(arguments);
@@ -214,6 +224,7 @@ int RunFrames(const std::vector<std::string>& words) {
   FrameList::Resolved resolved = options.list.Resolve(clip.FrameCount(), clip.Name());
   NoteList(resolved);
   options.job.frames = std::move(resolved.frames);
+  KeepOnlyTheFramesInFlight(clip, options.job);
   WriteClipFrames(clip, options.job, std::cout);
   return 0;
 }

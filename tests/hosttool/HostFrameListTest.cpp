@@ -3,6 +3,7 @@
 // lists are reproducible by seed, bad lists name their entry, and `--check` renders a
 // manifest's frames again in any order and names each frame that differs.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -394,5 +395,56 @@ INSTANTIATE_TEST_SUITE_P(
                       BudgetCase{"MoreThanMemory", "999999999", "warning: VEYRA_FRAME_CACHE_MB=\"999999999\" is more than the"},
                       BudgetCase{"NotANumber", "lots", "warning: VEYRA_FRAME_CACHE_MB=\"lots\" is not a whole number of MiB"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The largest resident size of any waited-for child of this process so far, in bytes.
+std::int64_t PeakChildResident() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  return std::int64_t(usage.ru_maxrss) * 1024;
+}
+
+class HostStreamingCacheTest : public HostFrameListTest {
+ protected:
+  static constexpr int kWidth = 640;
+  static constexpr int kHeight = 360;
+  static constexpr int kFrames = 120;
+  void SetUp() override {
+    mFolder.Write("wide.splx", R"({"application": "Splica", "sources": [
+      {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "name": "Wide", "duration": 20, "frameRate": 24,
+       "frame": {"x": 0, "y": 0, "width": )" + std::to_string(kWidth) + R"(, "height": )" + std::to_string(kHeight) + "}}]}");
+  }
+  hostrun::RunResult Stream(const std::string& extra, const std::string& out, const std::string& env = "") const {
+    return RunHost("frames " + mFolder.Quoted("wide.splx") + " --frames 0:" + std::to_string(kFrames) + " " +
+                       extra + " --out " + mFolder.Quoted(out),
+                   env);
+  }
+};
+
+// A run that asks for each frame once does not fill the cache with frames nobody reads
+// again; a budget the user sets is kept. The frames' blocks are mapped in veyra-host, so
+// its peak resident size shows what the cache kept.
+TEST_F(HostStreamingCacheTest, AStreamingRunKeepsOnlyItsFramesInFlightUnlessABudgetIsSet) {
+  const auto streaming = Stream("--threads 2", "small");
+  ASSERT_EQ(streaming.status, 0) << streaming.err;
+  const std::int64_t small = PeakChildResident();
+  const auto kept = Stream("--threads 2", "kept", "VEYRA_FRAME_CACHE_MB=1024");
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  const std::int64_t large = PeakChildResident();
+  const std::int64_t cachedFrames = std::int64_t(kFrames) * kWidth * kHeight * 4;
+  EXPECT_GT(large - small, cachedFrames / 2)
+      << "peak resident " << small << " bytes by default, " << large << " with a 1024 MiB cache";
+}
+
+// Frames started ahead are still in the small cache when their worker asks for them:
+// each is rendered once.
+TEST_F(HostStreamingCacheTest, FramesStartedAheadAreRenderedOnce) {
+  const auto run = Stream("--threads 2 --async", "ahead", "VEYRA_TRACE=VeyraMedia:10");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Occurrences(run.err, "Rendering frame at time "), std::size_t(kFrames)) << run.err.substr(0, 2000);
+}
 
 }  // namespace
