@@ -1,15 +1,20 @@
 // Seconds of 48 kHz stereo sound read per second of wall time through the source
 // object's ReadNext, beside de-interleaving the same bytes directly into the same
-// planar buffer. Two ReadNext paths: against the in-process render server (the whole
-// link: request, tone rendering, shared-memory block) and against an in-memory fake
-// renderer (the plug-in's own cost: gates, locks, de-interleaving). The counter
-// "audio_s_per_s" is the figure to compare; blocks of 1024, 4096 and 16384 frames. The
-// server's tone synthesis alone is measured too, to tell its share of the link path.
+// planar buffer. Three ReadNext paths: against the render server over the socket link
+// (the spawned server, as hosts use it) and over the in-process link (the whole link:
+// request, tone rendering, shared-memory block), and against an in-memory fake renderer
+// that hands out one silent block again and again (the plug-in's own cost: gates,
+// locks, de-interleaving); the fake's own cost per block is measured alone too, to be
+// taken off. The counter "audio_s_per_s" is the figure to compare; blocks of 1024, 4096
+// and 16384 frames. The server's tone synthesis alone is measured too, to tell its share
+// of the link path.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "FakeAudioLink.h"
@@ -26,35 +31,45 @@ constexpr std::int64_t kRate = 48000;
 constexpr std::uint32_t kChannels = 2;
 constexpr const char* kID = "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10";
 
-// A stereo tone clip of one hour, opened once through a media info.
-Zyl::InterfaceRef<Velm::ISequentialAudioSource> ServerSource() {
-  static const Zyl::InterfaceRef<VeyraMedia::VeyraMediaInfo> info = [] {
+// A stereo tone clip of one hour, opened once per link (VEYRA_LINK: "spawn" or
+// "inproc") through a media info.
+Zyl::InterfaceRef<Velm::ISequentialAudioSource> ServerSource(const char* link) {
+  static std::map<std::string, Zyl::InterfaceRef<VeyraMedia::VeyraMediaInfo>> infos;
+  Zyl::InterfaceRef<VeyraMedia::VeyraMediaInfo>& info = infos[link];
+  if (!info) {
     veyra::renderserver::RegisterInProcessRenderServer();
     const auto path = std::filesystem::temp_directory_path() / "veyra-audio-bench.splx";
     std::ofstream(path) << R"({"application": "Splica", "sources": [{"id": ")" << kID
                         << R"(", "name": "Bench", "duration": 3600, "frameRate": 25,
                             "audio": {"sampleRate": 48000, "channels": [100, 101], "tones": [440, 660]}}]})";
-    Zyl::InterfaceRef<VeyraMedia::VeyraMediaInfo> opened;
-    VeyraMedia::VeyraMediaInfo::Create(opened, nuvcore::utility::ToUTF16(path.string()),
+    ::setenv("VEYRA_LINK", link, 1);
+    VeyraMedia::VeyraMediaInfo::Create(info, nuvcore::utility::ToUTF16(path.string()),
                                        nuvcore::utility::Guid(std::string_view(kID)));
-    return opened;
-  }();
+  }
   if (!info) return {};
   const auto source = info->GetSource(Quor::kMediaType_Audio);
   return source ? source.Query<Velm::ISequentialAudioSource>() : Zyl::InterfaceRef<Velm::ISequentialAudioSource>();
 }
 
-// The same clip over the in-memory fake renderer, which delivers silence so that no
-// tone synthesis is timed.
-Zyl::InterfaceRef<Velm::ISequentialAudioSource> FakeSource() {
-  static const Zyl::InterfaceRef<VeyraMedia::VeyraSource> source = [] {
+// The same clip as an in-memory fake link source, which hands out one block of silence
+// again and again, so that neither tone synthesis nor making blocks is timed.
+boost::shared_ptr<audiotest::FakeAudioSource> FakeLink() {
+  static const boost::shared_ptr<audiotest::FakeAudioSource> link = [] {
     audiotest::AudioDescription description;
     description.duration = 3600;
     description.tones = {};
-    const auto link = audiotest::FakeAudioSource::Make(description);
-    link->KeepBlocks(false);
+    const auto made = audiotest::FakeAudioSource::Make(description);
+    made->KeepBlocks(false);
+    made->ReuseSilentBlocks(true);
+    return made;
+  }();
+  return link;
+}
+
+Zyl::InterfaceRef<Velm::ISequentialAudioSource> FakeSource() {
+  static const Zyl::InterfaceRef<VeyraMedia::VeyraSource> source = [] {
     Zyl::InterfaceRef<VeyraMedia::VeyraSource> made;
-    VeyraMedia::VeyraSource::CreateSource(made, link, 0);
+    VeyraMedia::VeyraSource::CreateSource(made, FakeLink(), 0);
     return made;
   }();
   return source.Query<Velm::ISequentialAudioSource>();
@@ -87,9 +102,40 @@ void ReadBlocks(benchmark::State& state, const Zyl::InterfaceRef<Velm::ISequenti
   ReportRate(state, read);
 }
 
-void BM_ReadNextThroughTheServer(benchmark::State& state) { ReadBlocks(state, ServerSource()); }
+void BM_ReadNextThroughTheServerOverTheSocket(benchmark::State& state) { ReadBlocks(state, ServerSource("spawn")); }
+
+void BM_ReadNextThroughTheServerInProcess(benchmark::State& state) { ReadBlocks(state, ServerSource("inproc")); }
 
 void BM_ReadNextThroughAFakeRenderer(benchmark::State& state) { ReadBlocks(state, FakeSource()); }
+
+// The fake's own part of a ReadNext: its renderer asked for a block directly, the
+// answer dropped (what BM_ReadNextThroughAFakeRenderer spends outside the plug-in).
+void BM_FakeRendererAlone(benchmark::State& state) {
+  const auto frames = static_cast<std::uint32_t>(state.range(0));
+  veyra::AudioRenderOptions options;
+  options.SetAudioChannelLayout(nuvmediatypes::MakeChannelLayout({100, 101}));
+  options.SetSampleRate(nuvmediatypes::FrameRate::FromRate(kRate));
+  const auto renderer = [&] {
+    boost::shared_ptr<veyra::AudioRenderer> made;
+    FakeLink()->GetAudioRenderer([&made](std::int32_t, boost::shared_ptr<veyra::AudioRenderer> r) { made = r; },
+                                 options, 0, frames * kChannels);
+    return made;
+  };
+  boost::shared_ptr<veyra::AudioRenderer> stream = renderer();
+  std::int64_t read = 0;
+  for (auto _ : state) {
+    std::size_t bytes = 0;
+    stream->RenderAudio(
+        [&bytes](nuvcore::utility::Guid, boost::shared_ptr<xlane::BinaryReference> block, std::int32_t) {
+          if (block) bytes = block->GetSize();
+        },
+        nuvcore::utility::Guid::CreateUnique());
+    // At the clip's end the stream delivers nothing more; a new one starts again.
+    if (bytes == 0) stream = renderer();
+    read += static_cast<std::int64_t>(bytes / (kChannels * sizeof(float)));
+  }
+  ReportRate(state, read);
+}
 
 // What a reader cannot avoid: the same interleaved bytes into the same planar buffer.
 void BM_DeinterleaveDirectly(benchmark::State& state) {
@@ -127,8 +173,10 @@ void BM_ServerToneSynthesis(benchmark::State& state) {
   ReportRate(state, read);
 }
 
-BENCHMARK(BM_ReadNextThroughTheServer)->Arg(1024)->Arg(4096)->Arg(16384)->UseRealTime();
+BENCHMARK(BM_ReadNextThroughTheServerOverTheSocket)->Arg(1024)->Arg(4096)->Arg(16384)->UseRealTime();
+BENCHMARK(BM_ReadNextThroughTheServerInProcess)->Arg(1024)->Arg(4096)->Arg(16384)->UseRealTime();
 BENCHMARK(BM_ReadNextThroughAFakeRenderer)->Arg(1024)->Arg(4096)->Arg(16384)->UseRealTime();
+BENCHMARK(BM_FakeRendererAlone)->Arg(1024)->Arg(4096)->Arg(16384)->UseRealTime();
 BENCHMARK(BM_DeinterleaveDirectly)->Arg(1024)->Arg(4096)->Arg(16384)->UseRealTime();
 BENCHMARK(BM_ServerToneSynthesis)->Arg(1024)->Arg(4096)->Arg(16384)->UseRealTime();
 

@@ -2,7 +2,10 @@
 // beside the plain work it is measured against:
 //   - a cached GetFrame against a bare hash of the same pieces plus a map lookup;
 //   - uncached GetFrame (render, wrap, cache) against the engine rendering the same
-//     frames through its video renderer directly;
+//     frames through its video renderer directly, hot (each block let go before the next
+//     render, so the pool lends the same block, still in the processor's cache) and cold
+//     (the last blocks held as the frame cache holds the plug-in's, so the pool rotates
+//     through as many blocks as it does); "blocks" counts the distinct blocks each used;
 //   - one frame asked for by 16 threads at once against one thread (renders per frame
 //     is reported; it should stay 1).
 #include <benchmark/benchmark.h>
@@ -10,6 +13,8 @@
 #include <array>
 #include <cstring>
 #include <atomic>
+#include <deque>
+#include <unordered_set>
 #include <unordered_map>
 
 #include "OpenLinkedSequence.h"
@@ -31,6 +36,10 @@ constexpr int kHeight = 1080;
 // While uncached frames are measured the host cache keeps about 32 of them: enough to
 // show the cost of inserting and evicting, without holding a gigabyte of blocks.
 constexpr std::size_t kUncachedBudget = std::size_t(kWidth) * kHeight * 4 * 32;
+// Frames rendered before an uncached run is timed: more than its cache holds, so that
+// every run starts with the blocks it rotates through made (a fresh 1080p block costs
+// milliseconds of page faults) whatever ran before it.
+constexpr std::int64_t kWarmFrames = 40;
 
 nuvmediatypes::TickTime FrameTime(std::int64_t index) {
   return nuvmediatypes::FrameToTime(index, nuvmediatypes::FrameRate::FromRate(24));
@@ -124,19 +133,27 @@ void BM_UncachedGetFrame1080(benchmark::State& state) {
   const std::size_t budget = cache.GetStats().budgetBytes;
   cache.SetBudget(kUncachedBudget);
   std::int64_t index = FreshFrames(1'000'000);
+  for (const std::int64_t end = index + kWarmFrames; index < end;) {
+    Frame frame;
+    if (clip.Get(index++, frame) != 0 || !frame) return state.SkipWithError("a frame did not render");
+  }
+  std::unordered_set<const void*> blocks;
   for (auto _ : state) {
     Frame frame;
     if (clip.Get(index++, frame) != 0 || !frame) return state.SkipWithError("a frame did not render");
-    benchmark::DoNotOptimize(frame->GetPixels());
+    blocks.insert(frame->GetPixels());
   }
+  cache.Clear();
   cache.SetBudget(budget);
   state.SetItemsProcessed(state.iterations());
+  state.counters["blocks"] = double(blocks.size());
 }
 BENCHMARK(BM_UncachedGetFrame1080)->UseRealTime();
 
 // The same frames through the engine's video renderer, with the options the source
-// builds, without the plug-in: render, wait for the block, let it go.
-void BM_EngineRenderVideo1080(benchmark::State& state) {
+// builds, without the plug-in: render, wait for the block, and let it go at once (hot)
+// or once the blocks held pass the frame cache's budget of the uncached run (cold).
+void EngineRenderVideo1080(benchmark::State& state, bool holdAsTheCacheDoes) {
   if (!ClipOpened(state)) return;
   const Clip& clip = TheClip();
   veyra::VideoRenderOptions options;
@@ -149,7 +166,10 @@ void BM_EngineRenderVideo1080(benchmark::State& state) {
     return state.SkipWithError("no renderer");
   std::int64_t index = FreshFrames(1'000'000);
   nuvcore::threads::Gate done;
-  for (auto _ : state) {
+  std::deque<boost::shared_ptr<xlane::BinaryReference>> held;
+  std::size_t heldBytes = 0;
+  std::unordered_set<const void*> blocks;
+  const auto render = [&] {
     done.Close();
     boost::shared_ptr<xlane::BinaryReference> block;
     std::int32_t status = -1;
@@ -161,12 +181,26 @@ void BM_EngineRenderVideo1080(benchmark::State& state) {
         },
         nuvcore::utility::Guid::CreateUnique(), nuvmediatypes::TimeToRatioTime(FrameTime(index++)));
     done.PassThrough(-1);
-    if (status != 0 || !block) return state.SkipWithError("a frame did not render");
-    benchmark::DoNotOptimize(block->GetData());
-  }
+    if (status != 0 || !block) return false;
+    blocks.insert(block->GetData());
+    if (!holdAsTheCacheDoes) return true;
+    heldBytes += block->GetBlockBytes();
+    held.push_back(std::move(block));
+    for (; heldBytes > kUncachedBudget; held.pop_front()) heldBytes -= held.front()->GetBlockBytes();
+    return true;
+  };
+  for (std::int64_t warm = 0; warm < kWarmFrames; ++warm)
+    if (!render()) return state.SkipWithError("a frame did not render");
+  blocks.clear();
+  for (auto _ : state)
+    if (!render()) return state.SkipWithError("a frame did not render");
   state.SetItemsProcessed(state.iterations());
+  state.counters["blocks"] = double(blocks.size());
 }
-BENCHMARK(BM_EngineRenderVideo1080)->UseRealTime();
+void BM_EngineRenderVideo1080_Hot(benchmark::State& state) { EngineRenderVideo1080(state, false); }
+void BM_EngineRenderVideo1080_Cold(benchmark::State& state) { EngineRenderVideo1080(state, true); }
+BENCHMARK(BM_EngineRenderVideo1080_Hot)->UseRealTime();
+BENCHMARK(BM_EngineRenderVideo1080_Cold)->UseRealTime();
 
 // Every thread asks for the same sequence of new frames; each frame should cost one
 // render however many threads ask for it.

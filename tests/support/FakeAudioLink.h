@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -157,6 +158,10 @@ class FakeAudioSource final : public veyra::Source {
   }
   // Whether delivered blocks are kept for Blocks() (long runs keep none).
   void KeepBlocks(bool keep) { mKeepBlocks = keep; }
+  // Silent blocks (a description without tones) come from one block kept per size
+  // instead of being made and filled for each render, so that a benchmark times the
+  // reader, not the fake. The stream still moves and stops at the source's length.
+  void ReuseSilentBlocks(bool reuse) { mReuseSilence = reuse; }
   // Answers on threads of the fake's own from now on.
   void AnswerOnThreads() { mOnThreads = true; }
   // Renders wait for the gate (on their own threads) before they answer.
@@ -203,7 +208,10 @@ class FakeAudioSource final : public veyra::Source {
   // ---- veyra::Source ----
   nuvcore::utility::Guid GetID() const override { return {}; }
   nuvcore::utility::UTF16String GetName() const override { return u"Tones"; }
-  RatioTime GetDuration() const override { return Description().duration; }
+  RatioTime GetDuration() const override {
+    std::lock_guard lock(mMutex);
+    return mDescription.duration;
+  }
   RatioTime GetStartTime() const override { return 0; }
   RatioTime GetWorkInPoint() const override { return 0; }
   RatioTime GetWorkOutPoint() const override { return GetDuration(); }
@@ -217,9 +225,18 @@ class FakeAudioSource final : public veyra::Source {
   nuvmediatypes::FieldType GetNativeFieldType() const override { return nuvmediatypes::kFieldType_Progressive; }
   std::vector<nuvmediatypes::PixelFormat> GetNativePixelFormats() const override { return {}; }
   bool IsDropFrame() const override { return false; }
-  bool HasAudio() const override { return Description().hasAudio; }
-  AudioChannelLayout GetAudioChannelLayout() const override { return Description().layout; }
-  FrameRate GetAudioSampleRate() const override { return Description().Rate(); }
+  bool HasAudio() const override {
+    std::lock_guard lock(mMutex);
+    return mDescription.hasAudio;
+  }
+  AudioChannelLayout GetAudioChannelLayout() const override {
+    std::lock_guard lock(mMutex);
+    return mDescription.layout;
+  }
+  FrameRate GetAudioSampleRate() const override {
+    std::lock_guard lock(mMutex);
+    return mDescription.Rate();
+  }
   float GetAlphaMatteColorR() const override { return 0; }
   float GetAlphaMatteColorG() const override { return 0; }
   float GetAlphaMatteColorB() const override { return 0; }
@@ -279,7 +296,7 @@ class FakeAudioSource final : public veyra::Source {
       hold = mHold;
       fault = Take(mRenderFaults);
       if (!fault) {
-        block = boost::make_shared<HeapBlock>(NextBytesLocked(renderer));
+        block = NextBlockLocked(renderer);
         if (mKeepBlocks) mBlocks.push_back(block);
       } else if (fault->nullData) {
         block = boost::make_shared<HeapBlock>(std::vector<std::uint8_t>(64), true);
@@ -317,16 +334,31 @@ class FakeAudioSource final : public veyra::Source {
     return fault;
   }
 
+  boost::shared_ptr<HeapBlock> NextBlockLocked(FakeAudioRenderer& renderer) {
+    if (!mReuseSilence || !mCrafted.empty() || !mDescription.tones.empty())
+      return boost::make_shared<HeapBlock>(NextBytesLocked(renderer));
+    const std::size_t bytes = AdvanceLocked(renderer) * renderer.mChannels * sizeof(float);
+    boost::shared_ptr<HeapBlock>& kept = mSilence[bytes];
+    if (!kept) kept = boost::make_shared<HeapBlock>(std::vector<std::uint8_t>(bytes));
+    return kept;
+  }
+
+  // Moves the renderer's stream over its next block; answers the block's frames.
+  std::size_t AdvanceLocked(FakeAudioRenderer& renderer) {
+    const std::int64_t left = std::max<std::int64_t>(0, mDescription.SampleCount() - renderer.mNext);
+    const auto frames = static_cast<std::size_t>(std::min<std::int64_t>(left, renderer.mFramesPerBlock));
+    renderer.mNext += static_cast<std::int64_t>(frames);
+    return frames;
+  }
+
   std::vector<std::uint8_t> NextBytesLocked(FakeAudioRenderer& renderer) {
     if (!mCrafted.empty()) {
       std::vector<std::uint8_t> bytes = std::move(mCrafted.front());
       mCrafted.pop_front();
       return bytes;
     }
-    const std::int64_t left = std::max<std::int64_t>(0, mDescription.SampleCount() - renderer.mNext);
-    const auto frames = static_cast<std::size_t>(std::min<std::int64_t>(left, renderer.mFramesPerBlock));
     const std::int64_t first = renderer.mNext;
-    renderer.mNext += static_cast<std::int64_t>(frames);
+    const std::size_t frames = AdvanceLocked(renderer);
     const AudioDescription& d = mDescription;
     return InterleavedBytes(frames, renderer.mChannels, [&d, first](std::size_t i, std::size_t c) {
       return d.Tone(static_cast<std::uint32_t>(c), first + static_cast<std::int64_t>(i));
@@ -355,6 +387,8 @@ class FakeAudioSource final : public veyra::Source {
   std::vector<std::jthread> mThreads;
   std::atomic<bool> mOnThreads{false};
   std::atomic<bool> mKeepBlocks{true};
+  std::atomic<bool> mReuseSilence{false};
+  std::map<std::size_t, boost::shared_ptr<HeapBlock>> mSilence;  // by byte size; guarded by mMutex
   std::atomic<int> mRenderCalls{0};
   int mHeldRenders = 0;  // guarded by mMutex
   std::condition_variable mHeldChanged;
