@@ -17,7 +17,7 @@ SharedMemoryFile SharedMemoryFile::Create(std::string_view name, std::size_t siz
   const std::string text(name);
   const int descriptor = ::memfd_create(text.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (descriptor < 0) throw SharedMemoryError("memfd_create", name, size, errno);
-  SharedMemoryFile file(descriptor, size);
+  SharedMemoryFile file(veyra::wire::UniqueFd(descriptor), size);
   if (size > 0 && ::ftruncate(descriptor, static_cast<off_t>(size)) != 0) throw SharedMemoryError("ftruncate", name, size, errno);
   // A receiver maps the whole file; a file that could shrink under its mapping would
   // turn its reads into SIGBUS.
@@ -42,23 +42,18 @@ SharedMemoryFile SharedMemoryFile::DuplicateOf(int descriptor) {
   if (::fstat(descriptor, &info) != 0) throw SharedMemoryError("fstat", "received block", 0, errno);
   const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) throw SharedMemoryError("dup", "received block", static_cast<std::size_t>(info.st_size), errno);
-  return SharedMemoryFile(copy, static_cast<std::size_t>(info.st_size));
+  return SharedMemoryFile(veyra::wire::UniqueFd(copy), static_cast<std::size_t>(info.st_size));
 }
 
 SharedMemoryFile::SharedMemoryFile(SharedMemoryFile&& other) noexcept
-    : mDescriptor(std::exchange(other.mDescriptor, -1)), mSize(std::exchange(other.mSize, 0)) {}
+    : mDescriptor(std::move(other.mDescriptor)), mSize(std::exchange(other.mSize, 0)) {}
 
 SharedMemoryFile& SharedMemoryFile::operator=(SharedMemoryFile&& other) noexcept {
   if (this != &other) {
-    if (mDescriptor >= 0) ::close(mDescriptor);
-    mDescriptor = std::exchange(other.mDescriptor, -1);
+    mDescriptor = std::move(other.mDescriptor);
     mSize = std::exchange(other.mSize, 0);
   }
   return *this;
-}
-
-SharedMemoryFile::~SharedMemoryFile() {
-  if (mDescriptor >= 0) ::close(mDescriptor);
 }
 
 }  // namespace xlane

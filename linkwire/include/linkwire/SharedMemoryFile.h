@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "linkwire/UniqueFd.h"
+
 namespace xlane {
 
 class SharedMemoryFile {
@@ -26,15 +28,15 @@ class SharedMemoryFile {
   SharedMemoryFile& operator=(SharedMemoryFile&& other) noexcept;
   SharedMemoryFile(const SharedMemoryFile&) = delete;
   SharedMemoryFile& operator=(const SharedMemoryFile&) = delete;
-  ~SharedMemoryFile();
+  ~SharedMemoryFile() = default;
 
-  int Descriptor() const { return mDescriptor; }
+  int Descriptor() const { return mDescriptor.Get(); }
   std::size_t Size() const { return mSize; }
-  bool IsValid() const { return mDescriptor >= 0; }
+  bool IsValid() const { return mDescriptor.IsValid(); }
 
  private:
-  SharedMemoryFile(int descriptor, std::size_t size) : mDescriptor(descriptor), mSize(size) {}
-  int mDescriptor = -1;
+  SharedMemoryFile(veyra::wire::UniqueFd descriptor, std::size_t size) : mDescriptor(std::move(descriptor)), mSize(size) {}
+  veyra::wire::UniqueFd mDescriptor;
   std::size_t mSize = 0;
 };
 
