@@ -10,7 +10,6 @@
 // Interfaces: Quor::ISource (identity: GetDuration is the clip's duration) and
 // Velm::IAudioSourceFile; a query for kClassID answers the ISource part, which is the
 // start of the object.
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -19,6 +18,7 @@
 #include "Quor/ISource.h"
 #include "Velm/IAudioSource.h"
 #include "Velm/IAudioSourceFile.h"
+#include "Zyl/CountedComponent.h"
 #include "Zyl/InterfaceRef.h"
 #include "nuvcore/utility/Guid.h"
 #include "nuvcore/utility/ImmutableString.h"
@@ -29,7 +29,8 @@ namespace Ketl {
 
 class AudioConformer;
 
-class ConformedAudioSourceFile final : public Quor::ISource, public Velm::IAudioSourceFile {
+class ConformedAudioSourceFile final
+    : public Zyl::CountedComponent<ConformedAudioSourceFile, Quor::ISource, Velm::IAudioSourceFile> {
  public:
   static constexpr Zyl::InterfaceID kClassID{0xb769a631, 0x9028, 0x42a1, {0x96, 0x70, 0x91, 0x80, 0x81, 0xc0, 0x80, 0xfd}};
 
@@ -76,10 +77,7 @@ class ConformedAudioSourceFile final : public Quor::ISource, public Velm::IAudio
   // source by the clip under it). Fixed, safe from any thread.
   const Zyl::InterfaceRef<Velm::IAudioSource>& GetClip() const { return mClip; }
 
-  // ZylUnknown
-  std::int32_t AddRef() override;
-  std::int32_t Release() override;
-  Zyl::ResultCode QueryInterface(const Zyl::InterfaceID& iid, void** out) override;
+  // ZylUnknown: also kClassID, as Quor::ISource.
   Zyl::ResultCode QueryInterfaceNoAddRef(const Zyl::InterfaceID& iid, void** out) override;
 
   // Quor::ISource
@@ -102,7 +100,6 @@ class ConformedAudioSourceFile final : public Quor::ISource, public Velm::IAudio
                            nuvmediatypes::AudioChannelLayout layout, std::unique_ptr<AudioConformer> conformer);
   ~ConformedAudioSourceFile() override;
 
-  std::atomic<std::int32_t> mRefCount{0};
   const Zyl::InterfaceRef<Velm::IAudioSource> mClip;
   const Description mDescription;
   const nuvmediatypes::FrameRate mClipRate;

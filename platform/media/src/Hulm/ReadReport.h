@@ -1,12 +1,12 @@
 #pragma once
 // Why the back-end refused a text (IReadReport). Fixed at creation; thread-safe.
-#include "../CountedComponent.h"
+#include "Zyl/CountedComponent.h"
 #include "Hulm/IReadReport.h"
 #include "Zyl/InterfaceRef.h"
 
 namespace Hulm {
 
-class ReadReport final : public media_standin::CountedComponent<ReadReport, IReadReport> {
+class ReadReport final : public Zyl::CountedComponent<ReadReport, IReadReport> {
  public:
   static Zyl::InterfaceRef<ZylUnknown> Create(nuvcore::utility::UTF8String message) {
     return Zyl::InterfaceRef<ZylUnknown>(new ReadReport(std::move(message)));

@@ -1,15 +1,15 @@
 #pragma once
 // A captioning source holding cues read from WebVTT text. The cues never change, so
-// every slot is safe from any thread. Counted with a plain atomic count.
-#include <atomic>
+// every slot is safe from any thread.
 #include <vector>
 
 #include "Hulm/ICaptioningSource.h"
+#include "Zyl/CountedComponent.h"
 #include "Zyl/InterfaceRef.h"
 
 namespace Hulm {
 
-class WebVTTCaptioningSource final : public ICaptioningSource {
+class WebVTTCaptioningSource final : public Zyl::CountedComponent<WebVTTCaptioningSource, ICaptioningSource> {
  public:
   struct Cue {
     nuvmediatypes::TickTime start;
@@ -19,11 +19,6 @@ class WebVTTCaptioningSource final : public ICaptioningSource {
 
   static Zyl::InterfaceRef<ICaptioningSource> Create(std::vector<Cue> cues);
 
-  std::int32_t AddRef() override;
-  std::int32_t Release() override;
-  Zyl::ResultCode QueryInterface(const Zyl::InterfaceID& iid, void** out) override;
-  Zyl::ResultCode QueryInterfaceNoAddRef(const Zyl::InterfaceID& iid, void** out) override;
-
   std::uint32_t GetCueCount() override;
   Zyl::ResultCode GetCue(std::uint32_t inIndex, nuvmediatypes::TickTime& outStart, nuvmediatypes::TickTime& outEnd,
                          nuvcore::utility::UTF16String& outText) override;
@@ -32,7 +27,6 @@ class WebVTTCaptioningSource final : public ICaptioningSource {
   explicit WebVTTCaptioningSource(std::vector<Cue> cues) : mCues(std::move(cues)) {}
   ~WebVTTCaptioningSource() override = default;
 
-  std::atomic<std::int32_t> mRefCount{0};
   const std::vector<Cue> mCues;
 };
 

@@ -1,13 +1,13 @@
 #pragma once
 // The back-end of this stand-in: makes projects from items XML
 // (ProjectItemsXmlReader). Its station is registered for its life. Thread-safe.
-#include "../CountedComponent.h"
+#include "Zyl/CountedComponent.h"
 #include "Hulm/IBackend.h"
 #include "Zyl/StationUtils.h"
 
 namespace Hulm {
 
-class XmlBackend final : public media_standin::CountedComponent<XmlBackend, IBackend> {
+class XmlBackend final : public Zyl::CountedComponent<XmlBackend, IBackend> {
  public:
   static Zyl::InterfaceRef<IBackend> Create();
 

@@ -3,7 +3,7 @@
 // properties (the root element's attributes). CompleteLoad marks the load status complete.
 // Thread-safe.
 
-#include "../CountedComponent.h"
+#include "Zyl/CountedComponent.h"
 #include "Hulm/IProject.h"
 #include "Hulm/IPropertyContainer.h"
 #include "ProjectItemsDocument.h"
@@ -11,7 +11,7 @@
 
 namespace Hulm {
 
-class XmlProject final : public media_standin::CountedComponent<XmlProject, IProject, IPropertyContainer> {
+class XmlProject final : public Zyl::CountedComponent<XmlProject, IProject, IPropertyContainer> {
  public:
   static Zyl::InterfaceRef<IProject> Create(const ProjectItemsDocument& document, const Zyl::StationID& station);
 

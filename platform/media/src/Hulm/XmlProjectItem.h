@@ -1,7 +1,7 @@
 #pragma once
 // An item of a project made from items XML: its number, identifier, name and
 // properties. Everything but the properties is fixed at creation. Thread-safe.
-#include "../CountedComponent.h"
+#include "Zyl/CountedComponent.h"
 #include "Hulm/IProjectItem.h"
 #include "Hulm/IProjectItemGuid.h"
 #include "Hulm/IProjectItemRoot.h"
@@ -12,7 +12,7 @@
 
 namespace Hulm {
 
-class XmlProjectItem final : public media_standin::CountedComponent<XmlProjectItem, IProjectItemRoot, IProjectItem,
+class XmlProjectItem final : public Zyl::CountedComponent<XmlProjectItem, IProjectItemRoot, IProjectItem,
                                                                       IProjectItemGuid, IPropertyContainer> {
  public:
   // Its properties report to the station.

@@ -1,7 +1,7 @@
 #pragma once
 // The root item of a project made from items XML: number 0, holding the project's
 // items in document order. Fixed at creation; thread-safe.
-#include "../CountedComponent.h"
+#include "Zyl/CountedComponent.h"
 #include "Hulm/IProjectItem.h"
 #include "Hulm/IProjectItemContainer.h"
 #include "Hulm/IProjectItemRoot.h"
@@ -10,7 +10,7 @@
 namespace Hulm {
 
 class XmlRootItem final
-    : public media_standin::CountedComponent<XmlRootItem, IProjectItemRoot, IProjectItem, IProjectItemContainer> {
+    : public Zyl::CountedComponent<XmlRootItem, IProjectItemRoot, IProjectItem, IProjectItemContainer> {
  public:
   static Zyl::InterfaceRef<IProjectItem> Create(nuvcore::utility::UTF16String name, ProjectItemVector items) {
     return Zyl::InterfaceRef<IProjectItem>(new XmlRootItem(std::move(name), std::move(items)));

@@ -58,35 +58,12 @@ ConformedAudioSourceFile::ConformedAudioSourceFile(Zyl::InterfaceRef<Velm::IAudi
 
 ConformedAudioSourceFile::~ConformedAudioSourceFile() = default;
 
-std::int32_t ConformedAudioSourceFile::AddRef() {
-  // Relaxed: taking a reference needs no ordering; the one it copies keeps the object alive.
-  return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-std::int32_t ConformedAudioSourceFile::Release() {
-  // Acq-rel: the last release must see every other thread's use before it destroys.
-  const std::int32_t remaining = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-  if (remaining == 0) delete this;
-  return remaining;
-}
-
 Zyl::ResultCode ConformedAudioSourceFile::QueryInterfaceNoAddRef(const Zyl::InterfaceID& iid, void** out) {
-  if (iid == Quor::ISource::kIID || iid == kClassID || iid == ZylUnknown::kIID) {
+  if (iid == kClassID && out) {
     *out = static_cast<Quor::ISource*>(this);
     return Zyl::kResult_Success;
   }
-  if (iid == Velm::IAudioSourceFile::kIID) {
-    *out = static_cast<Velm::IAudioSourceFile*>(this);
-    return Zyl::kResult_Success;
-  }
-  *out = nullptr;
-  return Zyl::kResult_NoInterface;
-}
-
-Zyl::ResultCode ConformedAudioSourceFile::QueryInterface(const Zyl::InterfaceID& iid, void** out) {
-  const Zyl::ResultCode result = QueryInterfaceNoAddRef(iid, out);
-  if (Zyl::Succeeded(result)) AddRef();
-  return result;
+  return CountedComponent::QueryInterfaceNoAddRef(iid, out);
 }
 
 nuvmediatypes::TickTime ConformedAudioSourceFile::GetDuration() { return mDuration; }

@@ -1,36 +1,25 @@
 #include "Ketl/MediaModuleRegistry.h"
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
+
+#include "Zyl/CountedComponent.h"
 
 namespace Ketl {
 namespace {
 
-// The one registry object of the process. It lives in static storage and is never
-// deleted; its count only tells how many references are out.
-class RegistryComponent final : public IMediaModuleRegistry {
+// The one registry object of the process, made on first use and never destroyed: a
+// reference is taken here and never given back, since modules may still reach the
+// registry while the process's statics go.
+class RegistryComponent final : public Zyl::CountedComponent<RegistryComponent, IMediaModuleRegistry> {
  public:
   static RegistryComponent& Instance() {
-    static RegistryComponent registry;
-    return registry;
-  }
-
-  std::int32_t AddRef() override { return mCount.fetch_add(1) + 1; }
-  std::int32_t Release() override { return mCount.fetch_sub(1) - 1; }
-  Zyl::ResultCode QueryInterface(const Zyl::InterfaceID& iid, void** out) override {
-    const auto result = QueryInterfaceNoAddRef(iid, out);
-    if (Zyl::Succeeded(result)) AddRef();
-    return result;
-  }
-  Zyl::ResultCode QueryInterfaceNoAddRef(const Zyl::InterfaceID& iid, void** out) override {
-    if (out == nullptr) return Zyl::kResult_Failure;
-    if (iid == IMediaModuleRegistry::kIID || iid == ZylUnknown::kIID) {
-      *out = static_cast<IMediaModuleRegistry*>(this);
-      return Zyl::kResult_Success;
-    }
-    *out = nullptr;
-    return Zyl::kResult_NoInterface;
+    static RegistryComponent* const registry = [] {
+      auto* made = new RegistryComponent;
+      made->AddRef();
+      return made;
+    }();
+    return *registry;
   }
 
   Zyl::ResultCode RegisterMediaModule(Zyl::InterfaceRef<IMediaModule> inModule) override {
@@ -62,7 +51,6 @@ class RegistryComponent final : public IMediaModuleRegistry {
   RegistryComponent() = default;
   ~RegistryComponent() override = default;
 
-  std::atomic<std::int32_t> mCount{0};
   std::mutex mMutex;
   std::vector<Zyl::InterfaceRef<IMediaModule>> mModules;
 };

@@ -2,14 +2,14 @@
 
 #include <atomic>
 
-#include "../CountedComponent.h"
+#include "Zyl/CountedComponent.h"
 
 namespace Ketl {
 
 namespace {
 
 // Thread-safe: the flag is atomic.
-class LoadStatus final : public media_standin::CountedComponent<LoadStatus, Hulm::IProjectLoadStatus> {
+class LoadStatus final : public Zyl::CountedComponent<LoadStatus, Hulm::IProjectLoadStatus> {
  public:
   bool IsComplete() override { return mComplete.load(); }
   void MarkComplete() override { mComplete.store(true); }

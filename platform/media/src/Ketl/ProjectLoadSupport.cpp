@@ -1,13 +1,13 @@
 #include "Ketl/ProjectLoadSupport.h"
 
-#include "../CountedComponent.h"
+#include "Zyl/CountedComponent.h"
 
 namespace Ketl {
 
 namespace {
 
 // Fixed at creation; thread-safe.
-class LoadSupport final : public media_standin::CountedComponent<LoadSupport, Hulm::IProjectLoadSupport> {
+class LoadSupport final : public Zyl::CountedComponent<LoadSupport, Hulm::IProjectLoadSupport> {
  public:
   LoadSupport(Zyl::InterfaceRef<Hulm::IProject> project, Hulm::ProjectLoadType loadType,
               Zyl::InterfaceRef<Hulm::IProjectLoadStatus> status)

@@ -1,21 +1,21 @@
 #pragma once
 // A video frame whose pixels stay in the shared-memory block they were rendered into.
 // It holds the block and the access GetData began; the last Release ends the access
-// (ReleaseData) and drops the block. Its footprint is the whole block. Counted with a plain atomic count: frames hand
-// out no weak references.
-#include <atomic>
+// (ReleaseData) and drops the block. Its footprint is the whole block. Frames hand out
+// no weak references.
 #include <boost/shared_ptr.hpp>
 #include <cstddef>
 #include <cstdint>
 
 #include "Pixa/IFrameFootprint.h"
 #include "Quor/IVideoFrame.h"
+#include "Zyl/CountedComponent.h"
 #include "Zyl/InterfaceRef.h"
 #include "xlane/BinaryReference.h"
 
 namespace Pixa {
 
-class BlockVideoFrame final : public Quor::IVideoFrame, public IFrameFootprint {
+class BlockVideoFrame final : public Zyl::CountedComponent<BlockVideoFrame, Quor::IVideoFrame, IFrameFootprint> {
  public:
   struct Layout {
     std::int32_t width = 0;
@@ -31,11 +31,6 @@ class BlockVideoFrame final : public Quor::IVideoFrame, public IFrameFootprint {
   static Zyl::InterfaceRef<Quor::IVideoFrame> Create(boost::shared_ptr<xlane::BinaryReference> block,
                                                      const std::uint8_t* data, const std::uint8_t* pixels,
                                                      const Layout& layout, const nuvcore::utility::Guid& identifier);
-
-  std::int32_t AddRef() override;
-  std::int32_t Release() override;
-  Zyl::ResultCode QueryInterface(const Zyl::InterfaceID& iid, void** out) override;
-  Zyl::ResultCode QueryInterfaceNoAddRef(const Zyl::InterfaceID& iid, void** out) override;
 
   std::int32_t GetWidth() override { return mLayout.width; }
   std::int32_t GetHeight() override { return mLayout.height; }
@@ -53,7 +48,6 @@ class BlockVideoFrame final : public Quor::IVideoFrame, public IFrameFootprint {
                   const std::uint8_t* pixels, const Layout& layout, const nuvcore::utility::Guid& identifier);
   ~BlockVideoFrame() override;
 
-  std::atomic<std::int32_t> mRefCount{0};
   boost::shared_ptr<xlane::BinaryReference> mBlock;
   const std::uint8_t* mData;
   const std::uint8_t* mPixels;

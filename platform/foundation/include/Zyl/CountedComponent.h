@@ -1,18 +1,21 @@
 #pragma once
-// The reference count and interface table of the media stand-ins' component objects:
+// The reference count and interface table of a component object of the stand-ins
+// (stand-in extension):
 //
-//   class Item final : public CountedComponent<Item, Hulm::IProjectItemRoot, Hulm::IProjectItem> { ... };
+//   class Item final : public Zyl::CountedComponent<Item, Hulm::IProjectItemRoot, Hulm::IProjectItem> { ... };
 //
 // The object answers the query of each listed interface, and the ZylUnknown query with
-// the first one. The count is atomic; the last Release deletes the object, so objects
-// are made with `new` and handed out at once in an InterfaceRef. Thread-safe.
+// the first one; a class that answers more identifiers overrides QueryInterfaceNoAddRef
+// and asks this one for the rest. The count is atomic; the last Release deletes the
+// object, so objects are made with `new` and handed out at once in an InterfaceRef.
+// Thread-safe.
 #include <atomic>
 #include <cstdint>
 
 #include "Zyl/Results.h"
 #include "Zyl/ZylUnknown.h"
 
-namespace media_standin {
+namespace Zyl {
 
 template <class Derived, class First, class... Rest>
 class CountedComponent : public First, public Rest... {
@@ -53,4 +56,4 @@ class CountedComponent : public First, public Rest... {
   std::atomic<std::int32_t> mCount{0};
 };
 
-}  // namespace media_standin
+}  // namespace Zyl
