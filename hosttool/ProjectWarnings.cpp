@@ -23,7 +23,7 @@ std::vector<std::string> ProjectWarnings::Lines() const {
 }
 
 void ProjectWarnings::Hear(std::string_view line) {
-  const std::string prefix = "<" + std::string(kCategory) + "> <0> " + std::string(veyra::wire::kWarningPrefix);
+  const std::string prefix = nuvcore::debug::TraceLinePrefix(kCategory, 0) + std::string(veyra::wire::kWarningPrefix);
   if (!line.starts_with(prefix)) return;
   line.remove_prefix(prefix.size());
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);

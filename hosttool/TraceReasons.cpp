@@ -13,7 +13,7 @@ TraceReasons::TraceReasons(std::initializer_list<std::string_view> categories,
   const bool userSettings = std::getenv("VEYRA_TRACE") != nullptr;
   if (!userSettings) nuvcore::debug::SetTraceToStandardError(false);
   for (const std::string_view category : categories) {
-    mPrefixes.push_back("<" + std::string(category) + "> <0> ");
+    mPrefixes.push_back(nuvcore::debug::TraceLinePrefix(category, 0));
     if (!userSettings) nuvcore::debug::SetTraceLevel(std::string(category), 0);
   }
   mSink = nuvcore::debug::AddTraceSink([this](std::string_view line) { Hear(line); });

@@ -15,7 +15,7 @@
 namespace veyra {
 
 inline void TraceLinkFailure(const std::string& text) {
-  if (nuvcore::debug::TraceEnabled("VeyraLink", 0, true)) nuvcore::debug::Trace("<VeyraLink> <0> " + text + "\r\n");
+  nuvcore::debug::TraceLine("VeyraLink", 0, text);
 }
 
 // The status to report for an answer without a usable result.

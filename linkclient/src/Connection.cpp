@@ -22,7 +22,7 @@ namespace {
 namespace ns = nuvcore::serialization;
 
 void TraceFailure(const std::string& text) {
-  if (nuvcore::debug::TraceEnabled("VeyraLink", 0, true)) nuvcore::debug::Trace("<VeyraLink> <0> " + text + "\r\n");
+  nuvcore::debug::TraceLine("VeyraLink", 0, text);
 }
 
 // Hands the server's messages to the connection while it lives.

@@ -51,8 +51,7 @@ void LoadEngineLibrary() {
   const std::string besideUs = LinkLibraryFolder() + kName;
   if (::dlopen(besideUs.c_str(), RTLD_NOW | RTLD_GLOBAL)) return;
   if (::dlopen(kName, RTLD_NOW | RTLD_GLOBAL)) return;
-  if (nuvcore::debug::TraceEnabled("VeyraLink", 0, true))
-    nuvcore::debug::Trace(std::string("<VeyraLink> <0> cannot load the in-process render server: ") + ::dlerror() + "\r\n");
+  nuvcore::debug::TraceLine("VeyraLink", 0, std::string("cannot load the in-process render server: ") + ::dlerror());
 }
 
 std::shared_ptr<wire::ServerEngine> RegisteredEngine() {

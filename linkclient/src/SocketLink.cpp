@@ -24,16 +24,16 @@ void TraceServerFailure(const wire::Message& message) {
     if (!nuvcore::debug::TraceEnabled("VeyraRenderServer", 0, true)) return;
     const wire::ReplyStatus reply = wire::ReplyStatus::FromVariant(message.body);
     for (const std::string& warning : reply.warnings)
-      nuvcore::debug::Trace("<VeyraRenderServer> <0> " + std::string(wire::kWarningPrefix) + warning + "\r\n");
+      nuvcore::debug::TraceLine("VeyraRenderServer", 0, std::string(wire::kWarningPrefix) + warning);
     if (reply.status == kConnectionStatus_Success) return;
-    nuvcore::debug::Trace("<VeyraRenderServer> <0> " + reply.message + "\r\n");
+    nuvcore::debug::TraceLine("VeyraRenderServer", 0, reply.message);
   } catch (const std::exception&) {
     // A malformed reply is the connection's to refuse.
   }
 }
 
 void TraceSendFailure(const std::string& text) {
-  if (nuvcore::debug::TraceEnabled("VeyraLink", 0, true)) nuvcore::debug::Trace("<VeyraLink> <0> " + text + "\r\n");
+  nuvcore::debug::TraceLine("VeyraLink", 0, text);
 }
 
 // The link whose socket this thread reads now, if any.

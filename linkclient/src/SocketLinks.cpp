@@ -70,8 +70,7 @@ std::shared_ptr<SocketLink> SocketLinks::LinkTo(const std::string& path) {
     }
   }
   mConnected.notify_all();
-  if (again && nuvcore::debug::TraceEnabled("VeyraLink", 0, true))
-    nuvcore::debug::Trace("<VeyraLink> <0> the link to the render server at " + path + " had broken; a new link was made\r\n");
+  if (again) nuvcore::debug::TraceLine("VeyraLink", 0, "the link to the render server at " + path + " had broken; a new link was made");
   if (!link) throw std::runtime_error(failure);
   return link;
 }

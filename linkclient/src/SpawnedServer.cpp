@@ -36,7 +36,7 @@ std::string ServerProgram() {
 std::string ErrnoText(int error) { return std::strerror(error); }
 
 void TraceLine(const std::string& text) {
-  if (nuvcore::debug::TraceEnabled("VeyraLink", 0, true)) nuvcore::debug::Trace("<VeyraLink> <0> " + text + "\r\n");
+  nuvcore::debug::TraceLine("VeyraLink", 0, text);
 }
 
 std::string Seconds(std::chrono::steady_clock::duration span) {

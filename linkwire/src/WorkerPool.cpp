@@ -113,10 +113,7 @@ void WorkerPool::StartThreadLocked() {
 }
 
 void WorkerPool::RunCaught(std::function<void()>& task) const {
-  const auto trace = [this](const char* what) {
-    if (nuvcore::debug::TraceEnabled(mSettings.traceCategory, 0, true))
-      nuvcore::debug::Trace("<" + mSettings.traceCategory + "> <0> " + mSettings.thrownText + what + "\r\n");
-  };
+  const auto trace = [this](const char* what) { nuvcore::debug::TraceLine(mSettings.traceCategory, 0, mSettings.thrownText + what); };
   try {
     task();
   } catch (const std::exception& error) {

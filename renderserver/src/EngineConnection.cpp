@@ -19,8 +19,7 @@ namespace ns = nuvcore::serialization;
 namespace {
 
 void TraceFailure(const std::string& text) {
-  if (nuvcore::debug::TraceEnabled("VeyraRenderServer", 0, true))
-    nuvcore::debug::Trace("<VeyraRenderServer> <0> " + text + "\r\n");
+  nuvcore::debug::TraceLine("VeyraRenderServer", 0, text);
 }
 
 // A call that cannot be accepted: its work is to answer why, on a worker like any call.

@@ -12,8 +12,7 @@ namespace veyra::renderserver {
 namespace {
 
 void TraceCutOff(const std::string& reason) {
-  if (nuvcore::debug::TraceEnabled("VeyraRenderServer", 0, true))
-    nuvcore::debug::Trace("<VeyraRenderServer> <0> closing a client connection: " + reason + "\r\n");
+  nuvcore::debug::TraceLine("VeyraRenderServer", 0, "closing a client connection: " + reason);
 }
 
 }  // namespace

@@ -38,10 +38,9 @@ void TraceLeftOut(const SourceModel& source, const ClipItemModel& item, const ch
   }
   std::string names;
   for (const std::string& filter : item.filters) names += (names.empty() ? "" : ", ") + filter;
-  nuvcore::debug::Trace("<VeyraRenderServer> <0> " +
-                        wire::MakeValidUTF8("sequence \"" + source.name + "\", " + kind + " clip item " + std::to_string(item.clipID) +
-                                            " \"" + item.name + "\": not applied: " + names) +
-                        "\r\n");
+  nuvcore::debug::TraceLine("VeyraRenderServer", 0,
+                            wire::MakeValidUTF8("sequence \"" + source.name + "\", " + kind + " clip item " + std::to_string(item.clipID) +
+                                                " \"" + item.name + "\": not applied: " + names));
 }
 
 mediareader::EditClip ClipOf(const ClipItemModel& item, const std::string& projectPath) {

@@ -26,7 +26,7 @@ namespace veyra::renderserver {
 namespace {
 
 void TraceServer(const std::string& text) {
-  if (nuvcore::debug::TraceEnabled("VeyraRenderServer", 0, true)) nuvcore::debug::Trace("<VeyraRenderServer> <0> " + text + "\r\n");
+  nuvcore::debug::TraceLine("VeyraRenderServer", 0, text);
 }
 
 bool OutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }

@@ -15,7 +15,7 @@ namespace veyra::renderserver {
 namespace {
 
 void TraceFailure(const std::string& text) {
-  if (nuvcore::debug::TraceEnabled("VeyraRenderServer", 0, true)) nuvcore::debug::Trace("<VeyraRenderServer> <0> " + text + "\r\n");
+  nuvcore::debug::TraceLine("VeyraRenderServer", 0, text);
 }
 
 // The engine's messages of one channel go out on the socket's queue. A message that

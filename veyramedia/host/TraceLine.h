@@ -41,8 +41,8 @@ class TraceSite {
 template <class Value>
 void WriteTraceLine(int level, std::string_view message, const Value& value) {
   std::ostringstream line;
-  line << '<' << nuvcore::threads::GetCurrentThreadID() << "> <" << kTraceCategory << "> <" << level << "> "
-       << message << value << "\r\n";
+  line << '<' << nuvcore::threads::GetCurrentThreadID() << "> " << nuvcore::debug::TraceLinePrefix(kTraceCategory, level) << message
+       << value << "\r\n";
   nuvcore::debug::Trace(line.str());
 }
 

@@ -39,7 +39,7 @@ class WorkerPool {
     std::size_t maxThreads = 1;
     // How long a thread above keptThreads waits for work before it leaves.
     std::chrono::milliseconds idleExit{2000};
-    // A thrown task's trace line: "<category> <0> " + thrownText + what it threw.
+    // A thrown task's trace line, at level 0: thrownText, then what it threw.
     std::string traceCategory;
     std::string thrownText;
     // How long a thread done with a task polls for the next; empty: SpinBudget().

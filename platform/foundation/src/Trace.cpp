@@ -119,6 +119,15 @@ void Trace(std::string_view line) {
   for (auto& [handle, sink] : sinks) sink(line);
 }
 
+std::string TraceLinePrefix(std::string_view category, int level) {
+  return "<" + std::string(category) + "> <" + std::to_string(level) + "> ";
+}
+
+void TraceLine(std::string_view category, int level, std::string_view text) {
+  if (!TraceEnabled(category, level, true)) return;
+  Trace(TraceLinePrefix(category, level) + std::string(text) + "\r\n");
+}
+
 void SetTraceLevel(std::string_view category, int level) {
   auto& s = State();
   {

@@ -10,8 +10,6 @@ namespace veyra::mediareader {
 
 inline bool TraceOn(int level) { return nuvcore::debug::TraceEnabled("VeyraRenderServer", level, true); }
 
-inline void TraceMedia(int level, const std::string& text) {
-  if (TraceOn(level)) nuvcore::debug::Trace("<VeyraRenderServer> <" + std::to_string(level) + "> " + text + "\r\n");
-}
+inline void TraceMedia(int level, const std::string& text) { nuvcore::debug::TraceLine("VeyraRenderServer", level, text); }
 
 }  // namespace veyra::mediareader

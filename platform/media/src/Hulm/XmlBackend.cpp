@@ -13,7 +13,7 @@ namespace {
 
 Zyl::ResultCode Refuse(Zyl::ResultCode code, const std::string& message, Zyl::InterfaceRef<ZylUnknown>& outObject,
                        Zyl::InterfaceRef<ZylUnknown>& outReport) {
-  if (nuvcore::debug::TraceEnabled("Hulm", 0, true)) nuvcore::debug::Trace("<Hulm> <0> " + message + "\r\n");
+  nuvcore::debug::TraceLine("Hulm", 0, message);
   outObject.Reset();
   outReport = ReadReport::Create(nuvcore::utility::ToUTF8String(message));
   return code;

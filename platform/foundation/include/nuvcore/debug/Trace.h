@@ -19,6 +19,14 @@ std::uint32_t TraceChangeCount();
 bool TraceEnabled(std::string_view category, int level, bool checkParents);
 void Trace(std::string_view line);
 
+// A trace line of the stand-ins, the link and the render server is
+//   "<" category "> <" level "> " text "\r\n"
+// (the plug-in's own lines put its thread before it). The line's start, for whoever
+// writes or reads such lines. Pure; any thread.
+std::string TraceLinePrefix(std::string_view category, int level);
+// Writes the line of `text` when the category's level is enabled. Any thread.
+void TraceLine(std::string_view category, int level, std::string_view text);
+
 // The levels a VEYRA_TRACE text names: items split at ',' and ';', each
 // "Category:level" with a non-empty category and a decimal level as strtol reads it
 // (leading spaces and a sign allowed, nothing after the digits, within int's range); a
