@@ -18,6 +18,8 @@ namespace {
 constexpr int kStops[] = {SIGINT, SIGTERM, SIGHUP};
 // Written to the pipe by Done: no signal has this number.
 constexpr int kRunDone = 0;
+// A signal this soon after the first is the same request to stop.
+constexpr auto kSameSignal = std::chrono::milliseconds(500);
 
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores the signal");
 std::atomic<int> gSignal{0};
@@ -56,13 +58,20 @@ int Next(int milliseconds) {
   ::_exit(128 + signal);
 }
 
-// After a first signal the run has kGrace to stop on its own; a second ends it at once.
+// After a first signal the run has kGrace to stop on its own; a second ends it at once,
+// unless it came with the first (within kSameSignal: `timeout` and a terminal's process
+// group may each hand one press on, to the process and to its group).
 void Watch() {
   if (Next(-1) == kRunDone) return;
   const int first = gSignal.load();
-  const int next = Next(static_cast<int>(std::chrono::milliseconds(Interruption::kGrace).count()));
-  if (next == kRunDone) return;
-  EndNow(first, next < 0 ? "the run did not stop within 5 s, so it ends now" : "a second signal ends it now");
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    const auto left = Interruption::kGrace - (std::chrono::steady_clock::now() - start);
+    const int next = left.count() > 0 ? Next(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count())) : -1;
+    if (next == kRunDone) return;
+    if (next < 0) EndNow(first, "the run did not stop within 5 s, so it ends now");
+    if (std::chrono::steady_clock::now() - start >= kSameSignal) EndNow(first, "a second signal ends it now");
+  }
 }
 
 }  // namespace

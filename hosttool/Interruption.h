@@ -5,7 +5,8 @@
 // ends by throwing Interrupted; every output still under its temporary name is then
 // removed by its owner, and main exits with 128 + the signal's number, naming what was
 // kept. A run that does not stop within kGrace (a call that waits on a server that no
-// longer answers), or a second signal, ends the process at once, after removing every
+// longer answers), or a second signal (half a second or more after the first), ends the
+// process at once, after removing every
 // temporary output still registered (PendingOutputs). Install once, from main, before
 // other threads start; the rest is thread-safe.
 #include <chrono>

@@ -95,8 +95,11 @@ int RunWatch(const std::vector<std::string>& words) {
       file->RefreshFile(path);
     }
   }
-  // Ctrl-C is how a watch without --for ends: no interruption, status 0.
-  Interruption::AcceptInterrupt();
+  // Ctrl-C is how a watch without --for ends: no interruption, status 0. Another signal
+  // ends it as an interruption. Either is the cause when the link broke as well: Ctrl-C
+  // in a terminal stops the render server of the process group too.
+  if (Interruption::AcceptInterrupt()) return 0;
+  Interruption::Check("");
   if (const std::string broke = linkBreaks.Last(); !broke.empty())
     throw HostError(Zyl::kResult_Failure, "Watching \"" + clip.Name() + "\" ended: " + broke + ".");
   return 0;

@@ -100,8 +100,10 @@ class Running {
 // Every file under `folder` whose name is a temporary output's.
 std::vector<std::string> Leftovers(const fs::path& folder) {
   std::vector<std::string> found;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (entry.path().filename().string().find(".part-") != std::string::npos) found.push_back(entry.path().string());
+  std::error_code error;  // a file of a running tool may go while the folder is read
+  for (auto entry = fs::recursive_directory_iterator(folder, error); !error && entry != fs::recursive_directory_iterator();
+       entry.increment(error))
+    if (entry->path().filename().string().find(".part-") != std::string::npos) found.push_back(entry->path().string());
   return found;
 }
 
@@ -234,26 +236,39 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
                          ::testing::Values(Stop{SIGINT, "SIGINT"}, Stop{SIGTERM, "SIGTERM"}, Stop{SIGHUP, "SIGHUP"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A second signal does not wait for the run to stop: the process ends at once, and still
-// leaves no temporary file.
-TEST(InterruptedTwice, TheSecondSignalEndsTheRunAtOnce) {
+// A run that cannot stop (its frames wait on a render server that answers a minute late)
+// ends at once on a second signal, and still leaves no temporary file; a second signal
+// that comes with the first (as `timeout` hands one on twice) is the same request.
+TEST(InterruptedTwice, ASecondSignalEndsARunThatCannotStop) {
   hostrun::TestFolder folder;
-  const std::string project = folder.Write("long.splx", kProject);
-  Running tool("frames " + project + " --frames 0:400 --threads 2 --out '" + (folder.Path() / "frames").string() + "'",
+  const std::string project = folder.Write("stuck.splx", R"({"application": "Splica", "sources": [
+    {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "name": "Stuck", "duration": 20, "frameRate": 24,
+     "frame": {"width": 64, "height": 36}}], "faults": {"RenderVideo": {"delayMs": 60000}}})");
+  Running tool("frames " + project + " --frames 0:40 --threads 2 --manifest '" + (folder.Path() / "m.jsonl").string() +
+                   "' --out '" + (folder.Path() / "frames").string() + "'",
                folder.Path() / "stderr");
   ASSERT_TRUE(tool.Started());
-  // Into the frames: the folder is made just before the first frame is asked for.
+  // Into the frames: the manifest is begun just before the first frame is asked for.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!fs::exists(folder.Path() / "frames") && std::chrono::steady_clock::now() < deadline)
+  while (Leftovers(folder.Path()).empty() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_FALSE(Leftovers(folder.Path()).empty()) << "the manifest was not begun within 10 s";
+  const auto first = std::chrono::steady_clock::now();
   tool.Signal(SIGINT, false);
+  tool.Signal(SIGINT, false);
+  // Well past the time a second signal counts as the same, well before the run's 5 s.
+  std::this_thread::sleep_until(first + std::chrono::milliseconds(1200));
   tool.Signal(SIGINT, false);
   const Finished finished = tool.Wait();
+  const auto took = std::chrono::steady_clock::now() - first;
   fs::remove(folder.Path() / "stderr");
   EXPECT_EQ(finished.status, 130) << finished.err;
-  EXPECT_NE(finished.err.find("veyra-host frames: interrupted by SIGINT"), std::string::npos) << finished.err;
+  EXPECT_LT(took, std::chrono::seconds(4)) << "ended by the second signal, not by the wait of 5 s";
+  EXPECT_NE(finished.err.find("veyra-host frames: interrupted by SIGINT; a second signal ends it now: the files it had "
+                              "not finished were removed"),
+            std::string::npos)
+      << finished.err;
   EXPECT_EQ(Leftovers(folder.Path()), std::vector<std::string>());
-  CompleteFrames(folder.Path() / "frames");
 }
 
 // A file system of `kilobytes` at `mount` for the command line `inside`; the files it

@@ -158,18 +158,28 @@ TEST_F(LinkCommands, SettingsInTheTerminalTakesTheAnswersOfStandardInput) {
   }
 }
 
+// Each change is made once the tool has told the one before it (the shell waits for each
+// line, at most 30 s), then Ctrl-C ends the watch with status 0.
 TEST_F(LinkCommands, WatchPrintsChangedAndDeletedAsTheFileChanges) {
   const std::string path = (folder / "edit.splx").string();
   folder.Write("edit.splx", Sequence(""));
-  const std::string write = [&](const std::string& text) { return "printf '%s' '" + text + "' > '" + path + "'"; }(Sequence(R"(, "workIn": 2)"));
-  const std::string recreate = "printf '%s' '" + Sequence(R"(, "workIn": 3)") + "' > '" + path + "'";
-  const std::string script = "( timeout 60 '" + std::string(VEYRA_HOST_BINARY) + "' watch '" + path +
-                             "' --for 4 & sleep 1.2; " + write + "; sleep 0.6; rm '" + path + "'; sleep 0.6; echo '{ nonsense' > '" +
-                             path + "'; sleep 0.6; " + recreate + "; wait )";
+  const std::string out = (folder / "watch.out").string(), err = (folder / "watch.err").string();
+  const auto put = [&](const std::string& text) { return "printf '%s' '" + text + "' > '" + path + "'"; };
+  const std::string script =
+      "until_said() { n=0; while c=$(grep -c \"$2\" \"$1\" 2>/dev/null); [ \"${c:-0}\" -lt $3 ]; do n=$((n+1)); "
+      "[ $n -gt 3000 ] && { kill $pid; echo \"no $3 x $2 in $1\" >&2; exit 9; }; sleep 0.01; done; }; "
+      "timeout 60 '" + std::string(VEYRA_HOST_BINARY) + "' watch '" + path + "' >'" + out + "' 2>'" + err + "' & pid=$!; " +
+      "until_said '" + err + "' watching 1; " + put(Sequence(R"(, "workIn": 2)")) + "; until_said '" + out +
+      "' changed 1; rm '" + path + "'; until_said '" + out + "' deleted 1; echo '{ nonsense' > '" + path +
+      "'; until_said '" + out + "' deleted 2; " + put(Sequence(R"(, "workIn": 3)")) + "; until_said '" + out +
+      "' changed 2; kill -INT $pid; wait $pid";
   const RunResult result = hostrun::RunShell(script);
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, "changed Sequence 01\ndeleted Sequence 01\ndeleted Sequence 01\nchanged Sequence 01\n") << result.err;
-  EXPECT_NE(result.err.find("watching \"Sequence 01\""), std::string::npos) << result.err;
+  std::ifstream printed(out), said(err);
+  const std::string lines((std::istreambuf_iterator<char>(printed)), {});
+  const std::string notes((std::istreambuf_iterator<char>(said)), {});
+  EXPECT_EQ(result.status, 0) << result.err << notes;
+  EXPECT_EQ(lines, "changed Sequence 01\ndeleted Sequence 01\ndeleted Sequence 01\nchanged Sequence 01\n") << notes;
+  EXPECT_NE(notes.find("watching \"Sequence 01\""), std::string::npos) << notes;
   EXPECT_EQ(RunHost("watch '" + path + "' --for 0", Limited()).status, 2);
 }
 

@@ -1,6 +1,6 @@
-// veyra-host frames under a small open-file limit (ulimit -n 256) with a frame cache of
-// 1 GiB (128 MiB under ThreadSanitizer): thousands of small frames, and more 1080p
-// frames than the cache holds, are all written, since a cached frame keeps no
+// veyra-host frames under a small open-file limit (ulimit -n 256): more small frames than
+// the frame cache keeps entries (8,192; with a budget of 1 GiB), and more 1080p frames
+// than a cache of 128 MiB holds, are all written, since a cached frame keeps no
 // descriptor and the cache bounds its entries as well as its bytes.
 #include <gtest/gtest.h>
 
@@ -18,18 +18,15 @@ struct LimitCase {
   const char* name;
   const char* options;
   std::int64_t frames;
+  const char* cacheMegabytes;
 };
 
-// The frame cache's budget. ThreadSanitizer keeps shadow memory for all the run touches
-// (a 1 GiB cache of 1080p frames took 11 GB there), so that build runs a smaller cache
-// and fewer frames, still far more than the cache holds.
-#if defined(__SANITIZE_THREAD__)
-constexpr int kCacheMegabytes = 128;
+// Thumbnails: past the cache's entry bound, with a budget that holds them all by their
+// bytes, so that the entries bound it; each cached frame would hold a descriptor of 256
+// if it kept one. 1080p: about 15 fit in 128 MiB, so most are let go again (a budget of
+// 1 GiB and 300 frames spent seconds encoding PNG files to show the same).
+constexpr std::int64_t kThumbnails = 10000;
 constexpr std::int64_t kFullHDFrames = 48;
-#else
-constexpr int kCacheMegabytes = 1024;
-constexpr std::int64_t kFullHDFrames = 300;
-#endif
 
 void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
 
@@ -45,7 +42,7 @@ TEST_P(OpenFileLimitTest, EveryFrameIsWrittenUnderTwoHundredAndFiftySixOpenFiles
      "frame": {"x": 0, "y": 0, "width": 64, "height": 36}},
     {"id": "9a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d", "name": "HD", "duration": 100, "frameRate": 24,
      "frame": {"x": 0, "y": 0, "width": 1920, "height": 1080}}]})");
-  const auto run = hostrun::RunShell("ulimit -n 256 && VEYRA_FRAME_CACHE_MB=" + std::to_string(kCacheMegabytes) +
+  const auto run = hostrun::RunShell("ulimit -n 256 && VEYRA_FRAME_CACHE_MB=" + std::string(c.cacheMegabytes) +
                                      " timeout 300 '" VEYRA_HOST_BINARY "' frames " + project + " " + c.options + " --frames 0:" +
                                      std::to_string(c.frames) + " --threads 8 --out " + folder.Quoted("out"));
   ASSERT_EQ(run.status, 0) << run.err;
@@ -56,7 +53,8 @@ TEST_P(OpenFileLimitTest, EveryFrameIsWrittenUnderTwoHundredAndFiftySixOpenFiles
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, OpenFileLimitTest,
-                         ::testing::Values(LimitCase{"Thumbnails", "", 20000}, LimitCase{"FullHD", "--source HD", kFullHDFrames}),
+                         ::testing::Values(LimitCase{"Thumbnails", "", kThumbnails, "1024"},
+                                           LimitCase{"FullHD", "--source HD", kFullHDFrames, "128"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
