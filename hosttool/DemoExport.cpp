@@ -49,6 +49,7 @@ SampleVideo Video(SampleVideo::Codec codec, RatioTime rate, std::int32_t frames)
   video.height = 180;
   video.rate = rate;
   video.frames = frames;
+  video.numbered = true;
   return video;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -101,6 +102,28 @@ class Writer {
   Packet mPacket;
 };
 
+// 3 x 5 digits, one row a byte, bit 2 the left column.
+constexpr std::uint8_t kDigitRows[10][5] = {{7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+                                            {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}};
+
+// The frame index in white over a BGRA picture, in its lower left quarter.
+void DrawNumber(AVFrame& bgra, std::int64_t index) {
+  const std::string digits = std::to_string(index);
+  const int scale = std::max(1, bgra.height / 36);
+  const int x0 = std::max(1, bgra.width / 20), y0 = bgra.height * 3 / 4;
+  for (std::size_t d = 0; d < digits.size(); ++d)
+    for (int row = 0; row < 5; ++row)
+      for (int column = 0; column < 3; ++column) {
+        if (!((kDigitRows[digits[d] - '0'][row] >> (2 - column)) & 1)) continue;
+        for (int dy = 0; dy < scale; ++dy)
+          for (int dx = 0; dx < scale; ++dx) {
+            const int x = x0 + (int(d) * 4 + column) * scale + dx, y = y0 + row * scale + dy;
+            if (x >= bgra.width || y >= bgra.height) continue;
+            std::memset(bgra.data[0] + std::ptrdiff_t(y) * bgra.linesize[0] + x * 4, 255, 3);
+          }
+      }
+}
+
 AVRational ToRational(const RatioTime& value) {
   int numerator = 0, denominator = 1;
   av_reduce(&numerator, &denominator, value.numerator(), value.denominator(), INT_MAX);
@@ -183,6 +206,7 @@ void WriteVideo(Writer& writer, AVCodecContext& codec, AVStream& stream, const S
         row[x * 4 + 3] = 255;
       }
     }
+    if (video.numbered) DrawNumber(*bgra, index);
     AVFrame* frame = bgra.get();
     if (convert) {
       writer.Check(av_frame_make_writable(coded.get()), "the picture is not writable");

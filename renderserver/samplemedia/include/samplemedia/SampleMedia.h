@@ -43,6 +43,9 @@ struct SampleVideo {
   std::vector<RatioTime> times;  // when not empty: each picture's time in seconds (a varying rate)
   std::int32_t fieldOrder = 0;   // 0 progressive, 1 top field first, 2 bottom field first
   std::int32_t oddRowsAhead = 0;  // the odd rows (the bottom field) code the frame index plus this
+  // For eyes (the demo): the frame index in white digits in the lower left quarter, below
+  // the rows a reader of the code looks at.
+  bool numbered = false;
   std::array<std::int32_t, 2> sampleAspect{1, 1};
   std::int32_t threads = 1;      // encoder threads; 0 lets libavcodec choose
 };
