@@ -2,6 +2,10 @@
 
 #include <utility>
 
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
 #include "MediaFailure.h"
 #include "RateMath.h"
 #include "ReaderTrace.h"
@@ -220,8 +224,10 @@ bool VideoDecoder::ReadPacket() {
 }
 
 AVRational VideoDecoder::SampleAspect(const AVFrame& picture) const {
+  // The picture's own, else the stream's, else the codec's; one that libavutil finds
+  // absurd for the picture's size (a damaged header) counts as none.
   for (const AVRational ratio : {picture.sample_aspect_ratio, mInput.stream->sample_aspect_ratio, mInput.stream->codecpar->sample_aspect_ratio})
-    if (ratio.num > 0 && ratio.den > 0) return ratio;
+    if (ratio.num > 0 && ratio.den > 0 && av_image_check_sar(unsigned(picture.width), unsigned(picture.height), ratio) == 0) return ratio;
   return AVRational{1, 1};
 }
 
