@@ -22,5 +22,6 @@ target_sources(platform_media PRIVATE
   src/Ingra/FileOpenExclusion.cpp
   src/Quor/BinaryData.cpp
   src/xlane/IdleBlockRelease.cpp
+  src/xlane/VideoBlockHeader.cpp
 )
 target_link_libraries(platform_media PRIVATE PkgConfig::SOXR pugixml::pugixml)

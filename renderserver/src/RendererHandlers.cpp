@@ -5,9 +5,9 @@
 
 #include "RequestValues.h"
 #include "linkwire/ConnectionStatus.h"
-#include "linkwire/VideoBlock.h"
 #include "renderserver/FramePainter.h"
 #include "renderserver/ToneGenerator.h"
+#include "xlane/VideoBlockHeader.h"
 
 namespace veyra::renderserver {
 

@@ -24,10 +24,10 @@
 #include "linkwire/Framing.h"
 #include "linkwire/Operations.h"
 #include "linkwire/SocketPlace.h"
-#include "linkwire/VideoBlock.h"
 #include "nuvcore/debug/Trace.h"
 #include "nuvcore/serialization/Readers.h"
 #include "renderserver/SocketServer.h"
+#include "xlane/VideoBlockHeader.h"
 
 namespace {
 
@@ -110,9 +110,9 @@ class SocketLinkTest : public LinkTest {
     return answer ? std::get<1>(*answer) : nullptr;
   }
   static std::uint32_t FrameIndexOf(const boost::shared_ptr<xlane::BinaryReference>& block) {
-    const auto view = xlane::ReadVideoBlock(block->GetData(), block->GetSize());
+    const auto view = xlane::CheckVideoBlock(block->GetData(), block->GetSize());
     if (!view) return 0xFFFFFFFF;
-    return view->pixels[0] | (view->pixels[1] << 8) | (view->pixels[2] << 16);
+    return view.pixels[0] | (view.pixels[1] << 8) | (view.pixels[2] << 16);
   }
 
   TempFolder folder;

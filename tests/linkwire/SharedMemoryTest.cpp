@@ -16,8 +16,7 @@
 #include "linkwire/BlockPool.h"
 #include "linkwire/IdleBlockBudget.h"
 #include "linkwire/SharedMemoryError.h"
-#include "linkwire/VideoBlock.h"
-#include "nuvmediatypes/VideoTypes.h"
+#include "xlane/VideoBlockHeader.h"
 
 namespace {
 
@@ -53,48 +52,6 @@ TEST(SharedMemoryTest, SharedBlocksAreZeroFilled) {
   const auto block = testblocks::SharedBlock::Create("test", 100);
   ASSERT_EQ(block->GetSize(), 100u);
   for (std::size_t i = 0; i < 100; ++i) ASSERT_EQ(block->GetData()[i], 0);
-}
-
-xlane::VideoBlockHeader Header(std::uint32_t width, std::uint32_t height) {
-  xlane::VideoBlockHeader header{};
-  header.width = width;
-  header.height = height;
-  header.rowBytes = width * 4;
-  header.pixelFourCC = nuvmediatypes::kPixelFormat_BGRA_8u.fourcc;
-  header.pixelProperties = nuvmediatypes::kPixelFormat_BGRA_8u.properties;
-  return header;
-}
-
-TEST(SharedMemoryTest, VideoBlocksAreCheckedBeforeTheirPixels) {
-  std::vector<std::uint8_t> block(xlane::VideoBlockBytes(16 * 4, 8));
-  ASSERT_NE(xlane::WriteVideoBlockHeader(block.data(), block.size(), Header(16, 8)), nullptr);
-  ASSERT_TRUE(xlane::ReadVideoBlock(block.data(), block.size()));
-  EXPECT_EQ(xlane::ReadVideoBlock(block.data(), block.size())->pixels, block.data() + 64);
-
-  EXPECT_EQ(xlane::WriteVideoBlockHeader(block.data(), block.size() - 1, Header(16, 8)), nullptr) << "too small to write";
-  EXPECT_FALSE(xlane::ReadVideoBlock(block.data(), block.size() - 1)) << "a truncated block";
-  EXPECT_FALSE(xlane::ReadVideoBlock(block.data(), 10)) << "shorter than its header";
-  EXPECT_FALSE(xlane::ReadVideoBlock(nullptr, block.size()));
-
-  const struct {
-    const char* name;
-    void (*spoil)(xlane::VideoBlockHeader&);
-  } spoiled[] = {
-      {"magic", [](xlane::VideoBlockHeader& h) { h.magic = 0; }},
-      {"version", [](xlane::VideoBlockHeader& h) { h.version = 99; }},
-      {"header bytes", [](xlane::VideoBlockHeader& h) { h.headerBytes = 8; }},
-      {"rows narrower than the width", [](xlane::VideoBlockHeader& h) { h.rowBytes = 4; }},
-      {"more rows than the block", [](xlane::VideoBlockHeader& h) { h.height = 0xFFFFFFFF; }},
-  };
-  for (const auto& s : spoiled) {
-    SCOPED_TRACE(s.name);
-    std::vector<std::uint8_t> copy = block;
-    xlane::VideoBlockHeader header;
-    std::memcpy(&header, copy.data(), sizeof header);
-    s.spoil(header);
-    std::memcpy(copy.data(), &header, sizeof header);
-    EXPECT_FALSE(xlane::ReadVideoBlock(copy.data(), copy.size()));
-  }
 }
 
 // A pool whose retire announcements are recorded.

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "LinkTestSupport.h"
-#include "linkwire/VideoBlock.h"
 #include "renderserver/ProjectFileReader.h"
+#include "xlane/VideoBlockHeader.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ TEST_F(ExamplesTest, EveryExampleOpensAndRenders) {
     renderer->RenderVideo(rendered.Callback(), nuvcore::utility::Guid::CreateUnique(), nuvmediatypes::RatioTime(1));
     const auto block = std::get<1>(rendered.Wait());
     ASSERT_TRUE(block);
-    EXPECT_TRUE(xlane::ReadVideoBlock(block->GetData(), block->GetSize()));
+    EXPECT_TRUE(xlane::CheckVideoBlock(block->GetData(), block->GetSize()));
   }
 }
 

@@ -7,7 +7,7 @@
 #include "FinalCutMediaFixture.h"
 #include "FrameCode.h"
 #include "TraceCapture.h"
-#include "linkwire/VideoBlock.h"
+#include "xlane/VideoBlockHeader.h"
 
 namespace {
 
@@ -63,10 +63,10 @@ class FinalCutMediaFramesTest : public LinkTest {
     auto [id, block, status] = probe.Wait();
     EXPECT_EQ(status, 0);
     if (!block) return {};
-    const auto view = xlane::ReadVideoBlock(block->GetData(), block->GetSize());
+    const auto view = xlane::CheckVideoBlock(block->GetData(), block->GetSize());
     EXPECT_TRUE(view) << "frame " << n;
     std::vector<std::uint8_t> pixels;
-    if (view) pixels.assign(view->pixels, view->pixels + std::size_t(view->header.rowBytes) * view->header.height);
+    if (view) pixels.assign(view.pixels, view.pixels + std::size_t(view.header.rowBytes) * view.header.height);
     block->ReleaseData(block->GetData());
     return pixels;
   }

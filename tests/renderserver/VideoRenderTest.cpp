@@ -11,7 +11,7 @@
 #include "FrameCode.h"
 #include "LinkTestSupport.h"
 #include "WaitLimit.h"
-#include "linkwire/VideoBlock.h"
+#include "xlane/VideoBlockHeader.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ struct FrameCase {
 class FrameCodeTest : public VideoRenderTest, public ::testing::WithParamInterface<FrameCase> {};
 
 // Reads pixel (0,0) of a block as the frame index it codes.
-std::int64_t CodedIndex(const xlane::VideoBlockView& view) {
+std::int64_t CodedIndex(const xlane::VideoBlockCheck& view) {
   const std::uint8_t* p = view.pixels;
   const std::uint32_t fourcc = view.header.pixelFourCC;
   if (fourcc == nuvmediatypes::kPixelFormat_ARGB_8u.fourcc) return framecode::DecodeFrameIndex(p[3], p[2], p[1]);
@@ -93,16 +93,16 @@ TEST_P(FrameCodeTest, PixelZeroCodesTheFrameIndex) {
     SCOPED_TRACE(frame);
     const auto block = Render(*renderer, RatioTime(frame, 24) + RatioTime(1, 100));
     ASSERT_TRUE(block);
-    const auto view = xlane::ReadVideoBlock(block->GetData(), block->GetSize());
+    const auto view = xlane::CheckVideoBlock(block->GetData(), block->GetSize());
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->header.width, std::uint32_t(c.expectedWidth));
-    EXPECT_EQ(view->header.height, std::uint32_t(c.expectedHeight));
-    EXPECT_EQ(view->header.rowBytes, std::uint32_t(c.expectedWidth) * c.bytesPerPixel);
-    EXPECT_EQ(view->header.pixelFourCC, c.format.fourcc);
-    EXPECT_EQ(view->header.aspectNumerator, 10);
-    EXPECT_EQ(view->header.aspectDenominator, 11);
-    EXPECT_EQ(view->header.fieldType, 0);
-    EXPECT_EQ(CodedIndex(*view), frame);
+    EXPECT_EQ(view.header.width, std::uint32_t(c.expectedWidth));
+    EXPECT_EQ(view.header.height, std::uint32_t(c.expectedHeight));
+    EXPECT_EQ(view.header.rowBytes, std::uint32_t(c.expectedWidth) * c.bytesPerPixel);
+    EXPECT_EQ(view.header.pixelFourCC, c.format.fourcc);
+    EXPECT_EQ(view.header.aspectNumerator, 10);
+    EXPECT_EQ(view.header.aspectDenominator, 11);
+    EXPECT_EQ(view.header.fieldType, 0);
+    EXPECT_EQ(CodedIndex(view), frame);
     block->ReleaseData(block->GetData());
   }
 }
@@ -124,20 +124,20 @@ TEST_F(VideoRenderTest, ThePictureHasBarsAndMoves) {
   const auto first = Render(*renderer, RatioTime(0));
   const auto later = Render(*renderer, RatioTime(1));
   ASSERT_TRUE(first && later);
-  const auto a = xlane::ReadVideoBlock(first->GetData(), first->GetSize());
-  const auto b = xlane::ReadVideoBlock(later->GetData(), later->GetSize());
+  const auto a = xlane::CheckVideoBlock(first->GetData(), first->GetSize());
+  const auto b = xlane::CheckVideoBlock(later->GetData(), later->GetSize());
   ASSERT_TRUE(a && b);
-  const auto pixel = [](const xlane::VideoBlockView& v, std::uint32_t x, std::uint32_t y) {
+  const auto pixel = [](const xlane::VideoBlockCheck& v, std::uint32_t x, std::uint32_t y) {
     const std::uint8_t* p = v.pixels + y * v.header.rowBytes + x * 4;
     return std::array<std::uint8_t, 4>{p[0], p[1], p[2], p[3]};
   };
   // The first bar (75% white) and the last (75% blue), halfway down the bars.
-  EXPECT_EQ(pixel(*a, 10, 100), (std::array<std::uint8_t, 4>{191, 191, 191, 255}));
-  EXPECT_EQ(pixel(*a, 310, 100), (std::array<std::uint8_t, 4>{191, 0, 0, 255}));
+  EXPECT_EQ(pixel(a, 10, 100), (std::array<std::uint8_t, 4>{191, 191, 191, 255}));
+  EXPECT_EQ(pixel(a, 310, 100), (std::array<std::uint8_t, 4>{191, 0, 0, 255}));
   // Apart from pixel (0,0), frames 0 and 24 differ (the square moved, the number changed).
   std::size_t differing = 0;
-  const std::size_t bytes = std::size_t(a->header.rowBytes) * a->header.height;
-  for (std::size_t i = 4; i < bytes; ++i) differing += a->pixels[i] != b->pixels[i] ? 1 : 0;
+  const std::size_t bytes = std::size_t(a.header.rowBytes) * a.header.height;
+  for (std::size_t i = 4; i < bytes; ++i) differing += a.pixels[i] != b.pixels[i] ? 1 : 0;
   EXPECT_GT(differing, 100u);
 }
 
@@ -147,9 +147,9 @@ TEST_F(VideoRenderTest, TimesPastTheEndGiveTheLastFrame) {
   for (const auto& [time, expected] : std::vector<std::pair<RatioTime, std::int64_t>>{{RatioTime(3000), 71999}, {RatioTime(-1), 0}}) {
     const auto block = Render(*renderer, time);
     ASSERT_TRUE(block);
-    const auto view = xlane::ReadVideoBlock(block->GetData(), block->GetSize());
+    const auto view = xlane::CheckVideoBlock(block->GetData(), block->GetSize());
     ASSERT_TRUE(view);
-    EXPECT_EQ(CodedIndex(*view), expected);
+    EXPECT_EQ(CodedIndex(view), expected);
   }
 }
 
@@ -204,9 +204,9 @@ TEST_F(VideoRenderTest, ConcurrentRendersEachGetTheirFrame) {
   for (int i = 0; i < kFrames; ++i) {
     auto [id, block, status] = probes[static_cast<std::size_t>(i)]->Wait();
     ASSERT_EQ(status, 0);
-    const auto view = xlane::ReadVideoBlock(block->GetData(), block->GetSize());
+    const auto view = xlane::CheckVideoBlock(block->GetData(), block->GetSize());
     ASSERT_TRUE(view);
-    EXPECT_EQ(CodedIndex(*view), i);
+    EXPECT_EQ(CodedIndex(view), i);
   }
 }
 
@@ -260,8 +260,8 @@ class CarriedRateRenderTest : public LinkTest, public ::testing::WithParamInterf
     renderer.RenderVideo(probe.Callback(), nuvcore::utility::Guid::CreateUnique(), nuvmediatypes::TimeToRatioTime(time));
     auto [id, block, status] = probe.Wait();
     if (status != 0 || !block) return -1;
-    const auto view = xlane::ReadVideoBlock(block->GetData(), block->GetSize());
-    const std::int64_t coded = view ? CodedIndex(*view) : -1;
+    const auto view = xlane::CheckVideoBlock(block->GetData(), block->GetSize());
+    const std::int64_t coded = view ? CodedIndex(view) : -1;
     block->ReleaseData(block->GetData());
     return coded;
   }

@@ -22,8 +22,8 @@
 
 #include "SharedBlock.h"
 #include "WaitLimit.h"
-#include "linkwire/VideoBlock.h"
 #include "veyra/Source.h"
+#include "xlane/VideoBlockHeader.h"
 
 namespace framestest {
 

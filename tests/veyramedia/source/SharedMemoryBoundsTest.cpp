@@ -25,9 +25,9 @@
 #include "WaitLimit.h"
 #include "linkwire/BlockPool.h"
 #include "linkwire/IdleBlockBudget.h"
-#include "linkwire/VideoBlock.h"
 #include "source/VeyraSource.h"
 #include "veyra/LinkClient.h"
+#include "xlane/VideoBlockHeader.h"
 
 namespace framestest {
 namespace {

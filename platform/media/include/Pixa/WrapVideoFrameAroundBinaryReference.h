@@ -8,19 +8,19 @@
 #include "Zyl/Results.h"
 #include "nuvcore/utility/Guid.h"
 #include "xlane/BinaryReference.h"
+#include "xlane/VideoBlockHeader.h"
 
 namespace Pixa {
 
-// The block is not a valid video block: no block or data, shorter than its header, wrong
-// magic or version, header size out of range, or pixels that do not fit in the block.
+// The answers to the problems xlane::CheckVideoBlock finds (VideoBlockHeader.h):
+// the block is not a valid video block (kMalformed, and no block or data at all) ...
 inline constexpr Zyl::ResultCode kResult_MalformedVideoBlock = static_cast<Zyl::ResultCode>(0xa0130001u);
-// A pixel format of unknown depth, or an unknown field type.
+// ... its pixel format or field type is unknown (kUnsupportedFormat) ...
 inline constexpr Zyl::ResultCode kResult_UnsupportedVideoFormat = static_cast<Zyl::ResultCode>(0xa0130002u);
-// Width or height zero, negative or beyond kMaxVideoFrameDimension, or rows shorter
-// than width * bytes per pixel.
+// ... or its size is out of range (kBadSize).
 inline constexpr Zyl::ResultCode kResult_BadVideoFrameSize = static_cast<Zyl::ResultCode>(0xa0130003u);
 
-inline constexpr std::uint32_t kMaxVideoFrameDimension = 32768;
+inline constexpr std::uint32_t kMaxVideoFrameDimension = xlane::kMaxVideoBlockDimension;
 
 // Reads the block's xlane::VideoBlockHeader, checks it against the block's real size and
 // on success answers 0 with outFrame holding a frame that keeps the block (and its
