@@ -1,7 +1,10 @@
-// The render options reader on any UTF-16 text (VeyraMedia/PreferencesExports.h,
-// veyra/VitrelRenderOptions.h): it raises only boost::bad_any_cast and then leaves the
-// options untouched; what it reads, written with AsString and read again, is equal.
+// The render options readers on any UTF-16 text: the plug-in's
+// (VeyraMedia/PreferencesExports.h) raises only boost::bad_any_cast and then leaves the
+// options untouched, and what it reads, written with AsString and read again, is equal;
+// the one the link and the render server share (linkwire/VitrelRenderOptions.h) never
+// raises, and what it reads the plug-in's reader reads the same.
 #include <boost/make_shared.hpp>
+#include <optional>
 
 #include "FuzzTarget.h"
 #include "VeyraMedia/PreferencesExports.h"
@@ -30,6 +33,11 @@ VEYRA_FUZZ_TARGET(RenderOptions) {
   veyra::VitrelRenderOptions options = marked;
   const bool refused = veyra::fuzz::Refused<boost::bad_any_cast>(
       "ApplicationSpecificRenderOptionsToVitrelRenderOptions", [&] { VeyraMedia::ApplicationSpecificRenderOptionsToVitrelRenderOptions(text, options); });
+  std::optional<veyra::VitrelRenderOptions> shared;
+  veyra::fuzz::Refused("VitrelRenderOptions::FromString", [&] {
+    shared = veyra::VitrelRenderOptions::FromString(nuvcore::utility::ToStdString(nuvcore::utility::View(nuvcore::utility::UTF16to8(text))));
+  });
+  Expect(!shared || (!refused && *shared == options), "the link's reader reads what the plug-in's reads differently");
   if (refused || text.empty()) {
     Expect(options == marked, "options changed by a text that was refused or empty");
     return;

@@ -1,11 +1,11 @@
 #include "SourceHandlers.h"
 
 #include "ClipRenderOptions.h"
-#include "GuideLayerOptions.h"
 #include "NamedRequests.h"
 #include "RequestValues.h"
 #include "XmpWriter.h"
 #include "linkwire/ConnectionStatus.h"
+#include "linkwire/VitrelRenderOptions.h"
 #include "renderserver/FramePainter.h"
 #include "renderserver/Limits.h"
 
@@ -62,7 +62,10 @@ CallReply VideoRenderer(CallContext& context, const SourceRef& source, const wir
   const ClipChoice clip = ClipOfRenderOptions(model, optionsText);
   if (!clip.error.empty()) return CallReply::Failure(kConnectionStatus_NotFound, model.name + ": " + clip.error);
   renderer->clipID = clip.clipID;
-  renderer->guideLayers = source->project->application == "Vitrel" && RendersGuideLayers(optionsText);
+  // A Vitrel composition shows its guide layers when the options text is render options
+  // that ask for them; any other text (a clip identifier, another application's) shows none.
+  const auto vitrel = VitrelRenderOptions::FromString(optionsText);
+  renderer->guideLayers = source->project->application == "Vitrel" && vitrel && vitrel->renderGuideLayers;
   if (source->media && !source->media->edit->video.empty()) {
     renderer->edit = clip.clipID ? ClipEdit(*source->media->edit, *clip.clipID) : source->media->edit;
     renderer->reader = source->media->reader;

@@ -5,6 +5,7 @@
 #include "Ketl/ImportableFileTypeUtils.h"
 #include "VeyraMedia/PreferencesExports.h"
 #include "host/TraceLine.h"
+#include "linkwire/VitrelRenderOptions.h"
 #include "nuvcore/serialization/Readers.h"
 #include "options/RenderOptionsRenewal.h"
 #include "options/ShowVitrelRenderSettingsDialog.h"
@@ -12,7 +13,6 @@
 #include "requests/RequestNames.h"
 #include "requests/RequestTargets.h"
 #include "requests/SendNamedRequest.h"
-#include "veyra/VitrelRenderOptions.h"
 
 namespace VeyraMedia {
 

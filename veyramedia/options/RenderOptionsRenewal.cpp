@@ -4,7 +4,7 @@
 
 #include "VeyraMedia/PreferencesExports.h"
 #include "host/TraceLine.h"
-#include "veyra/VitrelRenderOptions.h"
+#include "linkwire/VitrelRenderOptions.h"
 
 namespace VeyraMedia {
 

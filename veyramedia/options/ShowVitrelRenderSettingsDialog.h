@@ -4,9 +4,9 @@
 #include <span>
 
 #include "Zyl/Results.h"
+#include "linkwire/VitrelRenderOptions.h"
 #include "nuvui/drawbot/SupplierInterface.h"
 #include "nuvui/ui/UI_Node.h"
-#include "veyra/VitrelRenderOptions.h"
 
 namespace VeyraMedia {
 

@@ -7,10 +7,10 @@
 // that shows it.
 #include <boost/intrusive_ptr.hpp>
 
+#include "linkwire/VitrelRenderOptions.h"
 #include "nuvkalo/UI_Kalo.h"
 #include "nuvui/controls/UI_Popup.h"
 #include "nuvui/ui/UI_Dialog.h"
-#include "veyra/VitrelRenderOptions.h"
 
 namespace VeyraMedia {
 

@@ -6,13 +6,13 @@
 
 #include <string>
 
+#include "MediaInfoLinkFixture.h"
 #include "Quor/IVideoFrame.h"
 #include "Quor/MediaTypes.h"
 #include "VeyraMedia/PreferencesExports.h"
-#include "MediaInfoLinkFixture.h"
+#include "linkwire/VitrelRenderOptions.h"
 #include "mediainfo/VeyraMediaInfo.h"
 #include "source/VeyraSource.h"
-#include "veyra/VitrelRenderOptions.h"
 
 namespace {
 

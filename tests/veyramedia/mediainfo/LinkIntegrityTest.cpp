@@ -18,18 +18,18 @@
 #include "FakeLinkSource.h"
 #include "Hulm/MediaInfoChangedMessage.h"
 #include "Hulm/MediaInfoDeletedMessage.h"
+#include "MediaInfoLinkFixture.h"
 #include "Quor/MediaTypes.h"
 #include "VeyraMedia/PreferencesExports.h"
 #include "WaitLimit.h"
 #include "Zyl/StationRegistry.h"
-#include "MediaInfoLinkFixture.h"
+#include "linkwire/VitrelRenderOptions.h"
 #include "mediainfo/LinkIntegrity.h"
 #include "mediainfo/MediaInfoLink.h"
 #include "mediainfo/VeyraMediaInfo.h"
 #include "nuvui/ui/ScriptedDialogRunner.h"
 #include "nuvworkspace/workspace/WorkspaceUtils.h"
 #include "source/VeyraSource.h"
-#include "veyra/VitrelRenderOptions.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "ScriptedRequestSource.h"
 #include "VeyraMedia/PreferencesExports.h"
+#include "linkwire/VitrelRenderOptions.h"
 #include "mediainfo/MediaInfoLink.h"
 #include "mediainfo/RenderSettings.h"
 #include "requests/RequestNames.h"
-#include "veyra/VitrelRenderOptions.h"
 
 namespace {
 

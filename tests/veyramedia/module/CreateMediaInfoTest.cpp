@@ -4,12 +4,12 @@
 
 #include <random>
 
+#include "MediaInfoLinkFixture.h"
 #include "VeyraMedia/Exports.h"
 #include "VeyraMedia/PreferencesExports.h"
-#include "MediaInfoLinkFixture.h"
+#include "linkwire/VitrelRenderOptions.h"
 #include "mediainfo/VeyraMediaInfo.h"
 #include "module/VeyraMediaModule.h"
-#include "veyra/VitrelRenderOptions.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // Lets GoogleTest show render options by their JSON text in failure messages.
 #include <ostream>
 
+#include "linkwire/VitrelRenderOptions.h"
 #include "nuvcore/utility/Strings.h"
-#include "veyra/VitrelRenderOptions.h"
 
 namespace veyra {
 

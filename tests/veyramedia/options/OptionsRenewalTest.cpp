@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "Hulm/IMediaInfo.h"
-#include "VeyraMedia/PreferencesExports.h"
 #include "MediaInfoLinkFixture.h"
+#include "VeyraMedia/PreferencesExports.h"
+#include "linkwire/VitrelRenderOptions.h"
 #include "module/VeyraMediaModule.h"
 #include "nuvcore/debug/Trace.h"
-#include "veyra/VitrelRenderOptions.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TraceCapture.h"
+#include "linkwire/VitrelRenderOptions.h"
 #include "nuvcore/config/Localizer.h"
 #include "nuvcore/debug/Trace.h"
 #include "nuvcore/utility/ModuleResources.h"
@@ -20,7 +21,6 @@
 #include "options/VitrelRenderSettingsDialog.h"
 #include "resources/LibraryResources.h"
 #include "resources/StringTables.h"
-#include "veyra/VitrelRenderOptions.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "Quor/BinaryData.h"
 #include "VeyraMedia/Export.h"
+#include "linkwire/VitrelRenderOptions.h"
 #include "nuvcore/utility/Guid.h"
 #include "nuvcore/utility/Strings.h"
-#include "veyra/VitrelRenderOptions.h"
 
 namespace VeyraMedia {
 

@@ -1,8 +1,12 @@
-#include "veyra/VitrelRenderOptions.h"
+#include "linkwire/VitrelRenderOptions.h"
 
+#include <boost/any.hpp>
+#include <boost/make_shared.hpp>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
+#include "nuvcore/serialization/Readers.h"
 #include "nuvcore/serialization/Variant.h"
 
 namespace veyra {
@@ -58,7 +62,55 @@ ser::Variant CapsuleValuesObject(const boost::shared_ptr<CapsuleParamValues>& va
   return object;
 }
 
+// Narrows to float; magnitudes beyond float's range become infinities of their sign.
+float ToFloat(double value) {
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) return value < 0 ? -kInfinity : kInfinity;
+  return static_cast<float>(value);
+}
+
+CapsuleParamValue ReadCapsuleValue(const ser::Variant& object) {
+  const auto type = ser::GetIntegerInObject<std::uint32_t>(object, u8"capValueType");
+  if (type == CapsuleParamValue::kTypeText) return {type, ser::GetTextInObject(object, u8"capValueValue")};
+  if (type == CapsuleParamValue::kTypeFloat) return {type, ToFloat(ser::GetNumberInObject(object, u8"capValueValue"))};
+  return {type, UTF16String{}};
+}
+
+boost::shared_ptr<CapsuleParamValues> ReadCapsuleValues(const ser::Variant& options) {
+  auto values = boost::make_shared<CapsuleParamValues>();
+  const auto capsule = ser::GetObjectInObject(options, u8"capsuleparamvalues");
+  for (const auto& entry : ser::GetArrayInObject(capsule, u8"capParamValues")) {
+    const auto [name, value] = ser::GetPair(entry);
+    values->Add(nuvcore::utility::ImmutableString(nuvcore::utility::View(ser::GetText(name))), ReadCapsuleValue(value));
+  }
+  return values;
+}
+
 }  // namespace
+
+std::optional<VitrelRenderOptions> VitrelRenderOptions::FromString(std::string_view documentUTF8) {
+  try {
+    const ser::Variant document = ser::JSONParse(documentUTF8);
+    const ser::Variant* wrapped = ser::FindInObject(document, u8"SerializerWrappedObject");
+    const ser::Variant& options = wrapped ? *wrapped : document;
+    if (ser::GetTextInObject(options, u8"applicationID") != nuvcore::utility::ToUTF16(kApplicationID)) return std::nullopt;
+    VitrelRenderOptions result;
+    const auto version = ser::GetIntegerInObject<std::int32_t>(options, u8"version");
+    if (version >= 1) result.renderGuideLayers = ser::GetBoolInObject(options, u8"renderguidelayers");
+    if (version >= 2) {
+      std::vector<std::uint8_t> bytes;
+      for (const auto& element : ser::GetArrayInObject(options, u8"flatArtisanOptions")) bytes.push_back(ser::GetInteger<std::uint8_t>(element));
+      result.SetFlatArtisanOptions(std::move(bytes));
+    }
+    if (version >= 3) result.artisanQuality = ser::GetIntegerInObject<std::uint32_t>(options, u8"artisanQuality");
+    if (version >= 4) result.SetCapsuleParamValues(ReadCapsuleValues(options));
+    return result;
+  } catch (const boost::bad_any_cast&) {
+    return std::nullopt;
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  }
+}
 
 bool CapsuleParamValues::Add(const nuvcore::utility::ImmutableString& name, CapsuleParamValue value) {
   return mValues.emplace(name, std::move(value)).second;

@@ -1,14 +1,18 @@
 #pragma once
 // The compositing application's render options: guide layers, a block of flat
-// "artisan" option bytes with a quality level, and named capsule parameter values.
-// A value type, copied by value; copies share one CapsuleParamValues object.
-// Const members are safe from any thread; writing needs exclusive access.
+// "artisan" option bytes with a quality level, and named capsule parameter values;
+// with the one writer of their document (AsString) and the one reader the link client
+// and the render server share (FromString). A value type, copied by value; copies
+// share one CapsuleParamValues object. Const members are safe from any thread;
+// writing needs exclusive access.
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
+#include "linkwire/CapsuleParamValues.h"
 #include "nuvcore/utility/Strings.h"
-#include "veyra/CapsuleParamValues.h"
 
 namespace veyra {
 
@@ -43,6 +47,12 @@ class VitrelRenderOptions {
   // infinity), NaN as 0, and unpaired surrogates in texts, written as UTF-8, read back as
   // U+FFFD. Any thread.
   nuvcore::utility::UTF16String AsString() const;
+  // The options a document of that shape gives (wrapped or not, its members read as
+  // its "version" says, a number of any kind narrowed to a float for a type 1 value,
+  // the first of two values of one name kept), as the plug-in's own reader reads them;
+  // nothing for a text that is no such document of this application: empty, not JSON,
+  // another "applicationID", a member of the wrong kind. UTF-8 text. Any thread.
+  static std::optional<VitrelRenderOptions> FromString(std::string_view documentUTF8);
 
   // Members compared by value; the capsule values by content.
   friend bool operator==(const VitrelRenderOptions& a, const VitrelRenderOptions& b);
