@@ -788,10 +788,29 @@ gboolean PostMessage(GstElement* element, GstMessage* message) {
   return GST_ELEMENT_CLASS(veyra_src_parent_class)->post_message(element, message);
 }
 
+// An EOS sent to the element (gst-launch-1.0 -e on ctrl-C, an application ending a
+// recording) ends every stream after the buffer it is pushing, as GstBaseSrc does: each
+// task sends EOS on its next turn, and one waiting for a frame ahead is let go at once.
+gboolean EndStreams(VeyraSrc* self, guint32 seqnum) {
+  State& state = StateOf(self);
+  const std::lock_guard lock(state.mutex);  // Close takes the frames ahead away under it
+  if (!state.clip) return FALSE;
+  ForEachStream(state, [seqnum](Stream& stream, bool) {
+    stream.end = std::min(stream.end, stream.next);
+    stream.seqnum = seqnum;
+  });
+  state.output.ahead->Interrupt();
+  return TRUE;
+}
+
 gboolean SendEvent(GstElement* element, GstEvent* event) {
   auto* self = VEYRA_SRC(element);
-  if (GST_EVENT_TYPE(event) != GST_EVENT_SEEK) return GST_ELEMENT_CLASS(veyra_src_parent_class)->send_event(element, event);
-  const gboolean handled = HandleSeek(self, nullptr, event);
+  gboolean handled = FALSE;
+  switch (GST_EVENT_TYPE(event)) {
+    case GST_EVENT_SEEK: handled = HandleSeek(self, nullptr, event); break;
+    case GST_EVENT_EOS: handled = EndStreams(self, gst_event_get_seqnum(event)); break;
+    default: return GST_ELEMENT_CLASS(veyra_src_parent_class)->send_event(element, event);
+  }
   gst_event_unref(event);
   return handled;
 }

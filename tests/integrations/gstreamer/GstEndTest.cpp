@@ -69,6 +69,34 @@ TEST_F(GstEndTest, APadEndedDownstreamLetsTheOtherPlayToItsEndBeforeThePipelineE
   gst_message_unref(end);
 }
 
+// gst-launch-1.0 -e on ctrl-C, and applications that finish a recording, send EOS to
+// the pipeline, which hands it to its sources: each pad ends at once, so that a muxer
+// downstream can write a whole file, rather than when the clip ends.
+TEST_F(GstEndTest, AnEosSentToThePipelineEndsEveryPadAtOnce) {
+  const std::string project = Write("clip.splx", gsttest::Project("25", "3600"));
+  const struct {
+    const char* name;
+    std::string pads;
+  } cases[] = {
+      {"video and audio", "s.video ! appsink name=video wait-on-eos=false s.audio ! appsink name=audio wait-on-eos=false"},
+      {"video only", "s.video ! appsink name=video wait-on-eos=false"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Synchronised sinks play the hour-long clip in real time: only the EOS can end it.
+    Pipeline pipeline("veyrasrc location=\"" + project + "\" name=s " + c.pads);
+    ASSERT_TRUE(pipeline.SetState(GST_STATE_PLAYING));
+    GstSample* first = Pull(pipeline.Sink("video"));
+    ASSERT_NE(first, nullptr);
+    gst_sample_unref(first);
+    EXPECT_TRUE(gst_element_send_event(pipeline.Get(), gst_event_new_eos()));
+    GstMessage* end = pipeline.WaitForEnd();
+    ASSERT_NE(end, nullptr) << "neither EOS nor an error within 20 s of the EOS";
+    EXPECT_EQ(GST_MESSAGE_TYPE(end), GST_MESSAGE_EOS) << Pipeline::MessageText(end);
+    gst_message_unref(end);
+  }
+}
+
 // "Rendering frame" trace lines of a run of the whole clip with the frame cache off.
 int RendersWithTheCacheOff(const std::string& project, unsigned inFlight, std::string& err) {
   const hostrun::RunResult run =
