@@ -105,6 +105,11 @@ class Producer {
   void StartAhead(const FrameClip& clip, std::int64_t frame, std::int32_t width, std::int32_t height);
 
   mlt_producer_s mBase{};
+  // MLT's image converter (the one its loader attaches to producers), attached to every
+  // frame made here: the deinterlacer gets the frames beside the one it shows without
+  // the producer's filters and asks them for YUV, which they must then give. Null when
+  // MLT has none.
+  mlt_filter mConverter = nullptr;
   std::mutex mMutex;  // guards the members below
   std::string mResource;
   std::optional<std::string> mSource;
@@ -141,6 +146,8 @@ mlt_producer Producer::Create(mlt_profile profile, const char* resource) {
   mlt_properties_set_int(properties, "seekable", 1);
   mlt_properties_set_int64(properties, "failures", 0);
   mlt_properties_set(properties, "last_error", "");
+  self->mConverter = mlt_factory_filter(profile, "avcolor_space", nullptr);
+  if (!self->mConverter) self->mConverter = mlt_factory_filter(profile, "imageconvert", nullptr);
   producer->get_frame = GetFrame;
   producer->close = reinterpret_cast<mlt_destructor>(Close);
   mlt_events_listen(properties, self.get(), "property-changed", OnPropertyChanged);
@@ -150,6 +157,7 @@ mlt_producer Producer::Create(mlt_profile profile, const char* resource) {
 
 void Producer::Close(mlt_producer producer) {
   std::unique_ptr<Producer> self(&Of(producer));
+  mlt_filter_close(self->mConverter);
   producer->close = nullptr;
   mlt_producer_close(producer);
 }
@@ -294,6 +302,8 @@ int Producer::GetFrame(mlt_producer producer, mlt_frame_ptr frame, int) {
   Producer& self = Of(producer);
   *frame = mlt_frame_init(MLT_PRODUCER_SERVICE(producer));
   if (!*frame) return 1;
+  // Sets the frame's converter only where none is set yet, as the loader's does later.
+  if (self.mConverter) mlt_filter_process(self.mConverter, *frame);
   mlt_properties properties = MLT_FRAME_PROPERTIES(*frame);
   // The absolute position (the in point included), as MLT's file producers stamp it.
   mlt_frame_set_position(*frame, mlt_producer_position(producer));

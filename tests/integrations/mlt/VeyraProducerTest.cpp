@@ -299,6 +299,25 @@ TEST_F(VeyraProducerTest, NativeFormatsArriveAsTheSameRgbaPicture) {
   }
 }
 
+// MLT's deinterlacer gets the frames beside the one it shows straight from the producer,
+// without the filters that convert images (MLT 7), and asks them for YUV 4:2:2: the
+// frames must come in the format asked for, or the deinterlaced frame is read as RGBA
+// though it holds YUV, and the scaler after it reads past its end (melt crashed).
+TEST_F(VeyraProducerTest, AFrameGotWithoutMltsFiltersComesInTheFormatAskedFor) {
+  const auto profile = MakeProfile(25, 1);
+  const Producer producer = OpenVeyra(profile, WriteFile("upper.splx", Project(Spec("25", "1", 64, 36, "\"fieldType\": 1, "))));
+  ASSERT_TRUE(producer);
+  for (const mlt_image_format format : {mlt_image_yuv422, mlt_image_rgb}) {
+    SCOPED_TRACE(mlt_image_format_name(format));
+    const Frame frame = FrameAt(producer, 7);
+    const Picture picture = PictureOf(frame.get(), format, 64, 36);
+    ASSERT_EQ(picture.error, 0);
+    EXPECT_EQ(picture.format, format);
+    EXPECT_EQ(picture.width, 64);
+    EXPECT_EQ(picture.height, 36);
+  }
+}
+
 void ExpectTones(const Sound& sound, std::int64_t firstSample, std::int64_t clipSamples) {
   for (int i = 0; i < sound.samples; ++i) {
     const std::int64_t index = firstSample + i;
