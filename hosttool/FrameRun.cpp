@@ -5,7 +5,10 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "HostError.h"
 #include "ProgressBar.h"
@@ -157,9 +160,16 @@ void FrameRun::Render(const LinkedClip& clip, const std::vector<std::int64_t>& f
                       const std::string& progressLabel, const Delivery& deliver) {
   Run run(clip, frames, request, deliver);
   {
+    // As many threads as can be had, up to those asked for: a system short of threads
+    // (or of memory for their stacks) renders on fewer, or says why it renders none.
     std::vector<std::jthread> workers;
-    for (std::int32_t i = 0; i < request.threads; ++i) workers.emplace_back([&run] { run.Work(); });
-    run.WaitAndReport(progressLabel, request.threads);
+    workers.reserve(static_cast<std::size_t>(request.threads));
+    try {
+      for (std::int32_t i = 0; i < request.threads; ++i) workers.emplace_back([&run] { run.Work(); });
+    } catch (const std::system_error& error) {
+      if (workers.empty()) throw std::runtime_error(std::string("no thread to render the frames can be started: ") + error.what());
+    }
+    run.WaitAndReport(progressLabel, static_cast<std::int32_t>(workers.size()));
   }
 }
 

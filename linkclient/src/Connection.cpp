@@ -1,6 +1,9 @@
 #include "Connection.h"
 
 #include <exception>
+#include <functional>
+#include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,18 +96,55 @@ std::uint64_t Connection::NewOwnerToken() {
   return mNextOwner++;
 }
 
-void Connection::Post(Completion done, Answer answer, const std::shared_ptr<ProgressReceiver>& after) {
-  auto task = [done = std::move(done), answer = std::move(answer)]() mutable {
-    struct Done {
-      ~Done() { CountCallbackDone(); }
-    } counted;
-    const FailureReasonScope reason(answer);
-    done(std::move(answer));
-  };
-  if (after) {
-    after->RunAfterReports(std::move(task));
-  } else {
+namespace {
+
+// Runs a completion as a link-client thread runs it: counted done, with its failure's
+// reason for CallFailureReason (left out when not even that can be copied).
+void RunCompletion(Completion& done, Answer& answer) {
+  struct Done {
+    ~Done() { CountCallbackDone(); }
+  } counted;
+  std::optional<FailureReasonScope> reason;
+  try {
+    reason.emplace(answer);
+  } catch (const std::bad_alloc&) {
+    // The answer is what matters; its reason is a text nobody may be able to read now.
+  }
+  done(std::move(answer));
+}
+
+// A completion and its answer, in one place, so that handing them to a thread costs no
+// allocation that could fail after they were taken.
+struct Delivery {
+  Completion done;
+  Answer answer;
+};
+
+}  // namespace
+
+void Connection::Post(Completion done, Answer answer, const std::shared_ptr<ProgressReceiver>& after) noexcept {
+  // Every call gets its completion, also when memory runs short: when not even the
+  // hand-off can be had, it runs on this thread.
+  std::shared_ptr<Delivery> delivery;
+  try {
+    delivery = std::make_shared<Delivery>();
+  } catch (const std::bad_alloc&) {
+    RunCompletion(done, answer);
+    return;
+  }
+  // Moved in only once the holder is there: a failed allocation took nothing.
+  delivery->done = std::move(done);
+  delivery->answer = std::move(answer);
+  // A shared pointer alone fits a std::function without an allocation.
+  std::function<void()> task = [delivery] { RunCompletion(delivery->done, delivery->answer); };
+  if (!after) {
     CallbackThreads().Post(std::move(task));
+    return;
+  }
+  try {
+    after->RunAfterReports(std::move(task));
+  } catch (const std::bad_alloc&) {
+    RunCompletion(delivery->done, delivery->answer);
   }
 }
 

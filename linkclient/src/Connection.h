@@ -93,7 +93,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
                             Completion done, std::string_view requestName);
   void SendEncoded(std::string_view name, nuvcore::serialization::Variant body);
   // Runs `done` on a link-client thread; behind `after`'s earlier reports when given.
-  static void Post(Completion done, Answer answer, const std::shared_ptr<ProgressReceiver>& after = nullptr);
+  // Never throws: when the hand-off cannot be had (no memory), `done` runs here.
+  static void Post(Completion done, Answer answer, const std::shared_ptr<ProgressReceiver>& after = nullptr) noexcept;
   Answer AnswerFrom(const wire::Message& message);
   void Park(std::uint64_t callID);
 

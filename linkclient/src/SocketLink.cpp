@@ -1,6 +1,7 @@
 #include "SocketLink.h"
 
 #include <stdexcept>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -32,7 +33,7 @@ void TraceServerFailure(const wire::Message& message) {
   }
 }
 
-void TraceSendFailure(const std::string& text) {
+void TraceLinkLine(const std::string& text) {
   nuvcore::debug::TraceLine("VeyraLink", 0, text);
 }
 
@@ -98,7 +99,18 @@ void SocketLink::Greet(std::chrono::steady_clock::time_point by, std::chrono::mi
 
 void SocketLink::Start() {
   std::lock_guard lock(mJoinMutex);
-  for (std::thread& reader : mReaders) reader = std::thread([this] { Serve(); });
+  // One reader is enough to read the socket; the second only spares the first the
+  // answers' completions. Without a first there is no link.
+  try {
+    mReaders[0] = std::thread([this] { Serve(); });
+  } catch (const std::system_error& error) {
+    throw std::runtime_error("the link to the render server at " + mPath + " cannot start its reader thread: " + error.what());
+  }
+  try {
+    mReaders[1] = std::thread([this] { Serve(); });
+  } catch (const std::system_error& error) {
+    TraceLinkLine("the link to the render server at " + mPath + " reads on one thread, since a second cannot be started: " + error.what());
+  }
 }
 
 std::unique_ptr<Transport> SocketLink::OpenChannel(std::shared_ptr<wire::MessageSink> sink) {
@@ -130,7 +142,9 @@ void SocketLink::Send(std::uint64_t channel, const wire::Message& message) {
       try {
         self->mSocket.Send(message, channel);
       } catch (const std::exception& error) {
-        TraceSendFailure("sending " + message.op + " failed: " + error.what());
+        // A call sent this way would wait for an answer that cannot come: its channel
+        // fails, and every call waiting on it with it.
+        self->FailChannel(channel, "sending " + message.op + " failed: " + error.what());
       }
     });
     return;
@@ -140,6 +154,19 @@ void SocketLink::Send(std::uint64_t channel, const wire::Message& message) {
   } catch (const wire::FramedSocketError& error) {
     throw std::runtime_error(error.what());
   }
+}
+
+void SocketLink::FailChannel(std::uint64_t channel, const std::string& reason) {
+  TraceLinkLine(reason);
+  std::shared_ptr<wire::MessageSink> sink;
+  {
+    std::lock_guard lock(mMutex);
+    const auto it = mSinks.find(channel);
+    if (it == mSinks.end()) return;
+    sink = it->second;
+  }
+  sink->Fail(reason);
+  CloseChannel(channel);
 }
 
 void SocketLink::CloseChannel(std::uint64_t channel) {

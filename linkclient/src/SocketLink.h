@@ -49,6 +49,8 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
   void Send(std::uint64_t channel, const wire::Message& message);
   // Closes a channel (later messages on it are dropped); the last one ends the link.
   void CloseChannel(std::uint64_t channel);
+  // Fails a channel's connection with `reason` (its waiting calls end) and closes it.
+  void FailChannel(std::uint64_t channel, const std::string& reason);
   // Ends the socket; the reader fails every channel still open. Idempotent.
   void Shutdown();
   // Waits for the readers to end; not for the one it is called on.

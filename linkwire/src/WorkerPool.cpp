@@ -37,8 +37,14 @@ WorkerPool::~WorkerPool() { Stop(); }
 
 bool WorkerPool::IsPoolThread() const { return tPool == this; }
 
+void WorkerPool::Queued::Finish(WorkerPool& pool) {
+  // Woken after the lock is released, so the thread does not wake only to wait for it.
+  if (wake) wake->wake.notify_one();
+  if (runHere) pool.RunHere(std::move(runHere));
+}
+
 void WorkerPool::Post(std::function<void()> task) {
-  std::shared_ptr<Worker> worker;
+  Queued queued;
   {
     std::lock_guard lock(mMutex);
     if (HereSlot* here = tHereSlot; here && &here->mPool == this && !here->mTask) {
@@ -47,47 +53,76 @@ void WorkerPool::Post(std::function<void()> task) {
       here->mTask = std::move(task);
       return;
     }
-    worker = QueueLocked(std::move(task));
+    queued = QueueLocked(std::move(task));
   }
-  // Woken after the lock is released, so the thread does not wake only to wait for it.
-  if (worker) worker->wake.notify_one();
+  queued.Finish(*this);
 }
 
 void WorkerPool::PostAfter(std::chrono::milliseconds delay, std::function<void()> task) {
-  std::shared_ptr<Worker> worker;
+  Queued queued;
   {
     std::lock_guard lock(mMutex);
-    if (mStopping) {
-      // A stopping pool runs delayed tasks without their delay.
-      worker = QueueLocked(std::move(task));
+    if (!mStopping && !mTimer.joinable()) {
+      try {
+        mTimer = MakeThread([this] { TimerLoop(); });
+      } catch (const std::exception& error) {
+        TraceLocked(std::string("cannot start the timer thread (") + error.what() + "); a delayed task runs without its delay");
+      }
+    }
+    if (mStopping || !mTimer.joinable()) {
+      // A stopping pool, or one without a timer, runs delayed tasks without their delay.
+      queued = QueueLocked(std::move(task));
     } else {
       mDelayed.emplace(std::chrono::steady_clock::now() + delay, std::move(task));
-      if (!mTimer.joinable()) mTimer = std::thread([this] { TimerLoop(); });
       mTimerWake.notify_one();
     }
   }
-  if (worker) worker->wake.notify_one();
+  queued.Finish(*this);
 }
 
-void WorkerPool::Requeue(std::function<void()> task) {
-  std::shared_ptr<Worker> worker;
+void WorkerPool::Requeue(std::function<void()> task) noexcept {
+  Queued queued;
   {
     std::lock_guard lock(mMutex);
     --mRunning;
-    worker = QueueLocked(std::move(task));
+    queued = QueueLocked(std::move(task));
   }
-  if (worker) worker->wake.notify_one();
+  queued.Finish(*this);
 }
 
-std::shared_ptr<WorkerPool::Worker> WorkerPool::QueueLocked(std::function<void()> task) {
-  mTasks.push_back(std::move(task));
+WorkerPool::Queued WorkerPool::QueueLocked(std::function<void()> task) {
+  try {
+    mTasks.push_back(std::move(task));
+  } catch (const std::bad_alloc&) {
+    // The task is as it was (a failed push_back changes nothing): it runs here.
+    TraceLocked("no memory to queue a task; it runs on the thread that asked for it");
+    ++mRunning;
+    return {nullptr, std::move(task)};
+  }
   mQueued.store(mTasks.size(), std::memory_order_release);
   // A thread that is still polling takes it without being woken.
-  if (mTasks.size() <= mPolling) return nullptr;
-  if (auto worker = TakeIdleLocked()) return worker;
-  // Every thread is busy: a new one takes it, or, at the limit, the first to finish.
-  if (mLive < mSettings.maxThreads) StartThreadLocked();
-  return nullptr;
+  if (mTasks.size() <= mPolling) return {};
+  if (auto worker = TakeIdleLocked()) return {std::move(worker), {}};
+  // Every thread is busy: a new one takes it, or, at the limit or when none can be
+  // started, the first to finish.
+  if (mLive < mSettings.maxThreads && StartThreadLocked()) return {};
+  if (mLive > 0) return {};
+  // No thread at all: the task would wait for ever; the caller runs it.
+  Queued here{nullptr, std::move(mTasks.back())};
+  mTasks.pop_back();
+  mQueued.store(mTasks.size(), std::memory_order_release);
+  ++mRunning;
+  return here;
+}
+
+std::thread WorkerPool::MakeThread(std::function<void()> run) const {
+  if (mSettings.startThread) return mSettings.startThread(std::move(run));
+  return std::thread(std::move(run));
+}
+
+void WorkerPool::TraceLocked(const std::string& text) const {
+  if (nuvcore::debug::TraceEnabled(mSettings.traceCategory, 0, true))
+    nuvcore::debug::Trace("<" + mSettings.traceCategory + "> <0> " + text + "\r\n");
 }
 
 std::shared_ptr<WorkerPool::Worker> WorkerPool::TakeIdleLocked() {
@@ -98,7 +133,7 @@ std::shared_ptr<WorkerPool::Worker> WorkerPool::TakeIdleLocked() {
   return worker;
 }
 
-void WorkerPool::StartThreadLocked() {
+bool WorkerPool::StartThreadLocked() {
   // Threads that left are joined here, so the vector holds only live or just-finished
   // ones; each pushed its id under the lock as the last thing it did.
   for (const auto id : mFinished) {
@@ -108,8 +143,22 @@ void WorkerPool::StartThreadLocked() {
     mThreads.erase(it);
   }
   mFinished.clear();
+  try {
+    // Room first, so that a started thread is always kept.
+    mThreads.reserve(mThreads.size() + 1);
+    mThreads.push_back(MakeThread([this, worker = std::make_shared<Worker>()] { WorkerLoop(worker); }));
+  } catch (const std::exception& error) {
+    // Said once until a thread starts again, not at every task.
+    if (!mStartFailing)
+      TraceLocked(std::string("cannot start a thread (") + error.what() + "); " +
+                  (mLive > 0 ? "the " + std::to_string(mLive) + " running go on with the work" : "the work runs on the threads that ask for it"));
+    mStartFailing = true;
+    return false;
+  }
+  // The new thread takes the lock before it looks at anything, so it is counted first.
+  mStartFailing = false;
   ++mLive;
-  mThreads.emplace_back([this, worker = std::make_shared<Worker>()] { WorkerLoop(worker); });
+  return true;
 }
 
 void WorkerPool::RunCaught(std::function<void()>& task) const {
@@ -202,7 +251,10 @@ void WorkerPool::TimerLoop() {
     // When stopping, every delayed task is handed over at once, so each still runs.
     auto task = std::move(mDelayed.begin()->second);
     mDelayed.erase(mDelayed.begin());
-    if (const auto worker = QueueLocked(std::move(task))) worker->wake.notify_one();
+    Queued queued = QueueLocked(std::move(task));
+    lock.unlock();
+    queued.Finish(*this);
+    lock.lock();
   }
 }
 
@@ -235,7 +287,18 @@ void WorkerPool::Stop() {
   if (timer.joinable()) timer.join();
   for (;;) {
     lock.lock();
-    if (!mTasks.empty() && mLive == 0) StartThreadLocked();
+    if (!mTasks.empty() && mLive == 0 && !StartThreadLocked()) {
+      // No thread to run what is queued: the stopping thread runs it.
+      while (!mTasks.empty()) {
+        Queued here{nullptr, std::move(mTasks.front())};
+        mTasks.pop_front();
+        mQueued.store(mTasks.size(), std::memory_order_release);
+        ++mRunning;
+        lock.unlock();
+        here.Finish(*this);
+        lock.lock();
+      }
+    }
     while (const auto worker = TakeIdleLocked()) worker->wake.notify_one();
     std::vector<std::thread> threads = std::move(mThreads);
     mThreads.clear();

@@ -5,12 +5,14 @@
 // slot keeps the first task posted on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "ProcessResources.h"
@@ -229,6 +231,78 @@ TEST(WorkerPoolTest, AHereSlotKeepsTheFirstTaskPostedOnItsThreadForThatThread) {
   }
   pool.WaitForIdle();
   EXPECT_EQ(onPool.load(), 3);
+}
+
+// A thread starter that fails while told to, as the system's thread limit or a full
+// address space make std::thread fail.
+struct FailingStarts {
+  std::atomic<bool> failing{true};
+  std::atomic<int> refused{0};
+  WorkerPool::Settings Into(WorkerPool::Settings settings) {
+    settings.startThread = [this](std::function<void()> run) {
+      if (failing.load()) {
+        ++refused;
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      }
+      return std::thread(std::move(run));
+    };
+    return settings;
+  }
+};
+
+// No task is stranded when no thread can be started: a pool without a thread runs it
+// on the thread that posts it (from a slot going out of scope too, where nothing may be
+// thrown), a pool with threads leaves it to them, each says why once, and the pool has
+// threads again as soon as they can be had.
+TEST(WorkerPoolTest, ATaskForWhichNoThreadCanStartIsNeverStranded) {
+  FailingStarts starts;
+  testtrace::TraceCapture trace({{"WorkerPoolTest", 0}}, testtrace::TraceCapture::StandardError::Silence);
+  WorkerPool pool(starts.Into(Sized(1, 4)));
+  std::thread::id ranOn;
+  pool.Post([&] { ranOn = std::this_thread::get_id(); });
+  EXPECT_EQ(ranOn, std::this_thread::get_id()) << "the task did not run on the posting thread";
+  {
+    WorkerPool::HereSlot here(pool);
+    pool.Post([&] { ranOn = std::thread::id(); });
+    EXPECT_TRUE(here.Holds());
+  }
+  EXPECT_EQ(ranOn, std::thread::id()) << "the task a slot gave back was not run";
+  bool delayed = false;
+  pool.PostAfter(1h, [&] { delayed = true; });
+  EXPECT_TRUE(delayed) << "a delayed task without a timer thread waited";
+  const auto lines = trace.Lines();
+  const auto said = std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.find("cannot start a thread") != std::string::npos; });
+  EXPECT_EQ(said, 1) << "the cause was not said once";
+  EXPECT_NE(lines.front().find("Resource temporarily unavailable"), std::string::npos) << lines.front();
+
+  // Threads again: the work goes to them, and a later failure leaves it to them.
+  starts.failing = false;
+  Hold hold;
+  pool.Post([&hold] { hold.Wait(); });
+  ASSERT_TRUE(hold.WaitForWaiting(1));
+  starts.failing = true;
+  std::atomic<bool> queued{false};
+  pool.Post([&queued] { queued = true; });
+  EXPECT_FALSE(queued.load()) << "a task ran on the posting thread while the pool had a thread";
+  hold.Open();
+  pool.WaitForIdle();
+  EXPECT_TRUE(queued.load()) << "a task queued while no thread could start was stranded";
+  pool.Stop();
+}
+
+// A pool stopped from its one thread's task, with tasks queued and no thread to be had
+// for them, runs them on that thread before it ends.
+TEST(WorkerPoolTest, AStopWithoutThreadsRunsWhatIsQueued) {
+  FailingStarts starts;
+  starts.failing = false;
+  WorkerPool pool(starts.Into(Sized(1, 1)));
+  std::atomic<int> ran{0};
+  pool.Post([&] {
+    for (int i = 0; i < 3; ++i) pool.Post([&ran] { ++ran; });
+    starts.failing = true;
+    pool.Stop();
+  });
+  EXPECT_TRUE(testwait::Until([&] { return ran.load() == 3; }, "the queued tasks of a pool stopped without threads to run"));
 }
 
 }  // namespace

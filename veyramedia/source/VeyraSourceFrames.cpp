@@ -176,8 +176,10 @@ void VeyraSource::EndRenderWithoutFrame(const boost::shared_ptr<PendingRender>& 
                                         const nuvcore::utility::Guid& frameID) {
   // Already ended by an answer or a cancel, which opened its gate.
   if (!mFrameRenders.Remove(frameID, render)) return;
-  VEYRA_TRACE_LINE(0, "RenderVideo failed for time ", nuvmediatypes::RatioTimeToTime(render->RenderTime()));
+  // Opened first: a trace line that cannot be written (no memory left) must not leave
+  // the requests of the frame waiting.
   render->Finish({});
+  VEYRA_TRACE_LINE(0, "RenderVideo failed for time ", nuvmediatypes::RatioTimeToTime(render->RenderTime()));
 }
 
 void VeyraSource::OnFrameRendered(const nuvcore::utility::Guid& frameID, const PendingRender* sentFor,

@@ -14,6 +14,11 @@
 //   (SpinWait.h), and a task posted meanwhile is left to it instead of waking another.
 // - Delayed tasks wait on a timer thread, started by the first of them.
 // - What a task throws is caught and traced (category and sentence from the settings).
+// - When no thread can be started (the system's thread limit, or no memory for its
+//   stack), the pool says so in a trace line and goes on with the threads it has; when
+//   it has none, the task runs on the thread that posted it (once every lock is
+//   released), so that no task is ever stranded. No call of the pool throws for it;
+//   a delayed task whose timer thread cannot be started is queued at once.
 //
 // Thread-safe.
 #include <atomic>
@@ -44,6 +49,9 @@ class WorkerPool {
     std::string thrownText;
     // How long a thread done with a task polls for the next; empty: SpinBudget().
     std::optional<std::chrono::microseconds> pollBudget = std::nullopt;
+    // Starts a thread of the pool; std::thread when empty. Throws std::system_error when
+    // none can be had. Tests put in one that fails.
+    std::function<std::thread(std::function<void()>)> startThread = nullptr;
   };
 
   // Where a thread that another can relieve of its work (a socket reader with a second
@@ -102,16 +110,29 @@ class WorkerPool {
     bool woken = false;
   };
 
+  // What the caller of QueueLocked does once the lock is released: wake a thread, or
+  // run the task itself when no thread of the pool can.
+  struct Queued {
+    std::shared_ptr<Worker> wake;
+    std::function<void()> runHere;
+    void Finish(WorkerPool& pool);
+  };
+
   void WorkerLoop(const std::shared_ptr<Worker>& me);
   void TimerLoop();
   // Queues a task; answers the idle thread the caller must wake once the lock is
-  // released (none when a polling thread takes it), starting a thread when none is idle.
-  std::shared_ptr<Worker> QueueLocked(std::function<void()> task);
+  // released (none when a polling thread takes it), starting a thread when none is
+  // idle, or the task back when the pool has no thread to run it. Never throws.
+  Queued QueueLocked(std::function<void()> task);
   // The thread that went idle last, marked woken, or null when none is idle.
   std::shared_ptr<Worker> TakeIdleLocked();
-  void StartThreadLocked();
-  // Ends a task counted as running without running it, and queues it.
-  void Requeue(std::function<void()> task);
+  // Starts a thread; false, with a trace line naming the cause, when none can be had.
+  bool StartThreadLocked();
+  // Starts a thread through the settings' starter.
+  std::thread MakeThread(std::function<void()> run) const;
+  void TraceLocked(const std::string& text) const;
+  // Ends a task counted as running without running it, and queues it. Never throws.
+  void Requeue(std::function<void()> task) noexcept;
   // Runs a task, tracing what it throws; nothing escapes.
   void RunCaught(std::function<void()>& task) const;
   void NotifyIfIdleLocked();
@@ -131,6 +152,7 @@ class WorkerPool {
   std::size_t mPolling = 0;             // threads looking for a task before they sleep
   std::atomic<std::size_t> mQueued{0};  // mTasks.size(), read by polling threads unlocked
   bool mStopping = false;
+  bool mStartFailing = false;  // the last thread start failed (and was said)
 };
 
 }  // namespace veyra::wire

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "nuvcore/debug/Trace.h"
@@ -106,8 +107,15 @@ void StationHub::Post(const StationID& station, std::unique_ptr<Message> message
   {
     std::lock_guard lock(mMutex);
     if (mStations.count(station) == 0) return;
-    StartThreadLocked();
-    mQueue.push_back(Pending{++mPosted, station, std::move(message)});
+    if (StartThreadLocked()) {
+      mQueue.push_back(Pending{++mPosted, station, std::move(message)});
+      message.reset();
+    }
+  }
+  // Without a UI thread the message is delivered here, rather than never.
+  if (message) {
+    Deliver(station, *message);
+    return;
   }
   mWork.notify_one();
 }
@@ -121,9 +129,16 @@ void StationHub::Flush() {
 
 bool StationHub::IsUIThread() { return tOnUIThread; }
 
-void StationHub::StartThreadLocked() {
-  if (mThread.joinable() || mStopping) return;
-  mThread = std::thread([this] { RunUIThread(); });
+bool StationHub::StartThreadLocked() {
+  if (mThread.joinable() || mStopping) return true;
+  try {
+    mThread = std::thread([this] { RunUIThread(); });
+    return true;
+  } catch (const std::system_error& error) {
+    nuvcore::debug::Trace(std::string("Station messages go to their receivers on the posting thread: the UI thread cannot be started: ") +
+                          error.what() + "\r\n");
+    return false;
+  }
 }
 
 void StationHub::RunUIThread() {

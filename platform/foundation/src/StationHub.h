@@ -44,7 +44,9 @@ class StationHub {
   };
 
   StationHub() = default;
-  void StartThreadLocked();
+  // Starts the UI thread unless it runs (or the hub stops); false, with a trace line,
+  // when it cannot be started.
+  bool StartThreadLocked();
   void RunUIThread();
   bool IsRunningElsewhereLocked(SubscriptionID subscription) const;
 
