@@ -17,7 +17,7 @@ void TraceCutOff(const std::string& reason) {
 
 }  // namespace
 
-OutgoingQueue::OutgoingQueue(std::shared_ptr<wire::FramedSocket> socket, std::shared_ptr<OutgoingWriter> writer, Limits limits)
+OutgoingQueue::OutgoingQueue(std::shared_ptr<wire::FramedSocket> socket, std::weak_ptr<OutgoingWriter> writer, Limits limits)
     : mSocket(std::move(socket)), mWriter(std::move(writer)), mLimits(limits) {}
 
 void OutgoingQueue::Send(const wire::Message& message, std::uint64_t channel) {
@@ -63,7 +63,8 @@ void OutgoingQueue::Send(const wire::Message& message, std::uint64_t channel) {
   mWaiting.push_back({std::move(frame), sent});
   if (!first) return;
   mStalledSince = Clock::now();
-  mWriter->Wake();
+  // Without a writer (its server stopped) nothing more goes; the session ends meanwhile.
+  if (const auto writer = mWriter.lock()) writer->Wake();
 }
 
 void OutgoingQueue::SendWaitingLocked() {

@@ -39,7 +39,9 @@ class OutgoingQueue : public std::enable_shared_from_this<OutgoingQueue> {
   // A frame of at most this is small: it may wait beyond Limits::waitingBytes.
   static constexpr std::size_t kSmallFrameBytes = std::size_t(64) << 10;
 
-  OutgoingQueue(std::shared_ptr<wire::FramedSocket> socket, std::shared_ptr<OutgoingWriter> writer, Limits limits);
+  // The queue does not keep `writer`: its server does (a queue may outlive both, held by
+  // a connection's last task, and must not end the writer on the writer's own thread).
+  OutgoingQueue(std::shared_ptr<wire::FramedSocket> socket, std::weak_ptr<OutgoingWriter> writer, Limits limits);
   OutgoingQueue(const OutgoingQueue&) = delete;
   OutgoingQueue& operator=(const OutgoingQueue&) = delete;
 
@@ -71,7 +73,7 @@ class OutgoingQueue : public std::enable_shared_from_this<OutgoingQueue> {
   void CutOffLocked(const std::string& reason);
 
   const std::shared_ptr<wire::FramedSocket> mSocket;
-  const std::shared_ptr<OutgoingWriter> mWriter;
+  const std::weak_ptr<OutgoingWriter> mWriter;
   const Limits mLimits;
   mutable std::mutex mMutex;
   // Lives until sent whole, or until the client is cut off.
