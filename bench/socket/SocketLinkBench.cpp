@@ -4,6 +4,7 @@
 // frame) beside a bare Unix socket round trip of a small message.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ProcessStat.h"
 #include "renderserver/FramePainter.h"
 #include "renderserver/RenderServer.h"
 #include "veyra/LinkClient.h"
@@ -83,12 +85,36 @@ boost::shared_ptr<veyra::VideoRenderer> Renderer(const std::string& link, std::i
   return renderer;
 }
 
+// What a run cost both ends of the link per frame, as counters: processor time of the
+// host process and of the spawned server (none in process, where the server is the
+// host), and their threads' sleeps (voluntary context switches: each wait for a message,
+// a task or an answer that was not there yet).
+class CostPerFrame {
+ public:
+  CostPerFrame() : mServer(benchstat::SpawnedServer()), mHostBefore(benchstat::CostOf()), mServerBefore(ServerCost()) {}
+  void Report(benchmark::State& state) const {
+    const auto host = benchstat::CostOf() - mHostBefore;
+    const auto server = ServerCost() - mServerBefore;
+    const double frames = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["cpu_us/frame"] = (host.Seconds() + server.Seconds()) * 1e6 / frames;
+    state.counters["host_sleeps/frame"] = double(host.voluntarySwitches) / frames;
+    state.counters["server_sleeps/frame"] = double(server.voluntarySwitches) / frames;
+  }
+
+ private:
+  benchstat::ProcessCost ServerCost() const { return mServer ? benchstat::CostOf(mServer) : benchstat::ProcessCost{}; }
+  const pid_t mServer;
+  const benchstat::ProcessCost mHostBefore;
+  const benchstat::ProcessCost mServerBefore;
+};
+
 void RenderLoop(benchmark::State& state, const boost::shared_ptr<veyra::VideoRenderer>& renderer) {
   if (!renderer) {
     state.SkipWithError("no renderer (is veyra-render-server built?)");
     return;
   }
   std::int64_t frame = 0;
+  const CostPerFrame cost;
   for (auto _ : state) {
     Answer<boost::shared_ptr<xlane::BinaryReference>> block;
     renderer->RenderVideo([&](nuvcore::utility::Guid, boost::shared_ptr<xlane::BinaryReference> b, std::int32_t) { block.Set(b); },
@@ -100,6 +126,7 @@ void RenderLoop(benchmark::State& state, const boost::shared_ptr<veyra::VideoRen
     }
     benchmark::DoNotOptimize(delivered->GetData()[0]);
   }
+  cost.Report(state);
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -114,6 +141,7 @@ void RenderAheadLoop(benchmark::State& state, const boost::shared_ptr<veyra::Vid
   using Delivery = Answer<boost::shared_ptr<xlane::BinaryReference>>;
   std::deque<std::shared_ptr<Delivery>> inFlight;
   std::int64_t frame = 0;
+  const CostPerFrame cost;
   for (auto _ : state) {
     while (inFlight.size() < depth) {
       auto delivery = std::make_shared<Delivery>();
@@ -130,6 +158,7 @@ void RenderAheadLoop(benchmark::State& state, const boost::shared_ptr<veyra::Vid
     benchmark::DoNotOptimize(delivered->GetData()[0]);
   }
   for (const auto& delivery : inFlight) delivery->Wait();
+  cost.Report(state);
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
