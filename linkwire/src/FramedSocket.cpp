@@ -45,32 +45,27 @@ FramedSocket::Outgoing FramedSocket::Encode(const Message& message, std::uint64_
   return frame;
 }
 
-std::size_t FramedSocket::SendSome(const Outgoing& frame, std::size_t offset) {
-  iovec parts[2] = {{const_cast<FrameHeader*>(&frame.header), sizeof frame.header},
-                    {const_cast<char*>(frame.text.data()), frame.text.size()}};
+std::size_t FramedSocket::SendParts(std::vector<iovec> parts, std::size_t offset, const std::vector<int>& descriptors) {
+  // The parts start where the frames stand: whole parts already sent are left out, and
+  // the first part left begins inside.
+  std::size_t first = 0;
+  for (; first < parts.size() && offset >= parts[first].iov_len; ++first) offset -= parts[first].iov_len;
+  if (first == parts.size()) return 0;
+  parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + offset;
+  parts[first].iov_len -= offset;
   msghdr msg{};
-  msg.msg_iov = parts;
-  msg.msg_iovlen = 2;
-  // Past the header, or into the text: the parts start where the frame stands.
-  if (offset >= sizeof frame.header) {
-    msg.msg_iov = &parts[1];
-    msg.msg_iovlen = 1;
-    parts[1].iov_base = const_cast<char*>(frame.text.data()) + (offset - sizeof frame.header);
-    parts[1].iov_len = frame.text.size() - (offset - sizeof frame.header);
-  } else {
-    parts[0].iov_base = reinterpret_cast<char*>(const_cast<FrameHeader*>(&frame.header)) + offset;
-    parts[0].iov_len = sizeof frame.header - offset;
-  }
+  msg.msg_iov = parts.data() + first;
+  msg.msg_iovlen = parts.size() - first;
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxFrameDescriptors)] = {};
-  if (offset == 0 && !frame.descriptors.empty()) {
-    const std::size_t bytes = sizeof(int) * frame.descriptors.size();
+  if (!descriptors.empty()) {
+    const std::size_t bytes = sizeof(int) * descriptors.size();
     msg.msg_control = control;
     msg.msg_controllen = CMSG_SPACE(bytes);
     cmsghdr* cmsg = CMSG_FIRSTHDR(&msg);
     cmsg->cmsg_level = SOL_SOCKET;
     cmsg->cmsg_type = SCM_RIGHTS;
     cmsg->cmsg_len = CMSG_LEN(bytes);
-    std::memcpy(CMSG_DATA(cmsg), frame.descriptors.data(), bytes);
+    std::memcpy(CMSG_DATA(cmsg), descriptors.data(), bytes);
   }
   for (;;) {
     const ssize_t sent = ::sendmsg(mSocket.Get(), &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -81,17 +76,38 @@ std::size_t FramedSocket::SendSome(const Outgoing& frame, std::size_t offset) {
   }
 }
 
+std::size_t FramedSocket::SendSome(const Outgoing& frame, std::size_t offset) {
+  std::vector<iovec> parts{{const_cast<FrameHeader*>(&frame.header), sizeof frame.header},
+                           {const_cast<char*>(frame.text.data()), frame.text.size()}};
+  return SendParts(std::move(parts), offset, offset == 0 ? frame.descriptors : std::vector<int>{});
+}
+
 void FramedSocket::Send(const Message& message, std::uint64_t channel) {
-  const Outgoing frame = Encode(message, channel);
+  std::vector<Outgoing> frames;
+  frames.push_back(Encode(message, channel));
+  Send(frames);
+}
+
+void FramedSocket::Send(const std::vector<Outgoing>& frames) {
+  if (frames.empty()) return;
+  std::vector<iovec> parts;
+  std::size_t size = 0;
+  for (const Outgoing& frame : frames) {
+    if (&frame != &frames.front() && !frame.descriptors.empty())
+      throw EncodeError("link frames sent together carry descriptors only with the first");
+    parts.push_back({const_cast<FrameHeader*>(&frame.header), sizeof frame.header});
+    parts.push_back({const_cast<char*>(frame.text.data()), frame.text.size()});
+    size += frame.Size();
+  }
   std::lock_guard lock(mSendMutex);
   // A peer that has not taken the whole frame within the frame's time limit is not
   // reading: the connection ends rather than hold this thread (and every sender
   // behind it).
   const auto by = Clock::now() + mLimits.frameTime;
-  for (std::size_t sent = 0; sent < frame.Size();) {
-    const std::size_t now = SendSome(frame, sent);
+  for (std::size_t sent = 0; sent < size;) {
+    const std::size_t now = SendParts(parts, sent, sent == 0 ? frames.front().descriptors : std::vector<int>{});
     sent += now;
-    if (now > 0 || sent == frame.Size() || WaitWritable(by)) continue;
+    if (now > 0 || sent == size || WaitWritable(by)) continue;
     Shutdown();
     throw FramedSocketTimeout("the peer did not take a whole link frame within " + std::to_string(mLimits.frameTime.count()) + " ms");
   }
@@ -111,10 +127,9 @@ SocketLimits SocketLimits::ForClient() {
   return limits;
 }
 
-std::size_t FramedSocket::ReadSome(char* data, std::size_t size, std::optional<Clock::time_point> by,
-                                    std::vector<UniqueFd>& descriptors, bool& cut) {
+bool FramedSocket::ReadMore(std::optional<Clock::time_point> by) {
   for (;;) {
-    iovec part{data, size};
+    iovec part{mBuffer.data() + mFilled, mBuffer.size() - mFilled};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxFrameDescriptors)] = {};
     msghdr msg{};
     msg.msg_iov = &part;
@@ -128,88 +143,101 @@ std::size_t FramedSocket::ReadSome(char* data, std::size_t size, std::optional<C
       if (errno == EINTR) continue;
       if (by && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*by - Clock::now());
-        if (left.count() <= 0 || !WaitReadable(left)) throw FramedSocketTimeout("a link frame did not arrive whole in time");
+        if (left.count() <= 0 || !WaitSocketReadable(left)) throw FramedSocketTimeout("a link frame did not arrive whole in time");
         continue;
       }
-      if (errno == ECONNRESET) return 0;
+      if (errno == ECONNRESET) return false;
       throw FramedSocketError("reading a link frame failed: " + ErrnoText(errno));
     }
+    if (read == 0) return false;
+    mLastRead = Clock::now();
+    DescriptorBatch batch;
+    batch.from = mBufferStart + mFilled;
+    batch.to = batch.from + static_cast<std::size_t>(read);
+    batch.cut = (msg.msg_flags & MSG_CTRUNC) != 0;
     for (cmsghdr* cmsg = CMSG_FIRSTHDR(&msg); cmsg; cmsg = CMSG_NXTHDR(&msg, cmsg)) {
       if (cmsg->cmsg_level != SOL_SOCKET || cmsg->cmsg_type != SCM_RIGHTS) continue;
       const std::size_t count = (cmsg->cmsg_len - CMSG_LEN(0)) / sizeof(int);
       for (std::size_t i = 0; i < count; ++i) {
         int descriptor = -1;
         std::memcpy(&descriptor, CMSG_DATA(cmsg) + i * sizeof(int), sizeof descriptor);
-        descriptors.emplace_back(descriptor);
+        batch.descriptors.emplace_back(descriptor);
       }
     }
-    if (msg.msg_flags & MSG_CTRUNC) cut = true;
-    return static_cast<std::size_t>(read);
+    if (batch.cut || !batch.descriptors.empty()) mBatches.push_back(std::move(batch));
+    mFilled += static_cast<std::size_t>(read);
+    return true;
   }
 }
 
-bool FramedSocket::ReadFully(char* data, std::size_t size, std::optional<Clock::time_point>& by, std::vector<UniqueFd>& descriptors,
-                              bool& cut) {
-  std::size_t got = 0;
-  while (got < size) {
-    const std::size_t read = ReadSome(data + got, size - got, by, descriptors, cut);
-    if (read == 0) {
-      if (got == 0) return false;
-      throw FramedSocketError("the link connection ended inside a frame");
-    }
-    // The frame has begun: the rest of it is due within the frame's time limit.
-    if (!by) by = Clock::now() + mLimits.frameTime;
-    got += read;
-  }
-  return true;
-}
-
-std::string FramedSocket::ReadText(std::size_t size, std::optional<Clock::time_point>& by, std::vector<UniqueFd>& descriptors,
-                                    bool& cut) {
-  // The buffer grows, at most doubling, with the bytes that came: what the header
-  // announces costs nothing until it arrives.
+void FramedSocket::MakeRoom(std::size_t frameBytes) {
   static constexpr std::size_t kFirstStep = std::size_t(64) << 10;
-  std::string text;
-  while (text.size() < size) {
-    const std::size_t got = text.size();
-    text.resize(std::min(size, got + std::max(kFirstStep, got)));
-    if (!ReadFully(text.data() + got, text.size() - got, by, descriptors, cut)) throw FramedSocketError("the link connection ended inside a frame");
+  if (mTaken > 0 && (mTaken == mFilled || mBuffer.size() - mFilled < frameBytes)) {
+    // What was taken goes; the frame begun moves to the front.
+    std::memmove(mBuffer.data(), mBuffer.data() + mTaken, mFilled - mTaken);
+    mBufferStart += mTaken;
+    mFilled -= mTaken;
+    mTaken = 0;
   }
-  return text;
+  if (mFilled == 0 && mBuffer.size() > 16 * kFirstStep) {
+    // A large frame's room is not kept for the small ones that follow.
+    std::vector<char>().swap(mBuffer);
+  }
+  if (mBuffer.size() < kFirstStep) mBuffer.resize(kFirstStep);
+  // The buffer grows, at most doubling, with the bytes that came: what a header
+  // announces costs nothing until it arrives.
+  if (mFilled == mBuffer.size() && mBuffer.size() < frameBytes) mBuffer.resize(std::min(frameBytes, 2 * mBuffer.size()));
 }
 
-std::optional<FramedSocket::Received> FramedSocket::Receive(std::optional<Clock::time_point> wholeBy) {
-  // The next frame often follows at once (a frame's block coming back, the next
-  // render): look for it a moment before the read sleeps.
-  if (const auto budget = SpinBudget(); !wholeBy && budget.count() > 0)
-    SpinUntil([this] { return WaitReadable(std::chrono::milliseconds(0)); }, budget);
-  Received received;
-  FrameHeader header;
-  bool cut = false;
-  std::optional<Clock::time_point> by = wholeBy;
-  std::string text;
-  try {
-    if (!ReadFully(reinterpret_cast<char*>(&header), sizeof header, by, received.owned, cut)) {
-      if (!received.owned.empty()) throw FramedSocketError("descriptors came without a frame");
-      return std::nullopt;
-    }
-    if (const auto refused = CheckFrameHeader(header, mLimits.receiveTextBytes)) throw FramedSocketError(*refused);
-    text = ReadText(header.textBytes, by, received.owned, cut);
-  } catch (const FramedSocketTimeout&) {
-    if (wholeBy) throw FramedSocketTimeout("no whole link frame came in time");
-    throw FramedSocketTimeout("a link frame did not arrive whole within " + std::to_string(mLimits.frameTime.count()) + " ms of its first byte");
+void FramedSocket::ClaimDescriptors(std::uint64_t at, std::uint32_t count, std::vector<UniqueFd>& claimed, bool& lost) {
+  // Reads that ended before this frame began had their descriptors taken by the frames
+  // that began in them; any left came with no frame that announced them.
+  while (!mBatches.empty() && mBatches.front().to <= at) {
+    if (!mBatches.front().descriptors.empty()) throw FramedSocketError("descriptors came with a link frame that did not announce them");
+    mBatches.pop_front();
   }
-  received.channel = header.channel;
-  // The kernel cuts the descriptors short when this process cannot take them (its
-  // open-file limit): the frame is whole, and the missing ones are -1 with the reason.
-  const bool lost = cut && received.owned.size() < header.descriptorCount;
+  lost = false;
+  if (count == 0) return;
+  DescriptorBatch* batch = !mBatches.empty() && mBatches.front().from <= at ? &mBatches.front() : nullptr;
+  for (std::uint32_t i = 0; i < count && batch && !batch->descriptors.empty(); ++i) {
+    claimed.push_back(std::move(batch->descriptors.front()));
+    batch->descriptors.pop_front();
+  }
+  const bool cut = batch && batch->cut;
+  // The kernel drops the descriptors this process cannot take (its open-file limit): the
+  // frame is whole, and the missing ones are -1 with the reason. Cut short though all
+  // came: more were sent than a frame may carry.
+  lost = cut && claimed.size() < count;
   if (cut && !lost) throw FramedSocketError("a link frame came with more descriptors than a frame may carry");
-  if (!lost && received.owned.size() != header.descriptorCount)
-    throw FramedSocketError("a link frame announced " + std::to_string(header.descriptorCount) + " descriptors and came with " +
-                       std::to_string(received.owned.size()));
+  if (!lost && claimed.size() != count)
+    throw FramedSocketError("a link frame announced " + std::to_string(count) + " descriptors and came with " + std::to_string(claimed.size()));
+}
+
+std::optional<FramedSocket::Received> FramedSocket::TakeBuffered() {
+  FrameHeader header;
+  if (mFilled - mTaken < sizeof header) {
+    MakeRoom(sizeof header);
+    return std::nullopt;
+  }
+  std::memcpy(&header, mBuffer.data() + mTaken, sizeof header);
+  if (const auto refused = CheckFrameHeader(header, mLimits.receiveTextBytes)) throw FramedSocketError(*refused);
+  const std::size_t frameBytes = sizeof header + header.textBytes;
+  if (mFilled - mTaken < frameBytes) {
+    MakeRoom(frameBytes);
+    return std::nullopt;
+  }
+  Received received;
+  received.channel = header.channel;
+  bool lost = false;
+  ClaimDescriptors(mBufferStart + mTaken, header.descriptorCount, received.owned, lost);
   std::vector<int> borrowed;
   for (const UniqueFd& descriptor : received.owned) borrowed.push_back(descriptor.Get());
   borrowed.resize(header.descriptorCount, -1);
+  const std::string_view text(mBuffer.data() + mTaken + sizeof header, header.textBytes);
+  mTaken += frameBytes;
+  // The next frame began with the read that brought this one's end.
+  mFrameDue.reset();
+  if (mFilled > mTaken) mFrameDue = mLastRead + mLimits.frameTime;
   try {
     received.message = DecodeMessage(text, std::move(borrowed));
     if (lost) received.message.lostDescriptorsError = WhyDescriptorsWereLost(mSocket.Get());
@@ -219,7 +247,47 @@ std::optional<FramedSocket::Received> FramedSocket::Receive(std::optional<Clock:
   return received;
 }
 
+std::optional<FramedSocket::Received> FramedSocket::Receive(std::optional<Clock::time_point> wholeBy) {
+  for (;;) {
+    if (auto received = TakeBuffered()) return received;
+    const bool begun = mFilled > mTaken;
+    if (begun && !mFrameDue) mFrameDue = mLastRead + mLimits.frameTime;
+    std::optional<Clock::time_point> by = wholeBy;
+    if (begun && (!by || *mFrameDue < *by)) by = mFrameDue;
+    // The next frame often follows at once (a frame's block coming back, the next
+    // render): look for it a moment before the read sleeps.
+    if (const auto budget = SpinBudget(); !by && budget.count() > 0)
+      SpinUntil([this] { return WaitSocketReadable(std::chrono::milliseconds(0)); }, budget);
+    bool more = false;
+    try {
+      more = ReadMore(by);
+    } catch (const FramedSocketTimeout&) {
+      if (wholeBy) throw FramedSocketTimeout("no whole link frame came in time");
+      throw FramedSocketTimeout("a link frame did not arrive whole within " + std::to_string(mLimits.frameTime.count()) +
+                                " ms of its first byte");
+    }
+    if (more) continue;
+    if (begun) throw FramedSocketError("the link connection ended inside a frame");
+    for (const DescriptorBatch& batch : mBatches)
+      if (!batch.descriptors.empty()) throw FramedSocketError("descriptors came without a frame");
+    return std::nullopt;
+  }
+}
+
+bool FramedSocket::HoldsWholeFrame() const {
+  FrameHeader header;
+  if (mFilled - mTaken < sizeof header) return false;
+  std::memcpy(&header, mBuffer.data() + mTaken, sizeof header);
+  // A header that breaks the protocol is taken at once too: Receive refuses it.
+  return CheckFrameHeader(header, mLimits.receiveTextBytes) || mFilled - mTaken >= sizeof header + header.textBytes;
+}
+
 bool FramedSocket::WaitReadable(std::chrono::milliseconds limit) const {
+  if (HoldsWholeFrame()) return true;
+  return WaitSocketReadable(limit);
+}
+
+bool FramedSocket::WaitSocketReadable(std::chrono::milliseconds limit) const {
   pollfd watched{mSocket.Get(), POLLIN, 0};
   for (;;) {
     const int ready = ::poll(&watched, 1, static_cast<int>(limit.count()));

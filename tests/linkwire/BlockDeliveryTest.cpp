@@ -222,4 +222,31 @@ TEST_F(LostDescriptors, DescriptorsThisProcessCannotTakeArriveAsMinusOneAndTheCo
   }
 }
 
+// Frames read together with one whose descriptors were lost are whole and carry none:
+// only the frame that announced descriptors misses them.
+TEST_F(LostDescriptors, FramesReadWithOneWhoseDescriptorsWereLostArriveWhole) {
+  if (const char* why = DescriptorLimit::Unavailable()) GTEST_SKIP() << why;
+  const veyra::wire::Message carrying = Carrying(2);
+  const veyra::wire::Message plain{8, "Reply", nuvcore::serialization::MakeObject(), {}};
+  std::optional<veyra::wire::FramedSocket::Received> before, lost, after;
+  {
+    DescriptorLimit limit(0);
+    ASSERT_TRUE(limit.Held());
+    mSender->Send(plain);
+    mSender->Send(carrying);
+    mSender->Send(plain);
+    before = mReceiver->Receive();
+    lost = mReceiver->Receive();
+    after = mReceiver->Receive();
+  }
+  ASSERT_TRUE(before && lost && after);
+  EXPECT_TRUE(before->message.descriptors.empty());
+  EXPECT_EQ(before->message.lostDescriptorsError, 0);
+  ASSERT_EQ(lost->message.descriptors.size(), 2u);
+  EXPECT_EQ(lost->message.descriptors[0], -1);
+  EXPECT_EQ(lost->message.lostDescriptorsError, EMFILE);
+  EXPECT_TRUE(after->message.descriptors.empty());
+  EXPECT_EQ(after->message.lostDescriptorsError, 0);
+}
+
 }  // namespace

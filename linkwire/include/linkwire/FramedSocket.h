@@ -1,19 +1,26 @@
 #pragma once
 // A connected Unix stream socket that carries framed link messages (Framing.h), the
 // descriptors of each message passed with SCM_RIGHTS. Send is thread-safe (frames
-// never interleave); Receive belongs to one reader thread. Shutdown, from any thread,
-// wakes a blocked Receive, which then answers the end.
+// never interleave); Receive belongs to one reader thread at a time. Shutdown, from any
+// thread, wakes a blocked Receive, which then answers the end.
 //
-// A frame's first byte may come whenever the peer likes; once it came, the whole frame
-// must follow within a time limit, and its text is read into a buffer that grows with
-// the bytes that came (never allocated from the size the header announces), so a peer
-// that announces much and sends little holds neither a thread nor memory.
+// Receive reads what the socket holds with one recvmsg into a buffer of the socket's
+// own, a frame's header and text together, and keeps the frames that came with it for
+// the next Receive, which then makes no system call: a frame costs one read, however
+// many came at once. A frame's first byte may come whenever the peer likes; once it
+// came, the whole frame must follow within a time limit, and the buffer grows with the
+// bytes that came (from 64 KiB, doubling, never allocated from the size a header
+// announces), so a peer that announces much and sends little holds neither a thread
+// nor memory. Descriptors go to the frame that announces them, among the frames that
+// begin in the read they came with.
 #include <chrono>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <vector>
 
 #include "linkwire/Framing.h"
@@ -79,6 +86,11 @@ class FramedSocket {
   // shut down) when the peer has not taken the whole frame within the frame's time
   // limit. Thread-safe.
   void Send(const Message& message, std::uint64_t channel = 0);
+  // Sends encoded frames one after another as one write (one sendmsg while the socket
+  // takes them all), so that the peer reads them with one read; only the first may
+  // carry descriptors (EncodeError otherwise, nothing sent). Waits and throws as Send.
+  // Thread-safe.
+  void Send(const std::vector<Outgoing>& frames);
   // The frame of a message on `channel`; throws EncodeError as Send does. Thread-safe.
   Outgoing Encode(const Message& message, std::uint64_t channel) const;
   // Sends what the socket takes now of `frame` from byte `offset` on, without waiting
@@ -93,29 +105,62 @@ class FramedSocket {
   // FramedSocketTimeout when a frame is not whole in time, FramedSocketError for everything else
   // that ends the connection.
   std::optional<Received> Receive(std::optional<Clock::time_point> wholeBy = std::nullopt);
-  // Waits at most `limit` until a frame can be read or the peer closed; false when
-  // the time ran out.
+  // Waits at most `limit` until a frame can be read (one is buffered already, or the
+  // socket has bytes) or the peer closed; false when the time ran out. The reader's.
   bool WaitReadable(std::chrono::milliseconds limit) const;
   // Ends both directions; a blocked Receive returns. Thread-safe, idempotent.
   void Shutdown();
   int Descriptor() const { return mSocket.Get(); }
 
  private:
+  // The descriptors that came with one read, for the frames that begin within the
+  // bytes it brought (stream positions [from, to)), which take them in order.
+  struct DescriptorBatch {
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    std::deque<UniqueFd> descriptors;
+    bool cut = false;  // the kernel dropped some: this process could not take them
+  };
+
+  // Whether the buffer holds the next frame whole (or a header Receive refuses).
+  bool HoldsWholeFrame() const;
+  // Waits at most `limit` until the socket has bytes or the peer closed.
+  bool WaitSocketReadable(std::chrono::milliseconds limit) const;
   // Whether the socket takes bytes again before `by`.
   bool WaitWritable(Clock::time_point by) const;
-  // Reads up to `size` bytes as one recvmsg, collecting descriptors and setting `cut`
-  // when the kernel cut them short; waits for bytes no later than `by`, when set
-  // (throwing FramedSocketTimeout). Answers the bytes read, 0 at the peer's end.
-  std::size_t ReadSome(char* data, std::size_t size, std::optional<Clock::time_point> by, std::vector<UniqueFd>& descriptors, bool& cut);
-  // Reads exactly `size` bytes of a frame; `by` as for ReadSome, set from the first byte
-  // on when it was not. False at a clean end before the first byte.
-  bool ReadFully(char* data, std::size_t size, std::optional<Clock::time_point>& by, std::vector<UniqueFd>& descriptors, bool& cut);
-  // Reads a frame's text of `size` bytes, the buffer growing with what arrives.
-  std::string ReadText(std::size_t size, std::optional<Clock::time_point>& by, std::vector<UniqueFd>& descriptors, bool& cut);
+  // Sends what the socket takes now of `parts` (the headers and texts of one frame or
+  // several) from byte `offset` on, without waiting, `descriptors` going with byte 0;
+  // answers how many bytes went.
+  std::size_t SendParts(std::vector<iovec> parts, std::size_t offset, const std::vector<int>& descriptors);
+  // The next frame when the buffer holds it whole; nothing while it does not (the
+  // buffer then has room for more of it). Throws FramedSocketError for a frame that
+  // breaks the protocol.
+  std::optional<Received> TakeBuffered();
+  // Gives the frame at stream position `at` the `count` descriptors it announces;
+  // `lost` when the kernel dropped some of them. Throws FramedSocketError when they did
+  // not come with it, or more came than frames announced.
+  void ClaimDescriptors(std::uint64_t at, std::uint32_t count, std::vector<UniqueFd>& claimed, bool& lost);
+  // Reads once into the buffer's free room, waiting for bytes no later than `by` when
+  // set (throwing FramedSocketTimeout). False at the peer's end.
+  bool ReadMore(std::optional<Clock::time_point> by);
+  // Room in the buffer for a frame of `frameBytes` begun at mTaken: what is taken goes,
+  // and the buffer doubles while full (at most to the frame's size).
+  void MakeRoom(std::size_t frameBytes);
 
   UniqueFd mSocket;
   const SocketLimits mLimits;
   std::mutex mSendMutex;
+  // The reader's: bytes read and not yet taken are mBuffer[mTaken, mFilled), and
+  // mBuffer[0] is byte mBufferStart of the stream.
+  std::vector<char> mBuffer;
+  std::size_t mTaken = 0;
+  std::size_t mFilled = 0;
+  std::uint64_t mBufferStart = 0;
+  // Lives until every frame that begins within its bytes has been taken.
+  std::deque<DescriptorBatch> mBatches;
+  Clock::time_point mLastRead;
+  // When the frame begun in the buffer must be whole; none while no frame has begun.
+  std::optional<Clock::time_point> mFrameDue;
 };
 
 // Connects to the socket at `path`, waiting at most `limit` while its listener takes no
