@@ -40,8 +40,9 @@ struct Size {
 };
 constexpr Size kSizes[] = {{1920, 1080}, {3840, 2160}};
 
-// Frames per timed run: about a second of work at one clip.
-std::int64_t FramesPerRun(int height) { return height > 1080 ? 256 : 1024; }
+// Frames per timed run: about a second of work at one clip on this machine, more with
+// more threads.
+std::int64_t FramesPerRun(int height, int threads) { return (height > 1080 ? 256 : 1024) * (threads > 1 ? 4 : 1); }
 
 // One open clip: its own link source (typed server, session, project) and source object.
 struct Clip {
@@ -124,7 +125,7 @@ void BM_ManyClips(benchmark::State& state) {
   auto& cache = Pixa::SharedVideoFrameCache::Instance();
   cache.SetBudget(kCacheBudget);
   if (!Clips().Ensure(size, clips)) return state.SkipWithError("a clip could not be opened");
-  const std::int64_t frames = FramesPerRun(size.height);
+  const std::int64_t frames = FramesPerRun(size.height, threads);
   const std::int64_t warm = std::int64_t(kCacheBudget / (std::size_t(size.width) * size.height * 4)) +
                             std::max<std::int64_t>(std::int64_t(clips), 4 * threads);
   std::int64_t failed = 0;

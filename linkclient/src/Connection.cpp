@@ -51,9 +51,6 @@ Connection::Connection() = default;
 std::shared_ptr<Connection> Connection::Open() {
   auto connection = std::make_shared<Connection>();
   const std::weak_ptr<Connection> weak = connection;
-  connection->mBlocks.SetReturnBlock([weak](std::uint64_t id, bool mapped) {
-    if (const auto self = weak.lock()) self->Send<wire::ReturnBlock>({id, !mapped});
-  });
   std::unique_ptr<Transport> transport;
   try {
     transport = OpenTransport(std::make_shared<ClientSink>(weak));
@@ -70,12 +67,6 @@ std::shared_ptr<Connection> Connection::Open() {
     closed = connection->mClosedStatus != kConnectionStatus_Success;
   }
   if (closed) connection->mTransport->Close();
-  // Subscribed once the transport is there, which the listener uses. Sent after the
-  // returns of the frames the host let go (same connection, in order), so the server
-  // finds their blocks idle.
-  connection->mIdleRelease = xlane::IdleBlockRelease::Subscribe([weak] {
-    if (const auto self = weak.lock()) self->Send<wire::ReleaseIdleBlocks>({});
-  });
   RegisterConnection(connection);
   return connection;
 }
@@ -308,7 +299,8 @@ Answer Connection::AnswerFrom(const wire::Message& message) {
     answer.message = nuvcore::utility::ToUTF16(reply.message);
     answer.body = message.body;
     answer.empty = reply.empty;
-    if (const auto block = wire::BlockInReply(message.body)) answer.block = mBlocks.Take(*block, message.descriptors, message.lostDescriptorsError);
+    if (const auto block = wire::BlockInReply(message.body))
+      answer.block = mTransport->Blocks().Take(*block, message.descriptors, message.lostDescriptorsError);
   } catch (const xlane::SharedMemoryError& error) {
     // This side could not map the block (its descriptor or mapping limit): the call
     // fails, the connection goes on, and the block went back to be made anew.
@@ -396,7 +388,7 @@ void Connection::OnMessage(wire::Message message) {
       for (const auto& argument : progress.args) arguments.push_back(nuvcore::utility::ToUTF16(argument));
       receiver->Report(std::move(progress.text), progress.fraction, std::move(arguments));
     } else if (message.op == wire::RetireBlock::kName) {
-      mBlocks.Retire(wire::RetireBlockNotice::FromVariant(message.body).block);
+      mTransport->Blocks().Retire(wire::RetireBlockNotice::FromVariant(message.body).block);
     }
   } catch (const std::exception& error) {
     TraceFailure(std::string("a malformed ") + message.op + " message from the render server: " + error.what());

@@ -16,7 +16,6 @@
 #include "linkwire/Message.h"
 #include "linkwire/Operations.h"
 #include "linkwire/Operation.h"
-#include "xlane/IdleBlockRelease.h"
 
 namespace veyra {
 
@@ -77,7 +76,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // A message from the server. Called by the transport, on the server's threads.
   void OnMessage(wire::Message message);
 
-  std::size_t MappedBlockCount() const { return mBlocks.MappedCount(); }
 
  private:
   struct Pending {
@@ -107,9 +105,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   ConnectionStatus mClosedStatus = kConnectionStatus_Success;
   nuvcore::utility::UTF16String mClosedReason;
   std::unique_ptr<Transport> mTransport;
-  BlockMap mBlocks;
-  // Tells the server to give back its idle blocks when the host lets go of its cached frames.
-  xlane::IdleBlockRelease::Subscription mIdleRelease;
 };
 
 }  // namespace veyra

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "LibraryLocation.h"
+#include "linkwire/Operations.h"
 #include "nuvcore/debug/Trace.h"
 
 namespace veyra {
@@ -66,7 +67,26 @@ std::shared_ptr<wire::ServerEngine> RegisteredEngine() {
   return wire::RegisteredInProcessEngine();
 }
 
+// Delivers a message without an answer while the connection is open; what cannot be
+// delivered is dropped (the connection is closing).
+void DeliverNotice(const std::weak_ptr<wire::MessageSink>& toServer, wire::Message message) {
+  const auto sink = toServer.lock();
+  if (!sink) return;
+  try {
+    sink->Deliver(std::move(message));
+  } catch (const std::exception&) {
+    // The engine went: what it lent goes with it.
+  }
+}
+
 }  // namespace
+
+InProcessTransport::InProcessTransport(std::shared_ptr<wire::MessageSink> toServer) : mToServer(std::move(toServer)) {
+  const std::weak_ptr<wire::MessageSink> weak = mToServer;
+  mBlocks.SetReturnBlock(
+      [weak](std::uint64_t id, bool mapped) { DeliverNotice(weak, wire::NoticeMessage<wire::ReturnBlock>({id, !mapped})); });
+  mIdleRelease = xlane::IdleBlockRelease::Subscribe([weak] { DeliverNotice(weak, wire::NoticeMessage<wire::ReleaseIdleBlocks>({})); });
+}
 
 std::unique_ptr<InProcessTransport> InProcessTransport::Open(std::shared_ptr<wire::MessageSink> toClient) {
   const auto server = RegisteredEngine();

@@ -5,8 +5,10 @@
 #include <memory>
 #include <mutex>
 
+#include "BlockMap.h"
 #include "Transport.h"
 #include "linkwire/ServerEngine.h"
+#include "xlane/IdleBlockRelease.h"
 
 namespace veyra {
 
@@ -22,13 +24,19 @@ class InProcessTransport : public Transport {
   // Stops the registered engine, if one runs.
   static void ShutdownEngine();
 
-  explicit InProcessTransport(std::shared_ptr<wire::MessageSink> toServer) : mToServer(std::move(toServer)) {}
+  // Blocks go back on the connection, and so does the release of idle blocks when the
+  // host lets go of its cached frames (after the returns of those frames, in order, so
+  // that the server finds their blocks idle).
+  explicit InProcessTransport(std::shared_ptr<wire::MessageSink> toServer);
   void Send(wire::Message message) override;
   void Close() override;
+  BlockMap& Blocks() override { return mBlocks; }
 
  private:
   std::mutex mMutex;
   std::shared_ptr<wire::MessageSink> mToServer;
+  BlockMap mBlocks;
+  xlane::IdleBlockRelease::Subscription mIdleRelease;
 };
 
 }  // namespace veyra

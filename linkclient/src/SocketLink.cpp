@@ -54,6 +54,13 @@ std::shared_ptr<SocketLink> SocketLink::Connect(const std::string& path) {
                              ", not as this user (" + std::to_string(::geteuid()) + ")");
   auto link = std::make_shared<SocketLink>(std::move(socket), path);
   link->Greet(by, limits.clientHello);
+  const std::weak_ptr<SocketLink> weak = link;
+  link->mBlocks.SetReturnBlock([weak](std::uint64_t id, bool mapped) {
+    if (const auto self = weak.lock()) self->ReturnBlock(id, mapped);
+  });
+  link->mIdleRelease = xlane::IdleBlockRelease::Subscribe([weak] {
+    if (const auto self = weak.lock()) self->SendWithReturns(self->mSocket.Encode(wire::NoticeMessage<wire::ReleaseIdleBlocks>({}), 0));
+  });
   link->Start();
   return link;
 }
@@ -133,24 +140,16 @@ std::unique_ptr<Transport> SocketLink::OpenChannel(std::shared_ptr<wire::Message
 }
 
 void SocketLink::Send(std::uint64_t channel, const wire::Message& message) {
-  const auto self = tReading == this ? weak_from_this().lock() : nullptr;
-  if (self) {
-    // What the reading thread sends (a release or a block given back for an answer
-    // nobody uses) goes from a link-client thread: the reading never waits on the
-    // socket, so a server that waits for its own sends to drain is always drained.
-    CallbackThreads().Post([self, channel, message] {
-      try {
-        self->mSocket.Send(message, channel);
-      } catch (const std::exception& error) {
-        // A call sent this way would wait for an answer that cannot come: its channel
-        // fails, and every call waiting on it with it.
-        self->FailChannel(channel, "sending " + message.op + " failed: " + error.what());
-      }
-    });
+  // Encoded first: a message that cannot be carried leaves the returns waiting.
+  wire::FramedSocket::Outgoing frame = mSocket.Encode(message, channel);
+  std::vector<wire::FramedSocket::Outgoing> frames = TakeReturns();
+  frames.push_back(std::move(frame));
+  if (tReading == this) {
+    SendFrames(std::move(frames), channel, message.op);
     return;
   }
   try {
-    mSocket.Send(message, channel);
+    mSocket.Send(frames);
   } catch (const wire::FramedSocketError& error) {
     throw std::runtime_error(error.what());
   }
@@ -167,6 +166,70 @@ void SocketLink::FailChannel(std::uint64_t channel, const std::string& reason) {
   }
   sink->Fail(reason);
   CloseChannel(channel);
+}
+
+void SocketLink::SendFrames(std::vector<wire::FramedSocket::Outgoing> frames, std::uint64_t channel, const std::string& op) {
+  if (frames.empty()) return;
+  const auto send = [channel, op](SocketLink& link, const std::vector<wire::FramedSocket::Outgoing>& toSend) {
+    try {
+      link.mSocket.Send(toSend);
+    } catch (const std::exception& error) {
+      const std::string reason = "sending " + (op.empty() ? std::string("blocks back") : op) + " failed: " + error.what();
+      if (channel == 0) {
+        TraceLinkLine(reason);
+        return;
+      }
+      // A call sent this way would wait for an answer that cannot come: its channel
+      // fails, and every call waiting on it with it.
+      link.FailChannel(channel, reason);
+    }
+  };
+  const auto self = tReading == this ? weak_from_this().lock() : nullptr;
+  if (!self) {
+    send(*this, frames);
+    return;
+  }
+  // What the reading thread sends (a release or a block given back for an answer
+  // nobody uses) goes from a link-client thread: the reading never waits on the
+  // socket, so a server that waits for its own sends to drain is always drained.
+  auto shared = std::make_shared<std::vector<wire::FramedSocket::Outgoing>>(std::move(frames));
+  CallbackThreads().Post([self, shared, send] { send(*self, *shared); });
+}
+
+void SocketLink::ReturnBlock(std::uint64_t id, bool mapped) {
+  {
+    std::lock_guard lock(mReturnsMutex);
+    mReturns.push_back({id, !mapped});
+    if (mReturnsDue) return;
+    mReturnsDue = true;
+  }
+  // One send of them alone is due at most every kReturnsWait, whatever the frames: the
+  // next message usually takes them first, and the send finds none.
+  CallbackThreads().PostAfter(kReturnsWait, [weak = weak_from_this()] {
+    if (const auto self = weak.lock()) self->SendWithReturns(std::nullopt);
+  });
+}
+
+std::vector<wire::FramedSocket::Outgoing> SocketLink::TakeReturns() {
+  std::vector<wire::ReturnBlockNotice> returns;
+  {
+    std::lock_guard lock(mReturnsMutex);
+    returns.swap(mReturns);
+  }
+  std::vector<wire::FramedSocket::Outgoing> frames;
+  for (const auto& notice : returns) frames.push_back(mSocket.Encode(wire::NoticeMessage<wire::ReturnBlock>(notice), 0));
+  return frames;
+}
+
+void SocketLink::SendWithReturns(std::optional<wire::FramedSocket::Outgoing> then) {
+  {
+    std::lock_guard lock(mReturnsMutex);
+    if (!then) mReturnsDue = false;
+  }
+  std::vector<wire::FramedSocket::Outgoing> frames = TakeReturns();
+  const std::string op = then ? std::string(wire::ReleaseIdleBlocks::kName) : std::string();
+  if (then) frames.push_back(std::move(*then));
+  SendFrames(std::move(frames), 0, op);
 }
 
 void SocketLink::CloseChannel(std::uint64_t channel) {
@@ -216,6 +279,16 @@ void SocketLink::Join() {
 
 bool SocketLink::Route(wire::FramedSocket::Received received, std::string& reason) {
   const std::uint64_t channel = received.channel;
+  if (channel == 0 && received.message.op == wire::RetireBlock::kName) {
+    // The socket's pool closed an idle block: its mapping here goes too.
+    try {
+      mBlocks.Retire(wire::RetireBlockNotice::FromVariant(received.message.body).block);
+      return true;
+    } catch (const std::exception& error) {
+      reason = std::string("the render server sent a malformed RetireBlock: ") + error.what();
+      return false;
+    }
+  }
   std::shared_ptr<wire::MessageSink> sink;
   {
     std::lock_guard lock(mMutex);

@@ -7,6 +7,12 @@
 // every open channel at once; nothing waits for a time limit to see it. The link ends
 // when its last channel closes. Thread-safe.
 //
+// Blocks are the socket's: every channel's replies name blocks of one pool of the
+// server, mapped here once in one map. A block the host lets go goes back with the next
+// message the link sends, in the same write (the server's reader wakes once for both);
+// when none follows within kReturnsWait, on its own. The release of idle blocks when the
+// host lets go of its cached frames goes with the returns before it.
+//
 // Two threads take turns at reading. The one reading, when a frame leaves an answer's
 // completion to run and the other thread stands by, hands the reading over and runs
 // the completion itself: the answer reaches its caller without waking a callback
@@ -21,15 +27,22 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "BlockMap.h"
 #include "CallbackThreads.h"
 #include "Transport.h"
 #include "linkwire/FramedSocket.h"
+#include "linkwire/MessageBodies.h"
+#include "xlane/IdleBlockRelease.h"
 
 namespace veyra {
 
 class SocketLink : public std::enable_shared_from_this<SocketLink> {
  public:
+  // How long a block let go waits for a message to go with before it goes alone.
+  static constexpr std::chrono::milliseconds kReturnsWait{10};
+
   // Connects to the server at `path`, checks that it runs as this user, greets it and
   // starts the reader. Throws std::runtime_error with the reason (path, errno text,
   // the server's refusal).
@@ -60,6 +73,8 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
   // Whether the link ended because the server closed it or died, not by this side.
   bool LostByPeer() const;
   const std::string& Path() const { return mPath; }
+  // The blocks of every channel's replies.
+  BlockMap& Blocks() { return mBlocks; }
 
  private:
   // Sends the hello and reads the answer, which must be whole by `by` (`limit` after
@@ -76,9 +91,25 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
   void EndReading(const std::string& reason);
   // Hands one frame to its channel; false when it breaks the protocol.
   bool Route(wire::FramedSocket::Received received, std::string& reason);
+  // A block let go by the host: it waits for the next message (FlushReturnsSoon).
+  void ReturnBlock(std::uint64_t id, bool mapped);
+  // The frames of the returns that wait, taken.
+  std::vector<wire::FramedSocket::Outgoing> TakeReturns();
+  // Sends the returns that wait, and `then` after them when given, as one write.
+  void SendWithReturns(std::optional<wire::FramedSocket::Outgoing> then);
+  // Sends frames as one write; from the reading thread, on a link-client thread instead,
+  // where a failure fails `channel` (none for 0: the socket's own messages, `op`).
+  void SendFrames(std::vector<wire::FramedSocket::Outgoing> frames, std::uint64_t channel, const std::string& op);
 
   wire::FramedSocket mSocket;
   const std::string mPath;
+  BlockMap mBlocks;
+  // Blocks let go that wait for the next message, and whether a send of them alone is
+  // due (after kReturnsWait).
+  std::mutex mReturnsMutex;
+  std::vector<wire::ReturnBlockNotice> mReturns;
+  bool mReturnsDue = false;
+  xlane::IdleBlockRelease::Subscription mIdleRelease;
   // Held while a channel is numbered and its opening sent.
   std::mutex mOpenMutex;
   mutable std::mutex mMutex;

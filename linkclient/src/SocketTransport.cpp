@@ -13,6 +13,8 @@ void SocketTransport::Send(wire::Message message) {
   mLink->Send(mChannel, message);
 }
 
+BlockMap& SocketTransport::Blocks() { return mLink->Blocks(); }
+
 void SocketTransport::Close() {
   if (mClosed.exchange(true, std::memory_order_acq_rel)) return;
   mLink->CloseChannel(mChannel);

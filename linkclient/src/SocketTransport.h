@@ -1,8 +1,8 @@
 #pragma once
 // The socket transport: one channel of the SocketLink to a veyra-render-server process,
 // which every client object of this process shares (SocketLinks). Each connection keeps
-// its own channel, so calls, handles and blocks stay per connection as over any other
-// transport. When the server closes the channel or the socket, or dies, the link tells
+// its own channel, so calls and handles stay per connection as over any other
+// transport; blocks are the socket's, shared by every channel. When the server closes the channel or the socket, or dies, the link tells
 // the sink (the connection then fails every waiting call). Send and Close are
 // thread-safe.
 #include <atomic>
@@ -22,6 +22,7 @@ class SocketTransport : public Transport {
 
   void Send(wire::Message message) override;
   void Close() override;
+  BlockMap& Blocks() override;
 
  private:
   const std::shared_ptr<SocketLink> mLink;

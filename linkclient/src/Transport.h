@@ -1,7 +1,8 @@
 #pragma once
 // The client end of a connection to a render server. Send and Close are thread-safe;
 // the server's messages arrive at the sink given to OpenTransport, on the server's
-// threads.
+// threads. The blocks its replies name are mapped where they go back: the
+// connection's own map (in process), or its socket's, which every channel shares.
 #include <memory>
 #include <string>
 
@@ -10,6 +11,8 @@
 
 namespace veyra {
 
+class BlockMap;
+
 class Transport {
  public:
   virtual ~Transport() = default;
@@ -17,6 +20,9 @@ class Transport {
   virtual void Send(wire::Message message) = 0;
   // Ends the connection; later Sends throw. Idempotent.
   virtual void Close() = 0;
+  // The map of the blocks its replies name, which returns each block when its holders
+  // let go. Lives as long as the transport. Thread-safe.
+  virtual BlockMap& Blocks() = 0;
 };
 
 // The transport VEYRA_LINK names: "inproc", "spawn" (when unset) or "socket:PATH".

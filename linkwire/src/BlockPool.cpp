@@ -21,14 +21,27 @@ std::size_t PageBytes() {
 
 }  // namespace
 
+void BlockPoolState::LendLocked(Block& block, const std::shared_ptr<BlockPool::Borrower>& borrower) {
+  block.lent = true;
+  block.borrower = borrower;
+  if (borrower) borrower->mLent.fetch_add(1, std::memory_order_relaxed);
+}
+
+void BlockPoolState::BackLocked(Block& block) {
+  block.lent = false;
+  if (block.borrower) block.borrower->mLent.fetch_sub(1, std::memory_order_relaxed);
+  block.borrower.reset();
+}
+
 void BlockPoolState::TakeBack(std::uint64_t id, bool undelivered, bool firstLoan) {
+  if (undelivered) budget->NoteFilled();
   std::vector<IdleBlockBudget::Victim> victims;
   {
     std::lock_guard lock(mutex);
     const auto it = blocks.find(id);
     if (it == blocks.end() || !it->second->lent) return;
     Block& block = *it->second;
-    block.lent = false;
+    BackLocked(block);
     if (undelivered && firstLoan) block.sent = false;
     idle.emplace(block.Capacity(), id);
     block.idleStamp = budget->NoteIdle(shared_from_this(), id, block.Capacity(), victims);
@@ -37,6 +50,7 @@ void BlockPoolState::TakeBack(std::uint64_t id, bool undelivered, bool firstLoan
 }
 
 void BlockPoolState::Delivered(std::uint64_t id, bool firstLoan) {
+  budget->NoteFilled();
   if (!firstLoan) return;
   SharedMemoryFile sentFile;
   std::lock_guard lock(mutex);
@@ -50,7 +64,11 @@ void BlockPoolState::Drop(std::uint64_t id) {
   std::lock_guard lock(mutex);
   const auto it = blocks.find(id);
   if (it == blocks.end()) return;
-  if (!it->second->lent) ForgetIdleLocked(id, *it->second);
+  if (it->second->lent) {
+    BackLocked(*it->second);
+  } else {
+    ForgetIdleLocked(id, *it->second);
+  }
   dropped = std::move(it->second);
   blocks.erase(it);
   budget->NoteGone(this, id);
@@ -116,22 +134,22 @@ std::size_t BlockPool::BlockBytesFor(std::size_t bytes) {
   return (bytes + page - 1) / page * page;
 }
 
-BlockLoan BlockPool::Lend(std::size_t bytes) {
+BlockLoan BlockPool::Lend(std::size_t bytes, const std::shared_ptr<Borrower>& borrower) {
   if (bytes == 0) bytes = 1;
   BlockPoolState& state = *mState;
   if (bytes > state.maxBlockBytes) throw SharedMemoryError("Lend (over the block size limit)", state.name, bytes, EFBIG);
-  if (BlockLoan idle = LendIdle(bytes, false)) return idle;
+  if (BlockLoan idle = LendIdle(bytes, false, borrower)) return idle;
   try {
-    return LendNew(bytes);
+    return LendNew(bytes, borrower);
   } catch (const SharedMemoryError&) {
     // What idle blocks hold (descriptors, mappings, memory) may be just what is short.
-    if (BlockLoan idle = LendIdle(bytes, true)) return idle;
+    if (BlockLoan idle = LendIdle(bytes, true, borrower)) return idle;
     if (state.budget->RetireAll() == 0) throw;
   }
-  return LendNew(bytes);
+  return LendNew(bytes, borrower);
 }
 
-BlockLoan BlockPool::LendIdle(std::size_t bytes, bool anyLarger) {
+BlockLoan BlockPool::LendIdle(std::size_t bytes, bool anyLarger, const std::shared_ptr<Borrower>& borrower) {
   BlockPoolState& state = *mState;
   std::lock_guard lock(state.mutex);
   // The smallest idle block that holds `bytes`; "twice" is measured against the size a
@@ -146,28 +164,30 @@ BlockLoan BlockPool::LendIdle(std::size_t bytes, bool anyLarger) {
   const std::uint64_t bestID = fit->second;
   state.idle.erase(fit);
   BlockPoolState::Block* best = state.blocks.at(bestID).get();
-  best->lent = true;
+  BlockPoolState::LendLocked(*best, borrower);
   state.budget->NoteGone(&state, bestID);
+  state.budget->NoteFilling();
   const bool firstLoan = !best->sent;
   best->sent = true;
   // A block whose descriptor never reached the client still holds it.
   return BlockLoan({mState, bestID, best->region.Data(), best->Capacity(), firstLoan ? best->file.Descriptor() : -1, firstLoan});
 }
 
-BlockLoan BlockPool::LendNew(std::size_t bytes) {
+BlockLoan BlockPool::LendNew(std::size_t bytes, const std::shared_ptr<Borrower>& borrower) {
   BlockPoolState& state = *mState;
   // Made without holding the lock (memfd_create, ftruncate and fresh mappings take
   // milliseconds), then published already lent.
   auto block = std::make_unique<BlockPoolState::Block>();
   block->file = SharedMemoryFile::Create(state.name, BlockBytesFor(bytes));
   block->region = MappedRegion::Map(block->file, true);
-  block->lent = true;
   block->sent = true;
   BlockLoan::Parts parts{mState, 0, block->region.Data(), block->Capacity(), block->file.Descriptor(), true};
   std::lock_guard lock(state.mutex);
+  BlockPoolState::LendLocked(*block, borrower);
   parts.id = state.nextID++;
   ++state.created;
   state.blocks.emplace(parts.id, std::move(block));
+  state.budget->NoteFilling();
   return BlockLoan(std::move(parts));
 }
 

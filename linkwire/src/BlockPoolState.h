@@ -26,6 +26,7 @@ class BlockPoolState : public std::enable_shared_from_this<BlockPoolState> {
     MappedRegion region;
     bool lent = false;
     bool sent = false;           // the client was sent its descriptor
+    std::shared_ptr<BlockPool::Borrower> borrower;  // while lent, when the loan named one
     std::uint64_t idleStamp = 0;  // the budget's stamp of the time it last went idle
     std::size_t Capacity() const { return region.Size(); }
   };
@@ -51,6 +52,10 @@ class BlockPoolState : public std::enable_shared_from_this<BlockPoolState> {
   std::size_t RetireAllIdle();
   // Takes an idle block out of `idle`. Caller holds the lock.
   void ForgetIdleLocked(std::uint64_t id, const Block& block);
+  // Marks a block lent to `borrower` (may be null). Caller holds the lock.
+  static void LendLocked(Block& block, const std::shared_ptr<BlockPool::Borrower>& borrower);
+  // Marks a lent block back from its borrower. Caller holds the lock.
+  static void BackLocked(Block& block);
 
   const std::string name;
   const std::size_t maxBlockBytes;

@@ -1,5 +1,7 @@
 #include "linkwire/IdleBlockBudget.h"
 
+#include <algorithm>
+
 #include "BlockPoolState.h"
 
 namespace xlane {
@@ -14,16 +16,51 @@ std::size_t IdleBlockBudget::IdleBytes() const {
   return mIdleBytes;
 }
 
+std::size_t IdleBlockBudget::BlockLimit() const {
+  std::lock_guard lock(mMutex);
+  return BlockLimitLocked();
+}
+
+std::size_t IdleBlockBudget::BlockLimitLocked() const {
+  if (!mLimits.followFilling) return mLimits.maxIdleBlocks;
+  return std::max(mLimits.maxIdleBlocks, 2 * std::max(mMostFilling, mMostFillingBefore));
+}
+
+void IdleBlockBudget::RollWindowLocked(std::chrono::steady_clock::time_point now) {
+  if (now - mWindowStart < kFillingWindow) return;
+  // A window with nothing in it since the last leaves nothing to remember either.
+  mMostFillingBefore = now - mWindowStart < 2 * kFillingWindow ? mMostFilling : 0;
+  mMostFilling = mFilling;
+  mWindowStart = now;
+}
+
+void IdleBlockBudget::NoteFilling() {
+  if (!mLimits.followFilling) return;
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(mMutex);
+  ++mFilling;
+  RollWindowLocked(now);
+  mMostFilling = std::max(mMostFilling, mFilling);
+}
+
+void IdleBlockBudget::NoteFilled() {
+  if (!mLimits.followFilling) return;
+  std::lock_guard lock(mMutex);
+  if (mFilling > 0) --mFilling;
+}
+
 std::uint64_t IdleBlockBudget::NoteIdle(const std::shared_ptr<BlockPoolState>& pool, std::uint64_t id, std::size_t bytes,
                                         std::vector<Victim>& victims) {
   std::lock_guard lock(mMutex);
+  if (mLimits.followFilling) RollWindowLocked(std::chrono::steady_clock::now());
   const Key key{pool.get(), id};
   if (const auto found = mIndex.find(key); found != mIndex.end()) EraseLocked(found->second);
   const std::uint64_t stamp = mNextStamp++;
   mIdle.push_back(Entry{pool, pool.get(), id, bytes, stamp});
   mIndex.emplace(key, std::prev(mIdle.end()));
   mIdleBytes += bytes;
-  while (!mIdle.empty() && (mIdle.size() > mLimits.maxIdleBlocks || mIdleBytes > mLimits.maxIdleBytes)) {
+  const std::size_t blockLimit = BlockLimitLocked();
+  while (!mIdle.empty() && (mIdle.size() > blockLimit || mIdleBytes > mLimits.maxIdleBytes)) {
     const Entry& oldest = mIdle.front();
     victims.push_back(Victim{oldest.pool, oldest.id, oldest.stamp});
     EraseLocked(mIdle.begin());

@@ -73,8 +73,9 @@ void WorkerPool::PostAfter(std::chrono::milliseconds delay, std::function<void()
       // A stopping pool, or one without a timer, runs delayed tasks without their delay.
       queued = QueueLocked(std::move(task));
     } else {
-      mDelayed.emplace(std::chrono::steady_clock::now() + delay, std::move(task));
-      mTimerWake.notify_one();
+      const auto added = mDelayed.emplace(std::chrono::steady_clock::now() + delay, std::move(task));
+      // The timer sleeps until the first task is due: only a new first one wakes it.
+      if (added == mDelayed.begin()) mTimerWake.notify_one();
     }
   }
   queued.Finish(*this);

@@ -1,7 +1,7 @@
 #pragma once
 // What an operation handler may use of the connection it serves: the engine's project
-// store, the connection's block pool and object table, and progress events to the
-// client. Handlers throw (std::exception with context) for malformed requests and
+// store, blocks lent from the connection's pool, its object table, and progress events
+// to the client. Handlers throw (std::exception with context) for malformed requests and
 // failed system calls; the connection turns that into a failure answer.
 #include <cstdint>
 #include <string>
@@ -17,7 +17,8 @@ class CallContext {
  public:
   virtual ~CallContext() = default;
   virtual ProjectStore& Store() = 0;
-  virtual xlane::BlockPool& Pool() = 0;
+  // A block of at least `bytes` lent to this connection (BlockPool::Lend).
+  virtual xlane::BlockLoan LendBlock(std::size_t bytes) = 0;
   // Adds an object to the connection and answers its handle. Thread-safe.
   virtual std::uint64_t AddObject(EngineObject object) = 0;
   // Sends a progress event for a session; dropped when it cannot be sent.

@@ -36,8 +36,8 @@ Engine::Engine()
 
 Engine::~Engine() { Shutdown(); }
 
-std::shared_ptr<wire::MessageSink> Engine::Open(std::shared_ptr<wire::MessageSink> toClient) {
-  auto connection = EngineConnection::Create(weak_from_this(), std::move(toClient), mIdleBlocks);
+std::shared_ptr<wire::MessageSink> Engine::Open(std::shared_ptr<wire::MessageSink> toClient, std::shared_ptr<xlane::BlockPool> blocks) {
+  auto connection = EngineConnection::Create(weak_from_this(), std::move(toClient), std::move(blocks), mIdleBlocks);
   {
     std::lock_guard lock(mMutex);
     std::erase_if(mConnections, [](const std::weak_ptr<EngineConnection>& weak) { return weak.expired(); });

@@ -19,15 +19,16 @@ class Engine : public wire::ServerEngine, public std::enable_shared_from_this<En
   Engine();
   ~Engine() override;
 
-  std::shared_ptr<wire::MessageSink> Open(std::shared_ptr<wire::MessageSink> toClient) override;
+  std::shared_ptr<wire::MessageSink> Open(std::shared_ptr<wire::MessageSink> toClient,
+                                          std::shared_ptr<xlane::BlockPool> blocks = nullptr) override;
   void Shutdown() override;
 
   // The engine's worker threads: a fixed number, started as calls come, that never
   // leave until the engine stops; what a task throws is traced.
   wire::WorkerPool& Workers() { return mWorkers; }
   ProjectStore& Store() { return mStore; }
-  // The bound on idle blocks that every connection's pool shares: one per engine, and
-  // so one per server process, and one per host process over the in-process link.
+  // The bound on idle blocks that the pools of the connections without a socket's pool
+  // share (the in-process link's): one per engine.
   const std::shared_ptr<xlane::IdleBlockBudget>& IdleBlocks() const { return mIdleBlocks; }
 
  private:

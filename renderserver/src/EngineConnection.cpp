@@ -40,10 +40,15 @@ wire::Message ReplyMessage(std::uint64_t callID, wire::ReplyStatus status, ns::V
 }  // namespace
 
 std::shared_ptr<EngineConnection> EngineConnection::Create(std::weak_ptr<Engine> engine, std::shared_ptr<wire::MessageSink> toClient,
+                                                           std::shared_ptr<xlane::BlockPool> blocks,
                                                            std::shared_ptr<xlane::IdleBlockBudget> idleBlocks) {
   auto connection = std::make_shared<EngineConnection>(std::move(engine), std::move(toClient));
+  if (blocks) {
+    connection->mPool = std::move(blocks);
+    return connection;
+  }
   const std::weak_ptr<EngineConnection> weak = connection;
-  connection->mPool = std::make_unique<xlane::BlockPool>("veyra-link-block", std::move(idleBlocks),
+  connection->mPool = std::make_shared<xlane::BlockPool>("veyra-link-block", std::move(idleBlocks),
                                                          [weak](const std::vector<std::uint64_t>& retired) {
                                                            if (const auto self = weak.lock()) self->SendRetired(retired);
                                                          });

@@ -28,8 +28,11 @@ struct OperationEntry;
 
 class EngineConnection : public CallContext, public std::enable_shared_from_this<EngineConnection> {
  public:
-  // The connection's block pool counts its idle blocks against `idleBlocks`.
+  // The connection's blocks come from `blocks`, the pool of its socket, when given; else
+  // from a pool of its own whose idle blocks count against `idleBlocks`, and whose retired
+  // blocks it announces.
   static std::shared_ptr<EngineConnection> Create(std::weak_ptr<Engine> engine, std::shared_ptr<wire::MessageSink> toClient,
+                                                  std::shared_ptr<xlane::BlockPool> blocks,
                                                   std::shared_ptr<xlane::IdleBlockBudget> idleBlocks);
   EngineConnection(std::weak_ptr<Engine> engine, std::shared_ptr<wire::MessageSink> toClient);
 
@@ -41,7 +44,7 @@ class EngineConnection : public CallContext, public std::enable_shared_from_this
   // CallContext, for the handlers. Store: only while a call is dispatched (the call
   // holds the engine). Thread-safe.
   ProjectStore& Store() override;
-  xlane::BlockPool& Pool() override { return *mPool; }
+  xlane::BlockLoan LendBlock(std::size_t bytes) override { return mPool->Lend(bytes, mBorrower); }
   std::uint64_t AddObject(EngineObject object) override;
   void SendProgress(std::uint64_t session, const std::string& text, double fraction, const std::vector<std::string>& arguments) override;
 
@@ -77,7 +80,9 @@ class EngineConnection : public CallContext, public std::enable_shared_from_this
   void SendRetired(const std::vector<std::uint64_t>& retired);
 
   const std::weak_ptr<Engine> mEngine;
-  std::unique_ptr<xlane::BlockPool> mPool;
+  std::shared_ptr<xlane::BlockPool> mPool;
+  // What this connection has of the pool (which other channels of its socket may share).
+  const std::shared_ptr<xlane::BlockPool::Borrower> mBorrower = std::make_shared<xlane::BlockPool::Borrower>();
   std::mutex mMutex;
   std::shared_ptr<wire::MessageSink> mToClient;
   // Lives until the client releases the handle, a failed call gives it back, or the

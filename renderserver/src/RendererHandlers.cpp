@@ -93,7 +93,7 @@ CallReply VideoRenderCall::Run(CallContext& context) {
   const std::size_t bytes = xlane::VideoBlockBytes(rowBytes, static_cast<std::uint32_t>(renderer.height));
   CallReply reply;
   reply.faultPath = renderer.source->project->path;
-  reply.loan = context.Pool().Lend(bytes);
+  reply.loan = context.LendBlock(bytes);
   xlane::VideoBlockHeader header{};
   header.width = static_cast<std::uint32_t>(renderer.width);
   header.height = static_cast<std::uint32_t>(renderer.height);
@@ -157,7 +157,7 @@ CallReply AudioRenderCall::Run(CallContext& context) {
   wire::RenderAudioReply answer{{}, mFirstFrame};
   if (mFrames > 0) {
     const std::size_t bytes = std::size_t(mFrames) * renderer.channels * sizeof(float);
-    reply.loan = context.Pool().Lend(bytes);
+    reply.loan = context.LendBlock(bytes);
     auto* samples = reinterpret_cast<float*>(reply.loan.Data());
     if (renderer.edit) {
       mediareader::SoundTarget target;

@@ -41,6 +41,18 @@ class ChannelSink : public wire::MessageSink {
   const std::uint64_t mChannel;
 };
 
+// The client may unmap the blocks the socket's pool closed. From any thread that
+// retires them; an event that cannot be sent is dropped with a trace line.
+void SendRetired(OutgoingQueue& queue, const std::vector<std::uint64_t>& retired) {
+  for (const std::uint64_t id : retired) {
+    try {
+      queue.Send(wire::NoticeMessage<wire::RetireBlock>({id}), 0);
+    } catch (const std::exception& error) {
+      TraceFailure(std::string("a RetireBlock message was not sent: ") + wire::MakeValidUTF8(error.what()));
+    }
+  }
+}
+
 wire::Message HelloAnswer(std::int32_t status, const std::string& message) {
   return wire::Message{0, std::string(wire::LinkHello::kName), wire::LinkHelloAnswer{wire::kProtocolVersion, status, message}.ToVariant(), {}};
 }
@@ -69,6 +81,11 @@ SocketSession::SocketSession(wire::UniqueFd socket, std::shared_ptr<wire::Server
                              SessionSettings settings, const std::shared_ptr<OutgoingWriter>& writer, std::function<void()> onFinished)
     : mSocket(std::make_shared<wire::FramedSocket>(std::move(socket), settings.socket)),
       mOutgoing(std::make_shared<OutgoingQueue>(mSocket, writer, settings.outgoing)),
+      mBlocks(std::make_shared<xlane::BlockPool>(
+          "veyra-link-block", std::make_shared<xlane::IdleBlockBudget>(xlane::IdleBlockBudget::Limits::ForSocket()),
+          [outgoing = std::weak_ptr<OutgoingQueue>(mOutgoing)](const std::vector<std::uint64_t>& retired) {
+            if (const auto queue = outgoing.lock()) SendRetired(*queue, retired);
+          })),
       mEngine(std::move(engine)),
       mRefusal(std::move(refusal)),
       mSettings(settings),
@@ -127,10 +144,11 @@ bool SocketSession::Route(wire::FramedSocket::Received received) {
       return false;
     }
     mLastChannel = channel;
-    mChannels.emplace(channel, mEngine->Open(std::make_shared<ChannelSink>(mOutgoing, channel)));
+    mChannels.emplace(channel, mEngine->Open(std::make_shared<ChannelSink>(mOutgoing, channel), mBlocks));
     return true;
   }
-  if (channel == 0 || channel > mLastChannel) {
+  if (channel == 0) return ReceiveOnSocket(received.message);
+  if (channel > mLastChannel) {
     TraceFailure("a client sent " + op + " on channel " + std::to_string(channel) + ", which it never opened");
     return false;
   }
@@ -143,6 +161,29 @@ bool SocketSession::Route(wire::FramedSocket::Received received) {
   }
   it->second->Deliver(std::move(received.message));
   return true;
+}
+
+bool SocketSession::ReceiveOnSocket(const wire::Message& message) {
+  try {
+    if (message.op == wire::ReturnBlock::kName) {
+      const auto notice = wire::ReturnBlock::Body::FromVariant(message.body);
+      if (notice.unmapped) {
+        mBlocks->Discard(notice.block);
+      } else {
+        mBlocks->Return(notice.block);
+      }
+      return true;
+    }
+    if (message.op == wire::ReleaseIdleBlocks::kName) {
+      mBlocks->RetireIdle();
+      return true;
+    }
+  } catch (const std::exception& error) {
+    TraceFailure("a client sent a malformed " + message.op + ": " + error.what());
+    return false;
+  }
+  TraceFailure("a client sent " + message.op + " on channel 0, which carries only the socket's own messages");
+  return false;
 }
 
 void SocketSession::Run() {

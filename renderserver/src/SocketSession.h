@@ -3,7 +3,10 @@
 // thread of its own: the opening LinkHello (refused for another protocol version or a
 // peer of another user), then the socket's channels, each an engine connection of its
 // own, until the client closes the socket, a frame breaks the protocol, or the server
-// stops; every channel then closes. Thread-safe.
+// stops; every channel then closes. Every channel lends from one block pool of the
+// socket, so that a clip's frame reuses any idle block of its size that another clip
+// of the host had; the host returns blocks, asks for idle ones to go, and hears of
+// retired ones on the socket's own channel 0. Thread-safe.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -59,10 +62,15 @@ class SocketSession {
   bool Greet();
   // Hands one frame to its channel; false when it breaks the protocol.
   bool Route(wire::FramedSocket::Received received);
+  // A message on channel 0 after the hello: the socket's blocks; false for any other.
+  bool ReceiveOnSocket(const wire::Message& message);
 
   const std::shared_ptr<wire::FramedSocket> mSocket;
   // Everything after the hello goes out through it.
   const std::shared_ptr<OutgoingQueue> mOutgoing;
+  // The blocks of every channel; idle ones are bounded by the frames in flight on the
+  // socket (IdleBlockBudget::Limits::ForSocket).
+  const std::shared_ptr<xlane::BlockPool> mBlocks;
   const std::shared_ptr<wire::ServerEngine> mEngine;
   const std::string mRefusal;
   const SessionSettings mSettings;

@@ -79,7 +79,7 @@ TEST_F(RogueServerTest, AHelloAnswerThatStallsOrSpeaksAnotherVersionFailsTheCrea
       {"half a hello answer", answer.substr(0, answer.size() / 2), "did not answer the link hello within 300 ms"},
       {"a header announcing the largest frame", HeaderBytes(Announcing(veyra::wire::kMaxFrameTextBytes)),
        "did not answer the link hello within 300 ms"},
-      {"an answer of another protocol version", RogueServer::HelloAnswer(99), "speaks link protocol version 99, this client 2"},
+      {"an answer of another protocol version", RogueServer::HelloAnswer(99), "speaks link protocol version 99, this client 3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

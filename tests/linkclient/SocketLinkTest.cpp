@@ -217,6 +217,56 @@ TEST_F(SocketLinkTest, ClientObjectsShareOneSocketToTheServer) {
   EXPECT_EQ(OpenSockets(), socketsBefore + 1) << "the ended socket was kept beside the new one";
 }
 
+// Blocks are the socket's: a clip's frame takes any idle block of its size that another
+// clip of the host had, so clips taking turns need no more blocks than one clip. A frame
+// held when its clip goes keeps its block (the host may still show it) until the host
+// lets it go; then the block serves the other clips again.
+TEST_F(SocketLinkTest, TheClipsOfOneSocketShareItsBlocks) {
+  const LinkSetting link("spawn");
+  const std::string path = folder.Write("a.splx", SplicaProject());
+  std::vector<OpenedSource> clips;
+  std::vector<boost::shared_ptr<veyra::VideoRenderer>> renderers;
+  for (int clip = 0; clip < 16; ++clip) {
+    clips.push_back(OpenSequence(path));
+    ASSERT_TRUE(clips.back().source) << "clip " << clip;
+    renderers.push_back(RendererOf(*clips.back().source));
+    ASSERT_TRUE(renderers.back()) << "clip " << clip;
+  }
+  std::set<const std::uint8_t*> blocks;
+  for (int round = 0; round < 4; ++round)
+    for (std::size_t clip = 0; clip < renderers.size(); ++clip) {
+      const int frame = round * 16 + static_cast<int>(clip);
+      auto [id, block, status] = Render(*renderers[clip], nuvmediatypes::RatioTime(frame, 24));
+      ASSERT_EQ(status, 0) << "frame " << frame;
+      ASSERT_TRUE(block);
+      EXPECT_EQ(FrameIndexOf(block), std::uint32_t(frame));
+      blocks.insert(block->GetData());
+    }
+  EXPECT_LE(blocks.size(), 3u) << "16 clips taking turns used " << blocks.size() << " blocks";
+
+  auto [heldID, held, heldStatus] = Render(*renderers.front(), nuvmediatypes::RatioTime(100, 24));
+  ASSERT_EQ(heldStatus, 0);
+  ASSERT_TRUE(held);
+  const std::uint8_t* heldBlock = held->GetData();
+  renderers.erase(renderers.begin());
+  clips.erase(clips.begin());
+  for (int frame = 200; frame < 208; ++frame) {
+    auto [id, block, status] = Render(*renderers.front(), nuvmediatypes::RatioTime(frame, 24));
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(block->GetData(), heldBlock) << "a block the host holds was lent again";
+  }
+  EXPECT_EQ(FrameIndexOf(held), 100u) << "the frame of the clip that went was overwritten";
+  held.reset();
+  bool reused = false;
+  for (int frame = 230; frame < 233 && !reused; ++frame) {
+    auto [id, block, status] = Render(*renderers.back(), nuvmediatypes::RatioTime(frame, 24));
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(FrameIndexOf(block), std::uint32_t(frame));
+    reused = block->GetData() == heldBlock;
+  }
+  EXPECT_TRUE(reused) << "the block let go did not come back to the socket's pool";
+}
+
 TEST_F(SocketLinkTest, APeerOfAnotherUserIsRefusedWithTheReason) {
   const std::string path = UniqueSocketPath("uid");
   veyra::renderserver::SocketServer server(veyra::renderserver::CreateEngine(),

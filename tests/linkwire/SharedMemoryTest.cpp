@@ -281,6 +281,71 @@ TEST(SharedMemoryTest, RetireIdleGivesBackThePoolsIdleBlocksOnly) {
   EXPECT_EQ(shared.budget->IdleBytes(), 0u);
 }
 
+// Connections of one socket lend from one pool; each borrower's count is what it was lent
+// and has not given back, however the block came back.
+TEST(SharedMemoryTest, EachBorrowerOfASharedPoolCountsWhatItWasLentUntilItComesBack) {
+  xlane::BlockPool pool("pool", {8, std::size_t(64) << 20, std::size_t(64) << 20});
+  const auto a = std::make_shared<xlane::BlockPool::Borrower>();
+  const auto b = std::make_shared<xlane::BlockPool::Borrower>();
+  const auto deliver = [&pool](const std::shared_ptr<xlane::BlockPool::Borrower>& to) {
+    xlane::BlockLoan loan = pool.Lend(Page(), to);
+    loan.Commit();
+    return loan.Id();
+  };
+  const std::uint64_t a1 = deliver(a), a2 = deliver(a), b1 = deliver(b);
+  EXPECT_EQ(a->Lent(), 2u);
+  EXPECT_EQ(b->Lent(), 1u);
+  pool.Return(a1);
+  EXPECT_EQ(a->Lent(), 1u) << "returned";
+  {
+    const xlane::BlockLoan unsent = pool.Lend(Page(), b);
+    EXPECT_EQ(unsent.Id(), a1) << "b takes the block a gave back";
+    EXPECT_EQ(b->Lent(), 2u);
+  }
+  EXPECT_EQ(b->Lent(), 1u) << "a loan whose reply never went comes back";
+  pool.Discard(b1);
+  EXPECT_EQ(b->Lent(), 0u) << "discarded (the client could not map it)";
+  pool.Return(a2);
+  pool.Return(a2);
+  EXPECT_EQ(a->Lent(), 0u) << "a block returned twice counts once";
+}
+
+// A socket's idle bound follows the blocks being filled at once (twice as many, at least
+// the least), within its byte ceiling: one frame in flight at a time keeps few blocks
+// however many came back; frames in flight together keep one block each.
+TEST(SharedMemoryTest, ASocketsIdleBoundFollowsTheBlocksBeingFilledWithinItsCeiling) {
+  const struct {
+    const char* name;
+    std::size_t together;  // blocks filled at once
+    std::size_t ceiling;   // idle bytes
+    std::size_t kept;      // idle blocks once all six came back
+  } cases[] = {
+      {"one at a time", 1, std::size_t(1) << 30, 2},
+      {"six at once", 6, std::size_t(1) << 30, 6},
+      {"six at once, at the ceiling", 6, 4 * Page(), 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto budget = std::make_shared<xlane::IdleBlockBudget>(xlane::IdleBlockBudget::Limits{2, c.ceiling, true});
+    std::vector<std::uint64_t> retired;
+    xlane::BlockPool pool("socket", budget, [&retired](const std::vector<std::uint64_t>& ids) { retired.insert(retired.end(), ids.begin(), ids.end()); });
+    std::vector<std::uint64_t> delivered;
+    while (delivered.size() < 6) {
+      std::vector<xlane::BlockLoan> filling;
+      for (std::size_t i = 0; i < c.together; ++i) filling.push_back(pool.Lend(Page()));
+      for (auto& loan : filling) {
+        loan.Commit();
+        delivered.push_back(loan.Id());
+      }
+    }
+    EXPECT_EQ(budget->BlockLimit(), std::max<std::size_t>(2, 2 * c.together));
+    for (const std::uint64_t id : delivered) pool.Return(id);
+    EXPECT_EQ(pool.IdleCount(), c.kept);
+    EXPECT_EQ(retired, std::vector<std::uint64_t>(delivered.begin(), delivered.end() - static_cast<std::ptrdiff_t>(c.kept)))
+        << "the oldest go first";
+  }
+}
+
 // This process's soft open-file limit lowered to what it has open, so that no
 // descriptor more can be had; restored when this goes.
 class NoDescriptorLeft {

@@ -115,9 +115,9 @@ class RecordingSink : public wire::MessageSink {
 class RecordingEngine : public wire::ServerEngine {
  public:
   RecordingEngine(std::shared_ptr<wire::ServerEngine> engine, Recorder& recorder) : mEngine(std::move(engine)), mRecorder(recorder) {}
-  std::shared_ptr<wire::MessageSink> Open(std::shared_ptr<wire::MessageSink> toClient) override {
+  std::shared_ptr<wire::MessageSink> Open(std::shared_ptr<wire::MessageSink> toClient, std::shared_ptr<xlane::BlockPool> blocks) override {
     const std::size_t connection = mRecorder.NewConnection();
-    auto toServer = mEngine->Open(std::make_shared<RecordingSink>(std::move(toClient), mRecorder, connection, "<"));
+    auto toServer = mEngine->Open(std::make_shared<RecordingSink>(std::move(toClient), mRecorder, connection, "<"), std::move(blocks));
     return std::make_shared<RecordingSink>(std::move(toServer), mRecorder, connection, ">");
   }
   void Shutdown() override { mEngine->Shutdown(); }

@@ -9,6 +9,8 @@
 #include "LinkTestSupport.h"
 #include "renderserver/ToneGenerator.h"
 #include "veyra/FaultInjection.h"
+#include "veyra/LinkClient.h"
+#include "xlane/IdleBlockRelease.h"
 
 namespace {
 
@@ -209,6 +211,11 @@ TEST_F(AudioRenderTest, AFailedBlockIsTheNextCallsBlock) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // No idle block is left from the case before (over a socket its clips share them):
+    // the case's first block is a new one, whose descriptor comes along to be mapped.
+    // The callbacks that ran let go of their blocks first.
+    veyra::LinkClient::WaitForIdle();
+    xlane::IdleBlockRelease::Announce();
     const std::string faulty = folder.Write("faulty-" + std::to_string(&c - cases) + ".splx",
                                             SplicaProject({}, c.serverFault ? std::string(R"("faults": {)") + c.serverFault + "}" : ""));
     const OpenedSource source = OpenSequence(faulty);

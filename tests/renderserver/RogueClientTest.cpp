@@ -75,7 +75,7 @@ class RogueClientTest : public LinkTest {
   std::uint64_t OpenSourceByHand(RogueClient& rogue, const std::string& project) {
     EXPECT_EQ(rogue.Greet(), 0);
     rogue.OpenChannel(1);
-    rogue.Call(1, 1, "Hello", {{"application", "Splica"}, {"connectionType", 0}, {"version", 2}});
+    rogue.Call(1, 1, "Hello", {{"application", "Splica"}, {"connectionType", 0}, {"version", 3}});
     const auto server = rogue.AnswerTo(1, 1);
     if (!server) return 0;
     rogue.Call(1, 2, "Connect", {{"handle", server->Body().value("handle", 0)}, {"connectionType", -1}});
@@ -121,7 +121,7 @@ class RogueClientTest : public LinkTest {
   std::unique_ptr<veyra::renderserver::SocketServer> server;
 };
 
-std::string HelloFrame() { return FrameBytes(MessageText(0, "LinkHello", {{"version", 2}})); }
+std::string HelloFrame() { return FrameBytes(MessageText(0, "LinkHello", {{"version", 3}})); }
 
 Header Announcing(std::uint32_t textBytes, std::uint64_t channel = 0) {
   Header header;

@@ -230,7 +230,7 @@ class RogueClient : public RawSocket {
     if (!Valid()) ADD_FAILURE() << "a rogue client could not connect to " << path << ": " << std::strerror(errno);
   }
   // The hello a client sends first.
-  bool SendHello(std::int64_t version = 2) { return Write(FrameBytes(MessageText(0, "LinkHello", {{"version", version}}))); }
+  bool SendHello(std::int64_t version = 3) { return Write(FrameBytes(MessageText(0, "LinkHello", {{"version", version}}))); }
   // Sends the hello and reads the server's answer; its status, or nothing.
   std::optional<std::int64_t> Greet() {
     if (!SendHello()) return std::nullopt;
@@ -317,7 +317,7 @@ class RogueServer {
     return client.Read(frame, Clock::now() + std::chrono::seconds(10)) == ReadResult::kFrame && frame.Op() == "LinkHello";
   }
   // A hello answer of `version` (and status 0).
-  static std::string HelloAnswer(std::int64_t version = 2) { return FrameBytes(MessageText(0, "LinkHello", {{"version", version}, {"status", 0}})); }
+  static std::string HelloAnswer(std::int64_t version = 3) { return FrameBytes(MessageText(0, "LinkHello", {{"version", version}, {"status", 0}})); }
   // Reads the client's frames until the first call (one with a number), and answers it.
   static std::optional<Frame> NextCall(RawSocket& client, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     const auto deadline = Clock::now() + limit;

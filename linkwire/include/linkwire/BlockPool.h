@@ -1,6 +1,7 @@
 #pragma once
-// A pool of memfd blocks that a render server fills and lends to one client
-// connection. Blocks stay mapped while pooled; a block's descriptor is closed once it
+// A pool of memfd blocks that a render server fills and lends to a client: to one
+// connection, or to every connection of one socket (the clips of one host process),
+// each a Borrower whose blocks lent and not yet back are counted. Blocks stay mapped while pooled; a block's descriptor is closed once it
 // has gone to the client with the block's first delivered loan, so delivered blocks
 // hold no descriptor. A block comes back when the client releases it (Return) or,
 // when its loan never reached the client, when the loan is dropped; it is lent again
@@ -12,6 +13,7 @@
 // hook, so the client may unmap them too. Blocks are whole pages, at least one, so a
 // small frame takes a small block. Thread-safe; a new block's memfd and mapping are
 // made outside the pool's mutex, so one slow creation never stalls other lenders.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -41,6 +43,18 @@ class BlockPool {
   // any pool of the budget). Must not throw.
   using RetireHook = std::function<void(const std::vector<std::uint64_t>&)>;
 
+  // One of the connections a pool lends to: the blocks lent to it that have not come
+  // back (returned, given back unsent or discarded). Thread-safe.
+  class Borrower {
+   public:
+    std::size_t Lent() const { return mLent.load(std::memory_order_relaxed); }
+
+   private:
+    friend class BlockPool;
+    friend class BlockPoolState;
+    std::atomic<std::size_t> mLent{0};
+  };
+
   explicit BlockPool(std::string name) : BlockPool(std::move(name), Limits{}) {}
   // A pool with an idle budget of its own, of limits.maxIdleBlocks and maxIdleBytes.
   BlockPool(std::string name, Limits limits, RetireHook onRetire = {});
@@ -58,7 +72,8 @@ class BlockPool {
   // else retires every idle block of the budget and tries once more. Throws
   // SharedMemoryError (with context) when that fails too, or when `bytes` exceeds the
   // limit; nothing is lent then.
-  BlockLoan Lend(std::size_t bytes);
+  // The block counts as lent to `borrower`, when given, until it comes back.
+  BlockLoan Lend(std::size_t bytes, const std::shared_ptr<Borrower>& borrower = nullptr);
   // Takes back a block the client released. An unknown or idle identifier is ignored.
   void Return(std::uint64_t id);
   // Takes back a block the client released without holding a mapping of it (its
@@ -78,8 +93,8 @@ class BlockPool {
 
  private:
   // An idle block that fits (within twice `bytes`, or any large enough), or no loan.
-  BlockLoan LendIdle(std::size_t bytes, bool anyLarger);
-  BlockLoan LendNew(std::size_t bytes);
+  BlockLoan LendIdle(std::size_t bytes, bool anyLarger, const std::shared_ptr<Borrower>& borrower);
+  BlockLoan LendNew(std::size_t bytes, const std::shared_ptr<Borrower>& borrower);
 
   std::shared_ptr<BlockPoolState> mState;
 };

@@ -31,7 +31,9 @@
 
 namespace veyra::wire {
 
-inline constexpr std::int64_t kProtocolVersion = 2;
+// 3: blocks are named per socket, not per channel: one pool lends to every channel of a
+// socket, and ReturnBlock, ReleaseIdleBlocks and RetireBlock travel on channel 0.
+inline constexpr std::int64_t kProtocolVersion = 3;
 
 // What a call must name with its handle; kNone for the opening Hello.
 enum class TargetKind { kNone, kServer, kSession, kFileServer, kProject, kSource, kVideoRenderer, kAudioRenderer };

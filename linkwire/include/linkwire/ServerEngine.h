@@ -6,6 +6,7 @@
 // exactly as a socket carries them.
 #include <memory>
 
+#include "linkwire/BlockPool.h"
 #include "linkwire/MessageSink.h"
 
 namespace veyra::wire {
@@ -14,8 +15,12 @@ class ServerEngine {
  public:
   virtual ~ServerEngine() = default;
   // A new connection: the returned sink takes the client's messages; the engine sends
-  // its own to `toClient`. Dropping the returned sink closes the connection. Thread-safe.
-  virtual std::shared_ptr<MessageSink> Open(std::shared_ptr<MessageSink> toClient) = 0;
+  // its own to `toClient`. Dropping the returned sink closes the connection. Its blocks
+  // come from `blocks` when given (the pool that every channel of one socket shares, which
+  // its owner announces retired blocks of), else from a pool of its own, whose retired
+  // blocks it announces itself. Thread-safe.
+  virtual std::shared_ptr<MessageSink> Open(std::shared_ptr<MessageSink> toClient,
+                                            std::shared_ptr<xlane::BlockPool> blocks = nullptr) = 0;
   // Stops the engine's threads; open connections are closed. Thread-safe.
   virtual void Shutdown() = 0;
 };

@@ -77,8 +77,9 @@ class RecordingServer : public veyra::wire::ServerEngine {
  public:
   explicit RecordingServer(std::shared_ptr<Recorder> recorder)
       : mEngine(veyra::renderserver::CreateEngine()), mRecorder(std::move(recorder)) {}
-  std::shared_ptr<veyra::wire::MessageSink> Open(std::shared_ptr<veyra::wire::MessageSink> toClient) override {
-    auto toEngine = mEngine->Open(std::move(toClient));
+  std::shared_ptr<veyra::wire::MessageSink> Open(std::shared_ptr<veyra::wire::MessageSink> toClient,
+                                                 std::shared_ptr<xlane::BlockPool> blocks) override {
+    auto toEngine = mEngine->Open(std::move(toClient), std::move(blocks));
     if (!toEngine) return nullptr;
     return std::make_shared<RecordingSink>(std::move(toEngine), mRecorder);
   }
