@@ -27,6 +27,18 @@ using namespace mlttest;
 
 constexpr int kTimeLimitSeconds = 60;
 
+// Removes the process's folder, with the projects, encodes and data folders the runs
+// made in it, when the program ends.
+class RemoveFolderAtEnd : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(ProcessFolder(), ignored);
+  }
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new RemoveFolderAtEnd);
+
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // The environment melt runs in: the build's module and data folders (or `data`), the

@@ -1,10 +1,12 @@
 #pragma once
-// Link project files for the MLT tests, written into a folder of the test process (its
-// pid in the name, so that processes running at once never share one): Splica projects
+// Link project files for the MLT tests, written into a folder of the test process's own
+// (made for it, so that no two processes share one): Splica projects
 // of one or two sources with stereo tones, and faults when asked.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,9 +17,18 @@ namespace mlttest {
 inline constexpr const char* kID = "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10";
 inline constexpr const char* kSecondID = "9a2b3c4d-5e6f-4a1b-8c2d-3e4f5a6b7c8d";
 
+// The test process's own folder, made at its first use by mkdtemp, so that it is never
+// one that an earlier process of the same pid left (pids are reused, and a folder left
+// with its links and encodes made that process's tests fail or read its files). Each
+// test program removes it when it ends.
 inline std::filesystem::path ProcessFolder() {
-  const auto folder = std::filesystem::path(::testing::TempDir()) / ("veyra-mlt-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  static const std::filesystem::path folder = [] {
+    std::string pattern =
+        (std::filesystem::path(::testing::TempDir()) / ("veyra-mlt-" + std::to_string(::getpid()) + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+      throw std::filesystem::filesystem_error("mkdtemp", pattern, std::error_code(errno, std::generic_category()));
+    return std::filesystem::path(pattern);
+  }();
   return folder;
 }
 
