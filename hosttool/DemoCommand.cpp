@@ -158,6 +158,7 @@ int RunDemo(const std::vector<std::string>& words) {
   session.SetHostKind(hostKind);
   const std::filesystem::path out = arguments.Value("out").value_or("demo-output");
   CheckOutFolders(DemoFramesJob(out));
+  NoteCacheBudget();
   CheckOutFolders(ExportFramesJob(out));
   const std::vector<std::string> failed = WriteExampleInfos(session);
   WriteSequenceReports(session);

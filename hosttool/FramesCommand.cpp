@@ -157,14 +157,6 @@ void NoteList(const FrameList::Resolved& resolved) {
               << " (random:N:" << *resolved.seed << " draws them again)\n";
 }
 
-// What the run's frame cache budget means when the user set it.
-void NoteCacheBudget() {
-  const Pixa::FrameCacheBudget& budget = Pixa::SharedVideoFrameCache::ProcessBudget();
-  if (!budget.note.empty()) std::cerr << "veyra-host: warning: " << budget.note << "\n";
-  if (budget.fromEnvironment && budget.bytes == 0)
-    std::cerr << "veyra-host: note: VEYRA_FRAME_CACHE_MB=0: the frame cache keeps no frames; each is rendered when "
-                 "asked\n";
-}
 
 // A run of frames asks for each frame once and reads none back (a check may ask again),
 // so unless the user set a budget the frame cache keeps the frames in flight only, not a
@@ -191,6 +183,14 @@ int RunCheck(const Arguments& arguments) {
 }
 
 }  // namespace
+
+void NoteCacheBudget() {
+  const Pixa::FrameCacheBudget& budget = Pixa::SharedVideoFrameCache::ProcessBudget();
+  if (!budget.note.empty()) std::cerr << "veyra-host: warning: " << budget.note << "\n";
+  if (budget.fromEnvironment && budget.bytes == 0)
+    std::cerr << "veyra-host: note: VEYRA_FRAME_CACHE_MB=0: the frame cache keeps no frames; each is rendered when "
+                 "asked\n";
+}
 
 void CheckOutFolders(const FrameJob& job) {
   std::vector<std::filesystem::path> folders{job.outDir};

@@ -11,6 +11,9 @@ namespace veyrahost {
 
 // Writes the job; prints one line per file set written.
 void WriteClipFrames(const LinkedClip& clip, const FrameJob& job, std::ostream& report);
+// Says on standard error what the frame cache's budget is when VEYRA_FRAME_CACHE_MB set
+// it to nothing or to a value it cannot take.
+void NoteCacheBudget();
 // Throws HostError when a folder the job writes into cannot be written or made; run it
 // before the import, so that a wrong --out fails at once.
 void CheckOutFolders(const FrameJob& job);

@@ -378,10 +378,14 @@ TEST(HostToolSettings, ASettingThatCannotBeUsedIsSaidOnceWithWhatIsDoneInstead) 
        "100 µs, the default\n"},
       {"VEYRA_LINK=spawn VEYRA_LINK_SPIN_US=20000", "info",
        "warning: VEYRA_LINK_SPIN_US=\"20000\" is more than 10000; the link polls for 10000 µs, the most\n"},
+      {"VEYRA_FRAME_CACHE_MB=lots", "demo", "warning: VEYRA_FRAME_CACHE_MB=\"lots\" is not a whole number of MiB"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.environment);
-    const std::string arguments = std::string(c.command) == "info" ? "info " + project : "types";
+    const std::string command = c.command;
+    const std::string arguments = command == "info"   ? "info " + project
+                                  : command == "demo" ? "demo --out " + folder.Quoted("tour")
+                                                      : "types";
     const auto result = RunHost(arguments, c.environment);
     EXPECT_EQ(result.status, 0) << result.err;
     const auto at = result.err.find(c.said);
