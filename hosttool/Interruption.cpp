@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <thread>
+#include <optional>
+#include <pthread.h>
 
 #include "PendingOutputs.h"
 
@@ -25,7 +26,11 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores 
 std::atomic<int> gSignal{0};
 int gPipe[2] = {-1, -1};
 std::string gCommand;
-std::thread gWatcher;
+// The watcher runs on a small stack of its own: it only waits and, at worst, removes files
+// and writes a line, and a process short of address space (ulimit -v) should not give
+// eight megabytes of it to a thread that is almost never needed.
+constexpr std::size_t kWatcherStack = 256 * 1024;
+std::optional<pthread_t> gWatcher;
 
 void OnStop(int signal) {
   const int saved = errno;
@@ -78,8 +83,28 @@ void Watch() {
 
 void Interruption::Install(const std::string& command) {
   gCommand = command;
-  if (::pipe2(gPipe, O_CLOEXEC) != 0) return;  // without the pipe the signals keep their default: the run just ends
-  gWatcher = std::thread(Watch);
+  // Without the pipe the signals keep their default: the run just ends. The handler
+  // never waits on it (non-blocking), whether a watcher reads it or not.
+  if (::pipe2(gPipe, O_CLOEXEC) != 0) return;
+  ::fcntl(gPipe[1], F_SETFL, O_NONBLOCK);
+  // Without a thread to be had (an address-space limit) the run still stops at its next
+  // frame or block; only the ending that does not wait for it is not there.
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) == 0) {
+    pthread_attr_setstacksize(&attributes, kWatcherStack);
+    pthread_t thread;
+    const auto run = [](void*) -> void* {
+      try {
+        Watch();
+      } catch (...) {
+        // Out of memory for the line it would write: the run goes on without the watcher.
+      }
+      return nullptr;
+    };
+    if (pthread_create(&thread, &attributes, run, nullptr) == 0)
+      gWatcher = thread;
+    pthread_attr_destroy(&attributes);
+  }
   struct sigaction action {};
   action.sa_handler = OnStop;
   sigemptyset(&action.sa_mask);
@@ -94,9 +119,10 @@ void Interruption::Check(const std::string& kept) {
 }
 
 void Interruption::Done() {
-  if (!gWatcher.joinable()) return;
+  if (!gWatcher) return;
   [[maybe_unused]] const ssize_t written = ::write(gPipe[1], &kRunDone, sizeof kRunDone);
-  gWatcher.join();
+  pthread_join(*gWatcher, nullptr);
+  gWatcher.reset();
 }
 
 bool Interruption::AcceptInterrupt() {
