@@ -37,14 +37,18 @@ OutputFile::OutputFile(std::filesystem::path path, std::string named)
   const std::filesystem::path folder = mPath.has_parent_path() ? mPath.parent_path() : std::filesystem::path(".");
   for (;;) {
     mTemporary = (folder / TemporaryName(mPath.filename().string())).string();
+    // Registered before it exists, so that no file is ever there unregistered (Add may
+    // throw for want of memory).
+    PendingOutputs::Add(mTemporary);
     const int descriptor = ::open(mTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor >= 0) {
       ::close(descriptor);
-      break;
+      return;
     }
-    if (errno != EEXIST) CannotWrite(mNamed, std::strerror(errno));
+    const int error = errno;
+    PendingOutputs::Remove(mTemporary);
+    if (error != EEXIST) CannotWrite(mNamed, std::strerror(error));
   }
-  PendingOutputs::Add(mTemporary);
 }
 
 OutputFile::~OutputFile() { Discard(); }
