@@ -19,6 +19,7 @@
 #include "Pixa/SharedVideoFrameCache.h"
 #include "Velm/ICheckedAudioSource.h"
 #include "VeyraMedia/PreferencesExports.h"
+#include "WaitLimit.h"
 #include "Zyl/Allocator.h"
 #include "renderserver/ToneGenerator.h"
 #include "source/VeyraSource.h"
@@ -301,7 +302,7 @@ TEST_F(ClipStressTest, SixteenThreadsWithFaultsGetTheirOwnFramesAndSoundAndLeave
   mClip.Drop();
   Pixa::SharedVideoFrameCache::Instance().Clear();
   veyra::LinkClient::WaitForIdle();
-  EXPECT_EQ(Zyl::Allocator::LiveBlockCount(), mBlocksBeforeImport) << "blocks left after every reference was dropped";
+  testwait::BlocksBackTo(mBlocksBeforeImport, "blocks of the run, every reference dropped,");
   std::printf("frames %lld (refused %lld), started %lld, cancelled %lld, polled %lld, sound %lld (refused %lld), queries %lld, "
               "imports %d\n",
               static_cast<long long>(mCounts.frames), static_cast<long long>(mCounts.framesRefused),

@@ -14,6 +14,7 @@
 
 #include "Ketl/AudioSourcePool.h"
 #include "Tov/ApplicationType.h"
+#include "WaitLimit.h"
 #include "Zyl/Allocator.h"
 #include "Zyl/StationUtils.h"
 #include "mediainfo/VeyraMediaInfo.h"
@@ -85,7 +86,7 @@ class AudioLinkTest : public testing::Test {
     Zyl::StationUtils::FlushUIThread();
     veyra::FaultInjection::ClearAll();
     Tov::ResetApplicationType();
-    EXPECT_EQ(Zyl::Allocator::LiveBlockCount(), mBlocksBefore) << "media infos or sources left over";
+    testwait::BlocksBackTo(mBlocksBefore, "media infos and sources of the test");
     std::filesystem::remove_all(mFolder);
   }
 

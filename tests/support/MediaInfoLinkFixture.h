@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Tov/ApplicationType.h"
+#include "WaitLimit.h"
 #include "Zyl/Allocator.h"
 #include "Zyl/StationUtils.h"
 #include "nuvcore/utility/Guid.h"
@@ -78,7 +79,7 @@ class LinkTest : public testing::Test {
     veyra::FaultInjection::ClearAll();
     Tov::ResetApplicationType();
     if (mCheckLeaks) {
-      EXPECT_EQ(Zyl::Allocator::LiveBlockCount(), mBlocksBefore) << "foundation blocks left over";
+      testwait::BlocksBackTo(mBlocksBefore, "foundation objects of the test");
     }
     std::filesystem::remove_all(mFolder);
   }

@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "Zyl/Allocator.h"
 #include "nuvcore/threads/Gate.h"
 
 namespace testwait {
@@ -35,6 +37,23 @@ bool Until(Done done, const std::string& what) {
   while (!done()) {
     if (std::chrono::steady_clock::now() >= deadline) {
       ADD_FAILURE() << "waited " << kWaitLimit.count() << " s for " << what;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Waits until the foundation's live blocks are back to `before` (the objects of a test
+// all gone); after the limit adds a failure saying how many are left and answers false.
+// WaitForIdle is not enough: a socket reader runs an answer's callback itself, outside
+// the callback pool, and the objects it holds go only when it returns.
+inline bool BlocksBackTo(std::int64_t before, const std::string& what) {
+  const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+  while (Zyl::Allocator::LiveBlockCount() != before) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ADD_FAILURE() << "waited " << kWaitLimit.count() << " s for the " << what << " to go: "
+                    << Zyl::Allocator::LiveBlockCount() - before << " blocks left over";
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

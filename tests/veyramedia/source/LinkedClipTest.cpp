@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "WaitLimit.h"
 #include "Zyl/Allocator.h"
 #include "link/BlockingCall.h"
 #include "renderserver/RenderServer.h"
@@ -49,7 +50,7 @@ class SourceLinkedClipTest : public ::testing::Test {
 
   void TearDown() override {
     veyra::LinkClient::WaitForIdle();
-    EXPECT_EQ(Zyl::Allocator::LiveBlockCount(), mBlocksBefore) << "foundation blocks left over";
+    testwait::BlocksBackTo(mBlocksBefore, "foundation objects of the test");
     std::filesystem::remove_all(mFolder);
   }
 
