@@ -14,6 +14,7 @@
 #include "mediainfo/PostProgress.h"
 #include "nuvcore/filesupport/File.h"
 #include "source/VeyraSource.h"
+#include "veyra/LinkClient.h"
 
 namespace VeyraMedia {
 
@@ -40,26 +41,63 @@ void MediaInfoOpening::RunStep(Step&& step) {
     step();
   } catch (const std::exception& error) {
     VEYRA_TRACE_LINE(0, "Opening the linked clip failed: ", error.what());
+    mFailureReason = error.what();
     End();
   } catch (...) {
     VEYRA_TRACE_LINE(0, "Opening the linked clip failed: ", "unknown exception");
+    mFailureReason = "unknown exception";
     End();
   }
 }
 
+void MediaInfoOpening::End() {
+  mGate.Open();
+  if (mEnded) mEnded();
+}
+
+void MediaInfoOpening::Fail(ConnectionStatus status) {
+  // The link's reason is the callback's, and this runs inside it.
+  std::string reason = veyra::LinkClient::CallFailureReason();
+  if (status == veyra::kConnectionStatus_ServerLost && !mStartedAgain) {
+    mStartedAgain = true;
+    VEYRA_TRACE_LINE(0, "The link to the render server broke while the clip was opened; opening it again: ", reason);
+    {
+      const nuvcore::threads::ScopedLock lock(mLink.lock);
+      mLink.typedServer.reset();
+      mLink.linkServer.reset();
+      mLink.fileServer.reset();
+      mLink.linkProject.reset();
+      mLink.linkSource.reset();
+    }
+    if (Zyl::Succeeded(StartChain())) return;
+  }
+  mFailureStatus = status;
+  mFailureReason = std::move(reason);
+  End();
+}
+
 template <class Result>
-auto MediaInfoOpening::CountedStep(void (MediaInfoOpening::*handler)(ConnectionStatus, boost::shared_ptr<Result>)) {
-  return [this, owner = Zyl::InterfaceRef<ZylUnknown>(&mOwner), handler](ConnectionStatus status,
-                                                                         boost::shared_ptr<Result> result) {
+MediaInfoOpening::StepCallback<Result> MediaInfoOpening::CountedStep(
+    void (MediaInfoOpening::*handler)(ConnectionStatus, boost::shared_ptr<Result>)) {
+  if (Reopening()) {
+    return [this, holder = mHolder.lock(), handler](ConnectionStatus status, boost::shared_ptr<Result> result) {
+      (this->*handler)(status, std::move(result));
+    };
+  }
+  return [this, owner = Zyl::InterfaceRef<ZylUnknown>(mOwner), handler](ConnectionStatus status,
+                                                                        boost::shared_ptr<Result> result) {
     (this->*handler)(status, std::move(result));
   };
 }
 
 // The media info's weak reference is resolved for the handler's run: while it holds,
-// this object, a member of the media info, lives too.
+// this object, a member of the media info, lives too. A reopening is held counted: it
+// is its own owner, and nothing else waits for its steps.
 template <class Result>
-auto MediaInfoOpening::WeakStep(void (MediaInfoOpening::*handler)(ConnectionStatus, boost::shared_ptr<Result>)) {
-  return BindToOwner([weak = mReferences.GetWeakReference()] { return weak.Resolve(); },
+MediaInfoOpening::StepCallback<Result> MediaInfoOpening::WeakStep(
+    void (MediaInfoOpening::*handler)(ConnectionStatus, boost::shared_ptr<Result>)) {
+  if (Reopening()) return CountedStep(handler);
+  return BindToOwner([weak = mReferences->GetWeakReference()] { return weak.Resolve(); },
                      [this, handler](ZylUnknown&, ConnectionStatus status, boost::shared_ptr<Result> result) {
                        (this->*handler)(status, std::move(result));
                      });
@@ -74,11 +112,15 @@ Guid MediaInfoOpening::RemoteAssetSourceID(const veyra::UbiqaAssetRequestInfo& r
   return Zyl::HashValueToGuid(state);
 }
 
-Zyl::ResultCode MediaInfoOpening::Start(const UTF16String& path, const Guid& sourceID) {
-  mLink.filePath = path;
-  mLink.sourceID = sourceID;
+Zyl::ResultCode MediaInfoOpening::StartChain() {
   const veyra::ServerConnectionType connectionType = ConnectionTypeForHostKind(Tov::GetApplicationType());
-  switch (ServerKindForPath(path)) {
+  // A request opens through a Vitrel server, even one that is not filled in (which the
+  // server then refuses).
+  if (mFromRequest || mLink.IsRemoteAsset()) {
+    veyra::VitrelServer::CreateVeyraServer(CountedStep(&MediaInfoOpening::OnVitrelServerCreated), connectionType);
+    return Zyl::kResult_Success;
+  }
+  switch (ServerKindForPath(mLink.filePath)) {
     case ServerKind::kVitrel:
       veyra::VitrelServer::CreateVeyraServer(CountedStep(&MediaInfoOpening::OnVitrelServerCreated), connectionType);
       return Zyl::kResult_Success;
@@ -100,12 +142,18 @@ Zyl::ResultCode MediaInfoOpening::Start(const UTF16String& path, const Guid& sou
   return Zyl::kResult_Failure;
 }
 
+Zyl::ResultCode MediaInfoOpening::Start(const UTF16String& path, const Guid& sourceID) {
+  mLink.filePath = path;
+  mLink.sourceID = sourceID;
+  return StartChain();
+}
+
 void MediaInfoOpening::Start(const veyra::UbiqaAssetRequestInfo& request) {
   mLink.remoteAssetRequest = request;
   mLink.sourceID = RemoteAssetSourceID(request);
   mLink.filePath = mLink.sourceID.AsString();
-  veyra::VitrelServer::CreateVeyraServer(CountedStep(&MediaInfoOpening::OnVitrelServerCreated),
-                                         ConnectionTypeForHostKind(Tov::GetApplicationType()));
+  mFromRequest = true;
+  StartChain();
 }
 
 Zyl::ResultCode MediaInfoOpening::Wait() {
@@ -118,13 +166,14 @@ template <class TypedServer, class ConnectCall>
 void MediaInfoOpening::ConnectTypedServer(ConnectionStatus status, boost::shared_ptr<TypedServer> server,
                                           ConnectCall&& connect) {
   RunStep([&] {
-    bool proceed = false;
+    bool stored = false;
     {
       const nuvcore::threads::ScopedLock lock(mLink.lock);
       mLink.typedServer = server;
-      proceed = Delivered(status, server.get()) && !mLink.linkServer;
+      stored = static_cast<bool>(mLink.linkServer);
     }
-    if (!proceed) return End();
+    if (!Delivered(status, server.get())) return Fail(status);
+    if (stored) return End();
     connect(*server, WeakStep(&MediaInfoOpening::OnServerConnected));
   });
 }
@@ -133,12 +182,13 @@ template <class TypedServer, class FileServerCall>
 void MediaInfoOpening::RequestFileServer(ConnectionStatus status, const boost::shared_ptr<TypedServer>& server,
                                          FileServerCall&& request) {
   RunStep([&] {
-    bool proceed = false;
+    bool stored = false;
     {
       const nuvcore::threads::ScopedLock lock(mLink.lock);
-      proceed = Delivered(status, server.get()) && !mLink.fileServer;
+      stored = static_cast<bool>(mLink.fileServer);
     }
-    if (!proceed) return End();
+    if (!Delivered(status, server.get())) return Fail(status);
+    if (stored) return End();
     request(server, WeakStep(&MediaInfoOpening::OnFileServerReady));
   });
 }
@@ -180,13 +230,15 @@ void MediaInfoOpening::OnServerConnected(ConnectionStatus status, boost::shared_
       const nuvcore::threads::ScopedLock lock(mLink.lock);
       mLink.linkServer = server;
     }
-    if (!Delivered(status, server.get())) return End();
+    if (!Delivered(status, server.get())) return Fail(status);
     server->SetProgressCallback(
         [path = mLink.filePath, sourceID = mLink.sourceID](std::string text, double progress, std::vector<UTF16String> arguments) {
           PostProgress(std::move(text), std::move(arguments), path, sourceID, progress);
         });
     if (mLink.Copy(&MediaInfoLink::linkProject)) return;
-    if (mLink.IsRemoteAsset()) {
+    // A request opens through a Vitrel server, even one that is not filled in (which the
+  // server then refuses).
+  if (mFromRequest || mLink.IsRemoteAsset()) {
       server->OpenUbiqaAsset(WeakStep(&MediaInfoOpening::OnSourceFound), mLink.remoteAssetRequest);
     } else {
       server->OpenProject(WeakStep(&MediaInfoOpening::OnProjectOpened), nuvcore::filesupport::File(mLink.filePath));
@@ -200,7 +252,7 @@ void MediaInfoOpening::OnProjectOpened(ConnectionStatus status, boost::shared_pt
       const nuvcore::threads::ScopedLock lock(mLink.lock);
       mLink.linkProject = project;
     }
-    if (!Delivered(status, project.get())) return End();
+    if (!Delivered(status, project.get())) return Fail(status);
     project->GetSource(WeakStep(&MediaInfoOpening::OnSourceFound), mLink.sourceID);
   });
 }
@@ -211,14 +263,13 @@ void MediaInfoOpening::OnFileServerReady(ConnectionStatus status, boost::shared_
       const nuvcore::threads::ScopedLock lock(mLink.lock);
       mLink.fileServer = fileServer;
     }
-    if (!Delivered(status, fileServer.get())) return End();
+    if (!Delivered(status, fileServer.get())) return Fail(status);
     if (mLink.Copy(&MediaInfoLink::linkSource)) return;
     // The file's first source is the item; its name, the source count and the owning
     // application that OpenFile also delivers are not needed here.
-    fileServer->OpenFile(BindToOwner([weak = mReferences.GetWeakReference()] { return weak.Resolve(); },
-                                     [this](ZylUnknown&, ConnectionStatus fileStatus,
-                                            boost::shared_ptr<veyra::Source> source, const UTF16String&, std::int32_t,
-                                            const UTF16String&) { OnSourceFound(fileStatus, std::move(source)); }),
+    fileServer->OpenFile([found = WeakStep(&MediaInfoOpening::OnSourceFound)](
+                             ConnectionStatus fileStatus, boost::shared_ptr<veyra::Source> source, const UTF16String&,
+                             std::int32_t, const UTF16String&) { found(fileStatus, std::move(source)); },
                          nuvcore::filesupport::File(mLink.filePath));
   });
 }
@@ -229,16 +280,16 @@ void MediaInfoOpening::OnSourceFound(ConnectionStatus status, boost::shared_ptr<
   const nuvcore::threads::ScopedLock lock(mLink.lock);
   RunStep([&] {
     mLink.linkSource = source;
-    Zyl::ResultCode result = Zyl::kResult_Failure;
-    if (Delivered(status, source.get())) {
-      if (mLink.sourceObject) {
-        result = Zyl::kResult_Success;
-      } else {
-        Zyl::InterfaceRef<VeyraSource> made;
-        result = VeyraSource::CreateSource(made, source, 0);
-        mLink.sourceObject = made;
-      }
+    if (!Delivered(status, source.get())) {
+      if (!Reopening()) mLink.sourceObject.Reset();
+      return Fail(status);
     }
+    // A reopening leaves the link source to its owner, which hands it to the clip's
+    // source object.
+    if (Reopening() || mLink.sourceObject) return End();
+    Zyl::InterfaceRef<VeyraSource> made;
+    const Zyl::ResultCode result = VeyraSource::CreateSource(made, source, 0);
+    mLink.sourceObject = made;
     if (Zyl::Failed(result)) mLink.sourceObject.Reset();
     End();
   });

@@ -22,19 +22,19 @@ bool HostChecksLinks() {
 
 bool LinkIntegrity::IsSourceLinked(const nuvcore::utility::Guid& itemID) {
   if (!HostChecksLinks()) return false;
-  const boost::shared_ptr<veyra::Project> project = mLink.Copy(&MediaInfoLink::linkProject);
-  if (!project) return false;
   bool linked = false;
-  CallForValue([&](auto holder) { project->IsSourceLinked(holder, itemID); }, linked);
+  mLink.CallHealing(&MediaInfoLink::linkProject, [&](const boost::shared_ptr<veyra::Project>& project) {
+    return Zyl::Succeeded(CallForValue([&](auto holder) { project->IsSourceLinked(holder, itemID); }, linked));
+  });
   return linked;
 }
 
 bool LinkIntegrity::DoesSourceContainLink() {
   if (!HostChecksLinks()) return false;
-  const boost::shared_ptr<veyra::Source> source = mLink.Copy(&MediaInfoLink::linkSource);
-  if (!source) return false;
   bool containsLink = false;
-  CallForValue([&](auto holder) { source->DoesSourceContainLink(holder); }, containsLink);
+  mLink.CallHealing(&MediaInfoLink::linkSource, [&](const boost::shared_ptr<veyra::Source>& source) {
+    return Zyl::Succeeded(CallForValue([&](auto holder) { source->DoesSourceContainLink(holder); }, containsLink));
+  });
   return containsLink;
 }
 
@@ -59,6 +59,9 @@ Zyl::ResultCode LinkIntegrity::RefreshFile(const nuvcore::utility::UTF16String& 
     return Zyl::kResult_Success;
   }
   if (path != mLink.filePath) return Zyl::kResult_Success;
+  // A lost link cannot tell: the clip is opened again instead (a step of its own, which
+  // tells the host of a change or a deletion as a refresh would).
+  if (HealIfLost()) return Zyl::kResult_Success;
   // The answer holds the media info weakly: while it holds, this object, a member of
   // the media info, lives too.
   const auto owner = [weak = mReferences.GetWeakReference()] { return weak.Resolve(); };
@@ -82,7 +85,15 @@ Zyl::ResultCode LinkIntegrity::RefreshFile(const nuvcore::utility::UTF16String& 
   return Zyl::kResult_Success;
 }
 
+bool LinkIntegrity::HealIfLost() {
+  const boost::shared_ptr<veyra::Source> linkSource = mLink.Copy(&MediaInfoLink::linkSource);
+  if (!mLink.healer || !linkSource || !linkSource->IsLinkLost()) return false;
+  mLink.healer->HealThen(linkSource, [](const LinkHealer::Outcome&) {});
+  return true;
+}
+
 void LinkIntegrity::OnRefreshedSource(veyra::ConnectionStatus status, boost::shared_ptr<veyra::Source> source) {
+  if (status == veyra::kConnectionStatus_ServerLost && HealIfLost()) return;
   if (status != veyra::kConnectionStatus_Success || !source) {
     Post(Hulm::MediaInfoDeletedMessage(), true);
     return;

@@ -12,6 +12,11 @@
 // comparison and the swap of a refreshed link source are one step under it. Messages
 // are posted after the lock is released. Thread-safe: the refresh's answer comes on a
 // link-client thread, and does nothing once the media info is gone.
+//
+// A refresh that finds the clip's link lost (the render server died), before it asks
+// or in the answer, asks nothing of the lost link and reports no deletion: it has the
+// clip's healer open the clip again, whose verdict tells the host of a change or a
+// deletion as a refresh would. The refresh itself still never reconnects.
 #include <boost/shared_ptr.hpp>
 
 #include "Zyl/BrokeredReferenceCount.h"
@@ -53,6 +58,8 @@ class LinkIntegrity {
  private:
   // Posts a message on the media info's station for the host's UI thread.
   void Post(const Zyl::Message& message, bool flag);
+  // When the clip's link was lost: starts the heal and answers true. Any thread.
+  bool HealIfLost();
 
   MediaInfoLink& mLink;
   const Zyl::BrokeredReferenceCount& mReferences;

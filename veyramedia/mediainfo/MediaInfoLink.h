@@ -13,7 +13,12 @@
 // it is set during opening and cleared only at destruction or by a failed opening.
 //
 // The info lock is recursive. It also guards the captions state of the media info.
+//
+// The healer opens the clip again when its link to the render server was lost (a
+// LinkRecovery): set once the clip is open, before the media info is shared, and read
+// without the lock. Its heal replaces the link references under the info lock.
 #include <boost/shared_ptr.hpp>
+#include <memory>
 
 #include "Hulm/IVideoSource.h"
 #include "Quor/ISource.h"
@@ -22,6 +27,7 @@
 #include "nuvcore/threads/RecursiveMutex.h"
 #include "nuvcore/utility/Guid.h"
 #include "nuvcore/utility/Strings.h"
+#include "source/LinkHealer.h"
 #include "veyra/FileServer.h"
 #include "veyra/GenericServer.h"
 #include "veyra/Project.h"
@@ -52,6 +58,20 @@ struct MediaInfoLink {
   // Lets go of the source object, then of the link source, the link project, the link
   // server and the file server, in this order (the media info's destruction).
   void ReleaseLinkObjects();
+  // Runs call(reference) on a counted copy of `member` (taken under the lock; call is
+  // not run for an empty one) and answers what it answers; when it failed (false) and
+  // the clip's link was lost, heals the clip and runs it once more on the member that
+  // replaced it. Call holding no lock. Blocks; not on a link-client thread.
+  template <class T, class Call>
+  bool CallHealing(boost::shared_ptr<T> MediaInfoLink::*member, Call&& call) {
+    const boost::shared_ptr<veyra::Source> used = Copy(&MediaInfoLink::linkSource);
+    boost::shared_ptr<T> target = Copy(member);
+    if (!target) return false;
+    if (call(target)) return true;
+    if (!healer || !used || !used->IsLinkLost() || !healer->Heal(used).source) return false;
+    target = Copy(member);
+    return target && call(target);
+  }
 
   nuvcore::threads::RecursiveMutex lock;
 
@@ -68,6 +88,8 @@ struct MediaInfoLink {
   boost::shared_ptr<veyra::Project> linkProject;
   boost::shared_ptr<veyra::Source> linkSource;
   Zyl::InterfaceRef<Quor::ISource> sourceObject;
+
+  std::shared_ptr<LinkHealer> healer;
 };
 
 }  // namespace VeyraMedia

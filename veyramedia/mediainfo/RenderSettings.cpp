@@ -42,13 +42,14 @@ void RenderSettings::RenewForDuplicate(const nuvcore::utility::UTF16String& opti
 bool RenderSettings::MaximumRenderQuality() {
   // True also after an error answer or a "value" that is not a flag.
   bool maximumQuality = true;
-  const boost::shared_ptr<veyra::Source> source = mLink.Copy(&MediaInfoLink::linkSource);
-  if (!source || !IsEditorProject(nuvcore::utility::View(mLink.filePath))) return maximumQuality;
-  SendAndWait(*source, NamedRequest(RequestNames::kGetMaximumRenderQuality, *source),
-              [](const nuvcore::serialization::Variant* value) {
-                return value != nullptr && nuvcore::serialization::GetBool(*value);
-              },
-              maximumQuality);
+  if (!IsEditorProject(nuvcore::utility::View(mLink.filePath))) return maximumQuality;
+  mLink.CallHealing(&MediaInfoLink::linkSource, [&](const boost::shared_ptr<veyra::Source>& source) {
+    return SendAndWait(*source, NamedRequest(RequestNames::kGetMaximumRenderQuality, *source),
+                       [](const nuvcore::serialization::Variant* value) {
+                         return value != nullptr && nuvcore::serialization::GetBool(*value);
+                       },
+                       maximumQuality);
+  });
   return maximumQuality;
 }
 

@@ -5,6 +5,8 @@
 #include "Ketl/ImportableFileTypeUtils.h"
 #include "VeyraMedia/ClassIDs.h"
 #include "Zyl/PathUtils.h"
+#include "mediainfo/LinkRecovery.h"
+#include "source/VeyraSource.h"
 
 namespace VeyraMedia {
 
@@ -22,7 +24,7 @@ Zyl::ResultCode VeyraMediaInfo::Create(Zyl::InterfaceRef<VeyraMediaInfo>& outInf
   outInfo = info;
   const Zyl::ResultCode started = info->mOpening.Start(path, sourceID);
   if (Zyl::Failed(started)) return started;
-  return info->mOpening.Wait();
+  return info->Opened(info->mOpening.Wait());
 }
 
 Zyl::ResultCode VeyraMediaInfo::Create(Zyl::InterfaceRef<VeyraMediaInfo>& outInfo,
@@ -30,7 +32,16 @@ Zyl::ResultCode VeyraMediaInfo::Create(Zyl::InterfaceRef<VeyraMediaInfo>& outInf
   const Zyl::InterfaceRef<VeyraMediaInfo> info = MakeNew();
   outInfo = info;
   info->mOpening.Start(request);
-  return info->mOpening.Wait();
+  return info->Opened(info->mOpening.Wait());
+}
+
+Zyl::ResultCode VeyraMediaInfo::Opened(Zyl::ResultCode opening) {
+  if (Zyl::Failed(opening)) return opening;
+  // Before the media info is shared: the clip heals from here on.
+  const nuvcore::threads::ScopedLock lock(mLink.lock);
+  mLink.healer = LinkRecovery::Create(mLink, mReferences.GetWeakReference(), mStation);
+  mLink.SourceObjectOrThrow()->SetLinkHealer(mLink.healer);
+  return opening;
 }
 
 Zyl::InterfaceRef<VeyraMediaInfo> VeyraMediaInfo::Resolve(const Zyl::WeakReference& weak) {

@@ -16,6 +16,8 @@
 //   MediaInfoOpening   the opening chain, from the server's creation to the source object
 //                      (link/MediaInfoOpening.cpp)
 //   LinkIntegrity      circular-dependency checks and the refresh with its messages
+//   LinkRecovery       the clip opened again after its link to the render server was
+//                      lost (set up once the opening succeeded; MediaInfoLink::healer)
 //   RenderSettings     the render settings edit, the options of a duplicate, the render quality
 // The slots themselves are in mediainfo/VeyraMediaInfo.cpp (object, identity, fixed
 // slots), VeyraMediaInfoProperties.cpp (media properties), VeyraMediaInfoMetadata.cpp
@@ -199,6 +201,9 @@ class VeyraMediaInfo : public Hulm::IMediaInfo,
 
   explicit VeyraMediaInfo(const Zyl::WeakReference& references);
   ~VeyraMediaInfo() override;
+  // After the opening's wait: a clip that opened gets its healer (LinkRecovery), here
+  // and in its source object. Answers `opening`.
+  Zyl::ResultCode Opened(Zyl::ResultCode opening);
 
 
   // Declared first so that it is destroyed last: it is the object's hold on the weak

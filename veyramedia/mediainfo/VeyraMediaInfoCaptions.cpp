@@ -2,6 +2,7 @@
 // media info, by the first call; it becomes a host captioning source when it is WebVTT.
 // The flag and the captioning source are read and written under the info lock: a call
 // that comes while the first still waits finds the flag set and answers empty at once.
+// A request lost with the link is asked once more of the clip opened again.
 #include "Hulm/CreateCaptioningSource.h"
 #include "host/TraceLine.h"
 #include "mediainfo/VeyraMediaInfo.h"
@@ -24,11 +25,13 @@ Zyl::InterfaceRef<Hulm::ICaptioningSource> VeyraMediaInfo::GetCaptioningSource()
   if (!source || !IsEditorProject(nuvcore::utility::View(mLink.filePath))) return {};
 
   nuvcore::utility::UTF8String captionData;
-  SendAndWait(*source, NamedRequest(RequestNames::kGetCaptioningDataFromSource, *source),
-              [](const nuvcore::serialization::Variant* value) {
-                return value ? nuvcore::serialization::GetUTF8Text(*value) : nuvcore::utility::UTF8String();
-              },
-              captionData);
+  mLink.CallHealing(&MediaInfoLink::linkSource, [&](const boost::shared_ptr<veyra::Source>& linked) {
+    return SendAndWait(*linked, NamedRequest(RequestNames::kGetCaptioningDataFromSource, *linked),
+                       [](const nuvcore::serialization::Variant* value) {
+                         return value ? nuvcore::serialization::GetUTF8Text(*value) : nuvcore::utility::UTF8String();
+                       },
+                       captionData);
+  });
   if (captionData.empty()) return {};
 
   Zyl::InterfaceRef<Hulm::ICaptioningSource> captions = Hulm::CreateCaptioningSource(captionData, nullptr);

@@ -43,12 +43,15 @@ Zyl::ResultCode VeyraMediaInfo::ReadXMP(std::int32_t, std::int32_t, std::int32_t
   PostProgress(kReadingXMPText, {}, mLink.filePath, mLink.sourceID, -1.0);
 
   std::string packet;
-  const Zyl::ResultCode code = CallForValue(
-      [&](auto holder) {
-        source->RenderXMP(nuvmediatypes::TimeToRatioTime(start),
-                          nuvmediatypes::TimeToRatioTime(SpanBetween(start, end)), holder);
-      },
-      packet);
+  const bool rendered = mLink.CallHealing(&MediaInfoLink::linkSource, [&](const boost::shared_ptr<veyra::Source>& linked) {
+    return Zyl::Succeeded(CallForValue(
+        [&](auto holder) {
+          linked->RenderXMP(nuvmediatypes::TimeToRatioTime(start), nuvmediatypes::TimeToRatioTime(SpanBetween(start, end)),
+                            holder);
+        },
+        packet));
+  });
+  const Zyl::ResultCode code = rendered ? Zyl::kResult_Success : Zyl::kResult_Failure;
   if (Zyl::Failed(code) || packet.empty()) {
     outPacket = Quor::BinaryData();
   } else {

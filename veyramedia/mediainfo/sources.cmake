@@ -1,6 +1,7 @@
 # The media info object: identity, properties, metadata, progress messages.
 target_sources(veyramedia_core PRIVATE
   mediainfo/LinkIntegrity.cpp
+  mediainfo/LinkRecovery.cpp
   mediainfo/MediaInfoLink.cpp
   mediainfo/PostProgress.cpp
   mediainfo/RenderSettings.cpp

@@ -144,7 +144,8 @@ Zyl::ResultCode AudioStream::ReadAt(Velm::AudioBuffer& ioBuffer, TickTime inPosi
     const nuvcore::threads::ScopedLock lock(mLink.Mutex());
     source = mLink.GetLocked();
     nextSample = mNextSampleIndex;
-    streaming = mRenderer != nullptr;
+    // A stream of a lost link goes on where it stood, as if it had not been lost.
+    streaming = mRenderer != nullptr || mResume;
     if (!HasUsableAudio(*source)) {
       ioBuffer.Zero();
       return Zyl::kResult_Success;
@@ -193,9 +194,58 @@ Zyl::ResultCode AudioStream::ReadNext(Velm::AudioBuffer& ioBuffer, bool restart)
   return RenderBlock(ioBuffer, restart, nuvmediatypes::kTime_Zero);
 }
 
+void AudioStream::LinkReplacedLocked() {
+  if (!mRenderer) return;
+  mRenderer.reset();
+  mResume = true;
+}
+
+boost::shared_ptr<veyra::AudioRenderer> AudioStream::OpenStream(ReusedCallGate& gate,
+                                                                boost::shared_ptr<veyra::Source>& source,
+                                                                TickTime start, std::uint32_t count) {
+  const nuvmediatypes::RatioTime startSeconds = nuvmediatypes::TimeToRatioTime(start);
+  boost::shared_ptr<veyra::AudioRenderer> renderer;
+  for (bool healed = false;; healed = true) {
+    veyra::AudioRenderOptions options;
+    options.SetAudioChannelLayout(source->GetAudioChannelLayout());
+    options.SetSampleRate(source->GetAudioSampleRate());
+    gate.CallForPointer([&](auto holder) { source->GetAudioRenderer(holder, options, startSeconds, count); }, renderer);
+    if (renderer || healed) return renderer;
+    // A lost link: the clip is opened again and the stream asked for once more there.
+    boost::shared_ptr<veyra::Source> reached = mLink.HealAfterLoss(source);
+    if (!reached) return {};
+    source = std::move(reached);
+  }
+}
+
+boost::shared_ptr<veyra::AudioRenderer> AudioStream::ResumeStream(ReusedCallGate& gate,
+                                                                  boost::shared_ptr<veyra::Source>& source) {
+  TickTime start;
+  std::uint32_t count = 0;
+  std::int64_t next = 0;
+  {
+    const nuvcore::threads::ScopedLock lock(mLink.Mutex());
+    if (!mResume) return mRenderer;
+    start = mStreamStart;
+    count = mStreamCount;
+    next = mNextSampleIndex;
+  }
+  boost::shared_ptr<veyra::AudioRenderer> renderer = OpenStream(gate, source, start, count);
+  if (!renderer) return {};
+  // The stream's frames count from its start: the new stream begins where the lost one stood.
+  renderer->ContinueFrom(next - start.ToFrame64(source->GetAudioSampleRate()));
+  boost::shared_ptr<veyra::AudioRenderer> previous;
+  const nuvcore::threads::ScopedLock lock(mLink.Mutex());
+  // Another read opened a stream meanwhile (or restarted it elsewhere): that one stands.
+  if (!mResume || mNextSampleIndex != next) return mRenderer;
+  previous = std::exchange(mRenderer, renderer);
+  mResume = false;
+  return renderer;
+}
+
 Zyl::ResultCode AudioStream::RenderBlock(Velm::AudioBuffer& buffer, bool restart, TickTime start) {
   ReusedCallGate gate;
-  const boost::shared_ptr<veyra::Source> source = mLink.Copy();
+  boost::shared_ptr<veyra::Source> source = mLink.Copy();
   if (!HasUsableAudio(*source)) {
     buffer.Zero();
     return Zyl::kResult_Success;
@@ -203,23 +253,19 @@ Zyl::ResultCode AudioStream::RenderBlock(Velm::AudioBuffer& buffer, bool restart
 
   boost::shared_ptr<veyra::AudioRenderer> renderer;
   if (restart) {
-    veyra::AudioRenderOptions options;
-    options.SetAudioChannelLayout(source->GetAudioChannelLayout());
-    options.SetSampleRate(source->GetAudioSampleRate());
-    const auto count =
-        static_cast<std::uint32_t>(buffer.GetBufferSize() * options.GetAudioChannelLayout().size());
-    const nuvmediatypes::RatioTime startSeconds = nuvmediatypes::TimeToRatioTime(start);
-    gate.CallForPointer([&](auto holder) { source->GetAudioRenderer(holder, options, startSeconds, count); },
-                        renderer);
+    const auto count = static_cast<std::uint32_t>(buffer.GetBufferSize() * source->GetAudioChannelLayout().size());
+    renderer = OpenStream(gate, source, start, count);
     const std::int64_t startSample = start.ToFrame64(SampleRate());
     // Declared before the lock so that the old stream is let go after it is released.
     boost::shared_ptr<veyra::AudioRenderer> previous;
     const nuvcore::threads::ScopedLock lock(mLink.Mutex());
     previous = std::exchange(mRenderer, renderer);
     mNextSampleIndex = startSample;
+    mStreamStart = start;
+    mStreamCount = count;
+    mResume = false;
   } else {
-    const nuvcore::threads::ScopedLock lock(mLink.Mutex());
-    renderer = mRenderer;
+    renderer = ResumeStream(gate, source);
   }
   if (!renderer) return Zyl::kResult_Failure;
 
@@ -227,6 +273,9 @@ Zyl::ResultCode AudioStream::RenderBlock(Velm::AudioBuffer& buffer, bool restart
   Zyl::ResultCode rendered = Zyl::kResult_Failure;
   // A block that could not be had for want of shared memory is asked for again once the
   // frame cache made room, as for a frame; the stream resumes where that block began.
+  // A block lost with the link is asked for once more of the clip opened again, from
+  // where the stream stood.
+  bool healed = false;
   for (std::int32_t failedAnswers = 0;;) {
     // Shared with the callback: a wait that ends early leaves it a place to write.
     const auto answered = std::make_shared<std::atomic<std::int32_t>>(veyra::kConnectionStatus_Failed);
@@ -243,6 +292,14 @@ Zyl::ResultCode AudioStream::RenderBlock(Velm::AudioBuffer& buffer, bool restart
               requestID);
         },
         block);
+    if (answered->load() == veyra::kConnectionStatus_ServerLost && !healed) {
+      healed = true;
+      if (!mLink.HealAfterLoss(source)) break;
+      source = mLink.Copy();
+      renderer = ResumeStream(gate, source);
+      if (!renderer) break;
+      continue;
+    }
     if (answered->load() != veyra::kConnectionStatus_OutOfResources || ++failedAnswers >= kMaxFailedAnswers) break;
     MakeRoomForBlock(failedAnswers);
   }

@@ -7,6 +7,11 @@
 // the asked position. The last buffer handed out by a read at a position is kept, so
 // that the same position asked again is served without the server.
 //
+// When the link to the server was lost, the stream goes on where it stood: the clip is
+// opened again (SourceLink's heal), and a new stream, from the same start and with the
+// same blocks, is asked for the block at the kept position ("from"), so that the sound
+// continues sample for sample. A block lost with the link is asked for once more there.
+//
 // Locks: ReadAt holds the audio read lock for the whole read, waits for the server
 // included; the source lock (the SourceLink's) guards the renderer, the next sample
 // index and the last block and is never held across a wait. The audio read lock comes
@@ -20,6 +25,7 @@
 #include "nuvcore/threads/RecursiveMutex.h"
 #include "nuvmediatypes/AudioTypes.h"
 #include "nuvmediatypes/Time.h"
+#include "link/ReusedCallGate.h"
 #include "source/SourceLink.h"
 #include "veyra/AudioRenderer.h"
 
@@ -52,6 +58,10 @@ class AudioStream {
   // with restart. Answers 0, or 0xa00f0001 without a stream or when the block could not
   // be had (the buffer is then not written). Any thread; blocks; takes no read lock.
   Zyl::ResultCode ReadNext(Velm::AudioBuffer& ioBuffer, bool restart);
+  // Source lock held. The link source was replaced by the clip opened again after its
+  // link was lost: the open stream (of the lost link) goes, and the next block comes
+  // from a new stream at the kept position.
+  void LinkReplacedLocked();
 
  private:
   using LastBlockMap = std::map<nuvmediatypes::TickTime, Velm::AudioBuffer>;
@@ -59,12 +69,23 @@ class AudioStream {
   // One block of the stream into buffer, opening a new stream at start first when
   // restart is set.
   Zyl::ResultCode RenderBlock(Velm::AudioBuffer& buffer, bool restart, nuvmediatypes::TickTime start);
+  // A stream of `source` from `start`, blocks of `count` samples in all channels; after
+  // a lost link, once more on the clip opened again (`source` then becomes its link source).
+  boost::shared_ptr<veyra::AudioRenderer> OpenStream(ReusedCallGate& gate, boost::shared_ptr<veyra::Source>& source,
+                                                     nuvmediatypes::TickTime start, std::uint32_t count);
+  // The stream of a lost link opened again on the link source: from the same start, with
+  // the same blocks, going on at the kept position. Empty when none waits to go on.
+  boost::shared_ptr<veyra::AudioRenderer> ResumeStream(ReusedCallGate& gate, boost::shared_ptr<veyra::Source>& source);
 
   SourceLink& mLink;
   nuvcore::threads::RecursiveMutex mReadLock;
-  // Guarded by the source lock.
+  // Guarded by the source lock. The open stream's start and block size; whether the
+  // stream of a lost link waits to go on (mRenderer then empty).
   boost::shared_ptr<veyra::AudioRenderer> mRenderer;
   std::int64_t mNextSampleIndex = 0;
+  nuvmediatypes::TickTime mStreamStart = nuvmediatypes::kTime_Zero;
+  std::uint32_t mStreamCount = 0;
+  bool mResume = false;
   LastBlockMap mLastBlock;
 };
 

@@ -41,11 +41,16 @@ boost::shared_ptr<PendingRender> FrameRenders::Find(const nuvcore::utility::Guid
 }
 
 FrameRenders::Answered FrameRenders::Answer(const nuvcore::utility::Guid& frameID, const PendingRender* sentFor,
-                                            bool failed, bool mayRetry, std::int32_t maxFailed) {
+                                            bool failed, bool mayRetry, std::int32_t maxFailed, bool lost) {
   std::lock_guard lock(mLock);
   const auto found = mPending.find(frameID);
   if (found == mPending.end() || !sentFor || found->second.get() != sentFor) return {};
-  Answered answered{found->second, false, 0};
+  Answered answered{found->second, false, 0, false};
+  if (failed && mayRetry && lost) {
+    answered.resendAfterLoss = answered.render->TakeResendAfterLossLocked();
+    if (!answered.resendAfterLoss) mPending.erase(found);
+    return answered;
+  }
   if (failed && mayRetry) {
     answered.failedAnswers = answered.render->AddFailedAttemptLocked();
     answered.retry = answered.failedAnswers < maxFailed;
@@ -66,22 +71,53 @@ boost::shared_ptr<veyra::VideoRenderer> FrameRenders::KeepRenderer(PendingRender
   return render.RendererLocked();
 }
 
-boost::shared_ptr<veyra::VideoRenderer> FrameRenders::FindRenderer(const veyra::VideoRenderOptions& options) {
+void FrameRenders::ForgetRenderer(PendingRender& render) {
   std::lock_guard lock(mLock);
-  return FindRendererLocked(options);
+  render.SetRendererLocked({});
+}
+
+namespace {
+
+// Whether the weak reference is to the object `strong` holds (also once either expired).
+bool SameSource(const boost::weak_ptr<veyra::Source>& weak, const boost::shared_ptr<veyra::Source>& strong) {
+  return !weak.owner_before(strong) && !strong.owner_before(weak);
+}
+
+}  // namespace
+
+boost::shared_ptr<veyra::VideoRenderer> FrameRenders::FindRenderer(const veyra::VideoRenderOptions& options,
+                                                                   const boost::shared_ptr<veyra::Source>& linkSource) {
+  std::lock_guard lock(mLock);
+  return FindRendererLocked(options, linkSource);
 }
 
 boost::shared_ptr<veyra::VideoRenderer> FrameRenders::AddRenderer(const veyra::VideoRenderOptions& options,
+                                                                  const boost::shared_ptr<veyra::Source>& linkSource,
                                                                   boost::shared_ptr<veyra::VideoRenderer> created) {
   std::lock_guard lock(mLock);
-  if (boost::shared_ptr<veyra::VideoRenderer> existing = FindRendererLocked(options)) return existing;
-  mRenderers.emplace_back(options, created);
+  if (boost::shared_ptr<veyra::VideoRenderer> existing = FindRendererLocked(options, linkSource)) return existing;
+  mRenderers.push_back(CachedRenderer{options, linkSource, created});
   return created;
 }
 
-boost::shared_ptr<veyra::VideoRenderer> FrameRenders::FindRendererLocked(const veyra::VideoRenderOptions& options) const {
-  for (const auto& [cachedOptions, renderer] : mRenderers)
-    if (cachedOptions == options) return renderer;
+void FrameRenders::DropRenderersNotOf(const boost::shared_ptr<veyra::Source>& linkSource) {
+  // Declared before the lock: the renderers are let go after it is released.
+  RendererCache dropped;
+  std::lock_guard lock(mLock);
+  for (auto it = mRenderers.begin(); it != mRenderers.end();) {
+    if (SameSource(it->madeFrom, linkSource)) {
+      ++it;
+      continue;
+    }
+    dropped.push_back(std::move(*it));
+    it = mRenderers.erase(it);
+  }
+}
+
+boost::shared_ptr<veyra::VideoRenderer> FrameRenders::FindRendererLocked(
+    const veyra::VideoRenderOptions& options, const boost::shared_ptr<veyra::Source>& linkSource) const {
+  for (const CachedRenderer& cached : mRenderers)
+    if (cached.options == options && SameSource(cached.madeFrom, linkSource)) return cached.renderer;
   return {};
 }
 

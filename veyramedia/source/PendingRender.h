@@ -43,6 +43,10 @@ class PendingRender {
   // FrameRenders lock.
   std::int32_t AddFailedAttemptLocked() { return ++mAttemptCount; }
 
+  // True the first time it is asked: a render whose link was lost is sent once more, to
+  // the clip opened again. Caller holds the FrameRenders lock.
+  bool TakeResendAfterLossLocked() { return !std::exchange(mResentAfterLoss, true); }
+
   // The renderer the first send obtained, or empty before that. Caller holds the
   // FrameRenders lock.
   const boost::shared_ptr<veyra::VideoRenderer>& RendererLocked() const { return mRenderer; }
@@ -58,6 +62,7 @@ class PendingRender {
 
  private:
   std::int32_t mAttemptCount = 0;
+  bool mResentAfterLoss = false;
   const nuvmediatypes::RatioTime mRenderTime;
   const Hulm::RenderParameters mParameters;
   const nuvcore::utility::UTF16String mOptionsText;

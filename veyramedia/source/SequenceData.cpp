@@ -55,43 +55,51 @@ auto SequenceData::StoreUnderSourceLock(Data SequenceData::*member, const OwnerF
 }
 
 void SequenceData::LoadStillRanges() {
-  boost::shared_ptr<veyra::Source> linkSource;
-  GateOpener opener;
-  std::uint64_t generation = 0;
-  {
-    nuvcore::threads::ScopedLock lock(mLink.Mutex());
-    linkSource = mLink.GetLocked();
-    generation = mStillRangesFetch.GenerationLocked();
-    if (mStillRangesFetch.TakeStaleLocked() && linkSource && ParentIsEditorProject(*linkSource))
-      opener = mStillRangesFetch.BeginFetchLocked();
+  // A fetch through a lost link is made once more of the clip opened again, whose new
+  // link source marked the data stale.
+  for (bool healed = false;; healed = true) {
+    boost::shared_ptr<veyra::Source> linkSource;
+    GateOpener opener;
+    std::uint64_t generation = 0;
+    {
+      nuvcore::threads::ScopedLock lock(mLink.Mutex());
+      linkSource = mLink.GetLocked();
+      generation = mStillRangesFetch.GenerationLocked();
+      if (mStillRangesFetch.TakeStaleLocked() && linkSource && ParentIsEditorProject(*linkSource))
+        opener = mStillRangesFetch.BeginFetchLocked();
+    }
+    mStillRangesFetch.SendAndWait(std::move(opener), [&](GateOpener handlers) {
+      SendForOwner(*linkSource, NamedRequest(RequestNames::kGetStillRanges, *linkSource), std::move(handlers),
+                   DecodeStillRanges,
+                   StoreUnderSourceLock(&SequenceData::mStillRanges, mStillRangesFetch, generation, RequestNames::kGetStillRanges));
+    });
+    if (healed || !mLink.HealAfterLoss(linkSource)) return;
   }
-  mStillRangesFetch.SendAndWait(std::move(opener), [&](GateOpener handlers) {
-    SendForOwner(*linkSource, NamedRequest(RequestNames::kGetStillRanges, *linkSource), std::move(handlers),
-                 DecodeStillRanges,
-                 StoreUnderSourceLock(&SequenceData::mStillRanges, mStillRangesFetch, generation, RequestNames::kGetStillRanges));
-  });
 }
 
 void SequenceData::LoadTimelineData() {
-  boost::shared_ptr<veyra::Source> linkSource;
-  GateOpener opener;
-  bool usePreviewFiles = false;
-  std::uint64_t generation = 0;
-  {
-    nuvcore::threads::ScopedLock lock(mLink.Mutex());
-    linkSource = mLink.GetLocked();
-    usePreviewFiles = mLink.UsePreviewFilesLocked();
-    generation = mTimelineFetch.GenerationLocked();
-    if (mTimelineFetch.TakeStaleLocked() && linkSource && ParentIsEditorProject(*linkSource))
-      opener = mTimelineFetch.BeginFetchLocked();
+  for (bool healed = false;; healed = true) {
+    boost::shared_ptr<veyra::Source> linkSource;
+    GateOpener opener;
+    bool usePreviewFiles = false;
+    std::uint64_t generation = 0;
+    {
+      nuvcore::threads::ScopedLock lock(mLink.Mutex());
+      linkSource = mLink.GetLocked();
+      usePreviewFiles = mLink.UsePreviewFilesLocked();
+      generation = mTimelineFetch.GenerationLocked();
+      if (mTimelineFetch.TakeStaleLocked() && linkSource && ParentIsEditorProject(*linkSource))
+        opener = mTimelineFetch.BeginFetchLocked();
+    }
+    mTimelineFetch.SendAndWait(std::move(opener), [&](GateOpener handlers) {
+      NamedRequest request(RequestNames::kGetAcceleratedRendererTimelineData, *linkSource);
+      request.Add(WriteFlag(usePreviewFiles));
+      SendForOwner(*linkSource, request, std::move(handlers), DecodeTimeline,
+                   StoreUnderSourceLock(&SequenceData::mTimelineData, mTimelineFetch, generation,
+                                        RequestNames::kGetAcceleratedRendererTimelineData));
+    });
+    if (healed || !mLink.HealAfterLoss(linkSource)) return;
   }
-  mTimelineFetch.SendAndWait(std::move(opener), [&](GateOpener handlers) {
-    NamedRequest request(RequestNames::kGetAcceleratedRendererTimelineData, *linkSource);
-    request.Add(WriteFlag(usePreviewFiles));
-    SendForOwner(*linkSource, request, std::move(handlers), DecodeTimeline,
-                 StoreUnderSourceLock(&SequenceData::mTimelineData, mTimelineFetch, generation,
-                                      RequestNames::kGetAcceleratedRendererTimelineData));
-  });
 }
 
 Quor::StillRange SequenceData::StillRangeAt(TickTime inTime) {
@@ -133,12 +141,23 @@ nuvmediatypes::PixelFormatVector SequenceData::PixelFormatsAt(TickTime time) {
 boost::shared_ptr<veyra::Source> SequenceData::AskSegments(TickTime inStart, TickTime inEnd,
                                                            nuvmediatypes::PixelFormat inPixelFormat, bool inFlag,
                                                            Quor::SmartRenderSegmentMap& ioSegments) {
-  const boost::shared_ptr<veyra::Source> linkSource = mLink.Copy();
+  boost::shared_ptr<veyra::Source> linkSource = mLink.Copy();
   if (!linkSource || !ParentIsEditorOrFCPProject(*linkSource)) return {};
-  NamedRequest request(RequestNames::kDetermineSmartRenderSegmentsInRange, *linkSource);
-  request.Add(WriteTime(inStart)).Add(WriteTime(inEnd)).Add(WritePixelFormat(inPixelFormat)).Add(WriteFlag(inFlag));
   Quor::SmartRenderSegmentMap segments;
-  if (SendAndWait(*linkSource, request, DecodeSegments, segments)) ioSegments = std::move(segments);
+  const auto ask = [&] {
+    NamedRequest request(RequestNames::kDetermineSmartRenderSegmentsInRange, *linkSource);
+    request.Add(WriteTime(inStart)).Add(WriteTime(inEnd)).Add(WritePixelFormat(inPixelFormat)).Add(WriteFlag(inFlag));
+    return SendAndWait(*linkSource, request, DecodeSegments, segments);
+  };
+  bool answered = ask();
+  // A request lost with the link is asked once more of the clip opened again.
+  if (!answered) {
+    if (boost::shared_ptr<veyra::Source> healed = mLink.HealAfterLoss(linkSource)) {
+      linkSource = std::move(healed);
+      answered = ask();
+    }
+  }
+  if (answered) ioSegments = std::move(segments);
   return linkSource;
 }
 

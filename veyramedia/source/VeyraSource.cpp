@@ -25,15 +25,6 @@ std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-// The video source of one clip inside an editor sequence: a source of its own over the
-// same link source, differing only in its clip identifier.
-Zyl::InterfaceRef<Hulm::IVideoSource> MakeSubClipSource(const boost::shared_ptr<veyra::Source>& linkSource,
-                                                        std::uint32_t clipID) {
-  Zyl::InterfaceRef<VeyraSource> subClip;
-  if (Zyl::Failed(VeyraSource::CreateSource(subClip, linkSource, clipID)) || !subClip) return {};
-  return subClip.Query<Hulm::IVideoSource>();
-}
-
 }  // namespace
 
 Zyl::ResultCode VeyraSource::CreateSource(Zyl::InterfaceRef<VeyraSource>& outSource,
@@ -48,7 +39,18 @@ VeyraSource::VeyraSource(const Zyl::WeakReference& references, boost::shared_ptr
     : mReferences(references), mLink(std::move(linkSource)), mClipID(clipID),
       mAudio(mLink),
       mSequence(mLink, mReferences),
-      mSubClips(MakeSubClipSource) {}
+      mSubClips([this](const boost::shared_ptr<veyra::Source>& source, std::uint32_t clip) { return MakeSubClip(source, clip); }) {
+  mLink.SetOnHealed([this] { OnLinkHealed(); });
+}
+
+Zyl::InterfaceRef<Hulm::IVideoSource> VeyraSource::MakeSubClip(const boost::shared_ptr<veyra::Source>& linkSource,
+                                                              std::uint32_t clipID) {
+  Zyl::InterfaceRef<VeyraSource> subClip;
+  if (Zyl::Failed(CreateSource(subClip, linkSource, clipID)) || !subClip) return {};
+  // Not shared yet: its healer is set before anything can call it.
+  subClip->SetLinkHealer(mLink.Healer());
+  return subClip.Query<Hulm::IVideoSource>();
+}
 
 // Members go in reverse declaration order, the sub-clip streams first. Nothing is
 // cancelled: every frame render in flight holds a counted reference, so none is
@@ -273,6 +275,21 @@ void VeyraSource::ReplaceLinkSource(boost::shared_ptr<veyra::Source> linkSource)
   nuvcore::threads::ScopedLock lock(mLink.Mutex());
   previous = mLink.ExchangeLocked(std::move(linkSource));
   mSequence.MarkAllStaleLocked();
+}
+
+void VeyraSource::SetLinkHealer(std::shared_ptr<LinkHealer> healer) { mLink.SetHealer(std::move(healer)); }
+
+void VeyraSource::TakeHealedLinkSource(const boost::shared_ptr<veyra::Source>& healed) { mLink.TakeHealed(healed); }
+
+void VeyraSource::OnLinkHealed() {
+  boost::shared_ptr<veyra::Source> healed;
+  {
+    nuvcore::threads::ScopedLock lock(mLink.Mutex());
+    healed = mLink.GetLocked();
+    mSequence.MarkAllStaleLocked();
+    mAudio.LinkReplacedLocked();
+  }
+  mFrameRenders.DropRenderersNotOf(healed);
 }
 
 nuvcore::utility::UTF16String VeyraSource::GetLinkSourceName() { return CopyLinkSource()->GetName(); }

@@ -37,6 +37,9 @@
 //     host's stream factory and callback instance map are called under it.
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -63,6 +66,7 @@
 #include "nuvmediatypes/VideoTypes.h"
 #include "source/AudioStream.h"
 #include "source/FrameRenders.h"
+#include "source/LinkHealer.h"
 #include "source/SequenceData.h"
 #include "source/SourceLink.h"
 #include "source/SubClipStreams.h"
@@ -216,6 +220,15 @@ class VeyraSource final : public Quor::ISource,
   // Renderers and pending renders are kept. An empty link source is an input contract
   // violation (nuvcore::config::Error). Any thread.
   void ReplaceLinkSource(boost::shared_ptr<veyra::Source> linkSource);
+  // The clip's healer, which opens the clip again when the link of the link source was
+  // lost; the source's sub-clip sources get it too. Once, before the source is shared.
+  void SetLinkHealer(std::shared_ptr<LinkHealer> healer);
+  // The link source of the clip opened again replaces the lost one: the renderers of the
+  // lost link go, the sound stream goes on where it stood on the next read, still ranges
+  // and timeline data become stale; renders in flight are sent again by their own loss.
+  // Nothing happens when it is the link source already. Any thread holding no lock of
+  // the source.
+  void TakeHealedLinkSource(const boost::shared_ptr<veyra::Source>& healed);
 
   // The clip identifier given at creation: 0 for the clip itself. Any thread.
   std::uint32_t GetClipID() const { return mClipID; }
@@ -236,6 +249,12 @@ class VeyraSource final : public Quor::ISource,
 
   // A counted copy of the link source, taken under the source lock.
   boost::shared_ptr<veyra::Source> CopyLinkSource() { return mLink.Copy(); }
+  // What belonged to a lost link goes when the healed link source came (SourceLink's hook).
+  void OnLinkHealed();
+  // The video source of one clip inside an editor sequence (SubClipStreams' maker): a
+  // source of its own over the same link source, with the clip's identifier and healer.
+  Zyl::InterfaceRef<Hulm::IVideoSource> MakeSubClip(const boost::shared_ptr<veyra::Source>& linkSource,
+                                                   std::uint32_t clipID);
 
   // Frame rendering (VeyraSourceFrames.cpp): how RequestFrame serves a frame request.
   enum class FrameRequestMode : std::int32_t { kCacheOnly = 0, kRenderAndWait = 1, kStartOnly = 2 };
@@ -255,9 +274,25 @@ class VeyraSource final : public Quor::ISource,
   // the render as failed.
   void SendFrameRender(const boost::shared_ptr<PendingRender>& render, const nuvcore::utility::Guid& frameID,
                        bool mayAcquire);
+  // The renderer options for a record and render options text; none for a source that
+  // reports a size no frame can have.
+  std::optional<veyra::VideoRenderOptions> RendererOptions(const Hulm::RenderParameters& parameters,
+                                                           const nuvcore::utility::UTF16String& optionsText);
+  // Sends the render to `renderer`; its answer comes to OnFrameRendered.
+  void SendToRenderer(const boost::shared_ptr<PendingRender>& render, const nuvcore::utility::Guid& frameID,
+                      veyra::VideoRenderer& renderer);
+  // A render whose link was lost: sent once more, on the link source of the clip opened
+  // again (or ended, naming why it could not be). Never waits; any thread.
+  void ResendAfterLoss(const boost::shared_ptr<PendingRender>& render, const nuvcore::utility::Guid& frameID);
+  // Sends the render to a renderer of `linkSource`, asking for one without waiting when
+  // there is none yet.
+  void SendOnLinkSource(const boost::shared_ptr<PendingRender>& render, const nuvcore::utility::Guid& frameID,
+                        const boost::shared_ptr<veyra::Source>& linkSource);
   // Ends a render that no answer can end (no renderer to be had): removes it from the
-  // pending renders, if it is still there, and opens its done gate without a frame.
-  void EndRenderWithoutFrame(const boost::shared_ptr<PendingRender>& render, const nuvcore::utility::Guid& frameID);
+  // pending renders, if it is still there, and opens its done gate without a frame. The
+  // reason, when known, goes into the trace.
+  void EndRenderWithoutFrame(const boost::shared_ptr<PendingRender>& render, const nuvcore::utility::Guid& frameID,
+                             const std::string& why = {});
   // The answer to a send of `sentFor` (null when that render is gone: a late answer).
   void OnFrameRendered(const nuvcore::utility::Guid& frameID, const PendingRender* sentFor,
                        boost::shared_ptr<xlane::BinaryReference> block, std::int32_t status, bool mayRetry);

@@ -13,6 +13,7 @@
 #include <boost/weak_ptr.hpp>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -107,8 +108,8 @@ nuvcore::utility::UTF16String VeyraSource::RenderOptionsTextFor(const Quor::Bina
   return nuvcore::utility::UTF8to16(nuvcore::serialization::GetJSONString(clipID));
 }
 
-boost::shared_ptr<veyra::VideoRenderer> VeyraSource::AcquireVideoRenderer(
-    const Hulm::RenderParameters& parameters, const nuvcore::utility::UTF16String& optionsText, bool mayCreate) {
+std::optional<veyra::VideoRenderOptions> VeyraSource::RendererOptions(const Hulm::RenderParameters& parameters,
+                                                                     const nuvcore::utility::UTF16String& optionsText) {
   veyra::VideoRenderOptions options;
   options.SetRenderQuality(parameters.renderQuality);
   options.SetFieldType(parameters.fieldType);
@@ -119,21 +120,35 @@ boost::shared_ptr<veyra::VideoRenderer> VeyraSource::AcquireVideoRenderer(
   if (const auto [width, height] = options.GetBounds(); width == 0 || height == 0) {
     const FrameSize native = FrameSize::Of(static_cast<Hulm::IVideoSource*>(this)->GetFrameRect());
     // A source that reports a size no frame can have gets no renderer.
-    if (!native.IsFrameSize()) return {};
+    if (!native.IsFrameSize()) return std::nullopt;
     options.SetBounds(static_cast<std::int32_t>(native.width), static_cast<std::int32_t>(native.height));
   }
   options.SetUsePreviewFiles(GetUsePreviewFiles());
   options.SetAppSpecificRenderOptionsJSONString(optionsText);
+  return options;
+}
 
-  if (boost::shared_ptr<veyra::VideoRenderer> renderer = mFrameRenders.FindRenderer(options); renderer || !mayCreate)
+boost::shared_ptr<veyra::VideoRenderer> VeyraSource::AcquireVideoRenderer(
+    const Hulm::RenderParameters& parameters, const nuvcore::utility::UTF16String& optionsText, bool mayCreate) {
+  const std::optional<veyra::VideoRenderOptions> options = RendererOptions(parameters, optionsText);
+  if (!options) return {};
+  boost::shared_ptr<veyra::Source> linkSource = CopyLinkSource();
+  if (boost::shared_ptr<veyra::VideoRenderer> renderer = mFrameRenders.FindRenderer(*options, linkSource);
+      renderer || !mayCreate)
     return renderer;
-  const boost::shared_ptr<veyra::Source> linkSource = CopyLinkSource();
   boost::shared_ptr<veyra::VideoRenderer> created;
-  const Zyl::ResultCode code = CallForPointer(
-      [&](auto holder) { linkSource->GetVideoRenderer(std::move(holder), options); }, created);
-  if (Zyl::Failed(code) || !created) return {};
+  const auto ask = [&] {
+    return CallForPointer([&](auto holder) { linkSource->GetVideoRenderer(std::move(holder), *options); }, created);
+  };
+  if (Zyl::Failed(ask()) || !created) {
+    // A lost link: the clip is opened again, and the renderer asked for once more there.
+    linkSource = mLink.HealAfterLoss(linkSource);
+    if (!linkSource) return {};
+    if (boost::shared_ptr<veyra::VideoRenderer> renderer = mFrameRenders.FindRenderer(*options, linkSource)) return renderer;
+    if (Zyl::Failed(ask()) || !created) return {};
+  }
   // A renderer made for the same options meanwhile wins; this one is dropped.
-  return mFrameRenders.AddRenderer(options, std::move(created));
+  return mFrameRenders.AddRenderer(*options, linkSource, std::move(created));
 }
 
 boost::shared_ptr<veyra::VideoRenderer> VeyraSource::RendererForRender(PendingRender& render, bool mayAcquire) {
@@ -154,17 +169,7 @@ void VeyraSource::SendFrameRender(const boost::shared_ptr<PendingRender>& render
       EndRenderWithoutFrame(render, frameID);
       return;
     }
-    VEYRA_TRACE_LINE(10, "Rendering frame at time ", nuvmediatypes::RatioTimeToTime(render->RenderTime()));
-    // The counted reference keeps the source alive until the answer has been handled; the
-    // answer belongs to this render only, not to a later render of the same frame. The
-    // render is held weakly: it holds the renderer that holds this callback.
-    Zyl::InterfaceRef<VeyraSource> self(this);
-    renderer->RenderVideo(
-        [self, sentFor = boost::weak_ptr<PendingRender>(render)](
-            nuvcore::utility::Guid requestID, boost::shared_ptr<xlane::BinaryReference> block, std::int32_t status) {
-          self->OnFrameRendered(requestID, sentFor.lock().get(), std::move(block), status, true);
-        },
-        frameID, render->RenderTime());
+    SendToRenderer(render, frameID, *renderer);
   } catch (...) {
     // Out of memory on the way to the server: no answer will come for this send.
     EndRenderWithoutFrame(render, frameID);
@@ -172,14 +177,70 @@ void VeyraSource::SendFrameRender(const boost::shared_ptr<PendingRender>& render
   }
 }
 
+void VeyraSource::SendToRenderer(const boost::shared_ptr<PendingRender>& render, const nuvcore::utility::Guid& frameID,
+                                 veyra::VideoRenderer& renderer) {
+  VEYRA_TRACE_LINE(10, "Rendering frame at time ", nuvmediatypes::RatioTimeToTime(render->RenderTime()));
+  // The counted reference keeps the source alive until the answer has been handled; the
+  // answer belongs to this render only, not to a later render of the same frame. The
+  // render is held weakly: it holds the renderer that holds this callback.
+  Zyl::InterfaceRef<VeyraSource> self(this);
+  renderer.RenderVideo(
+      [self, sentFor = boost::weak_ptr<PendingRender>(render)](
+          nuvcore::utility::Guid requestID, boost::shared_ptr<xlane::BinaryReference> block, std::int32_t status) {
+        self->OnFrameRendered(requestID, sentFor.lock().get(), std::move(block), status, true);
+      },
+      frameID, render->RenderTime());
+}
+
+void VeyraSource::ResendAfterLoss(const boost::shared_ptr<PendingRender>& render, const nuvcore::utility::Guid& frameID) {
+  const boost::shared_ptr<veyra::Source> current = CopyLinkSource();
+  const Zyl::InterfaceRef<VeyraSource> self(this);
+  const auto sendTo = [self, render, frameID](const boost::shared_ptr<veyra::Source>& linkSource, const std::string& why) {
+    if (!linkSource) return self->EndRenderWithoutFrame(render, frameID, why);
+    self->mFrameRenders.ForgetRenderer(*render);
+    self->SendOnLinkSource(render, frameID, linkSource);
+  };
+  // Another render's loss may have had the clip opened again already.
+  if (!current->IsLinkLost()) return sendTo(current, {});
+  mLink.HealAfterLossThen(current, sendTo);
+}
+
+void VeyraSource::SendOnLinkSource(const boost::shared_ptr<PendingRender>& render, const nuvcore::utility::Guid& frameID,
+                                   const boost::shared_ptr<veyra::Source>& linkSource) {
+  try {
+    const std::optional<veyra::VideoRenderOptions> options = RendererOptions(render->Parameters(), render->OptionsText());
+    if (!options) return EndRenderWithoutFrame(render, frameID);
+    if (boost::shared_ptr<veyra::VideoRenderer> renderer = mFrameRenders.FindRenderer(*options, linkSource)) {
+      SendToRenderer(render, frameID, *mFrameRenders.KeepRenderer(*render, std::move(renderer)));
+      return;
+    }
+    // Asked without waiting: this runs on a link-client thread, which never waits for
+    // the link client.
+    const Zyl::InterfaceRef<VeyraSource> self(this);
+    linkSource->GetVideoRenderer(
+        [self, render, frameID, linkSource, options = *options](veyra::ConnectionStatus status,
+                                                                boost::shared_ptr<veyra::VideoRenderer> created) {
+          if (status != veyra::kConnectionStatus_Success || !created)
+            return self->EndRenderWithoutFrame(render, frameID, veyra::LinkClient::CallFailureReason());
+          const boost::shared_ptr<veyra::VideoRenderer> renderer =
+              self->mFrameRenders.KeepRenderer(*render, self->mFrameRenders.AddRenderer(options, linkSource, std::move(created)));
+          self->SendToRenderer(render, frameID, *renderer);
+        },
+        *options);
+  } catch (...) {
+    EndRenderWithoutFrame(render, frameID);
+  }
+}
+
 void VeyraSource::EndRenderWithoutFrame(const boost::shared_ptr<PendingRender>& render,
-                                        const nuvcore::utility::Guid& frameID) {
+                                        const nuvcore::utility::Guid& frameID, const std::string& why) {
   // Already ended by an answer or a cancel, which opened its gate.
   if (!mFrameRenders.Remove(frameID, render)) return;
   // Opened first: a trace line that cannot be written (no memory left) must not leave
   // the requests of the frame waiting.
   render->Finish({});
   VEYRA_TRACE_LINE(0, "RenderVideo failed for time ", nuvmediatypes::RatioTimeToTime(render->RenderTime()));
+  if (!why.empty()) VEYRA_TRACE_LINE(0, "RenderVideo failed because: ", why);
 }
 
 void VeyraSource::OnFrameRendered(const nuvcore::utility::Guid& frameID, const PendingRender* sentFor,
@@ -192,12 +253,20 @@ void VeyraSource::OnFrameRendered(const nuvcore::utility::Guid& frameID, const P
       Pixa::SharedVideoFrameCache::InsertIntoCache(frame, frameID, kFrameCachePriority);
   }
 
-  const FrameRenders::Answered answered = mFrameRenders.Answer(frameID, sentFor, !frame, mayRetry, kMaxFailedAnswers);
+  const bool lost = status == veyra::kConnectionStatus_ServerLost;
+  const FrameRenders::Answered answered =
+      mFrameRenders.Answer(frameID, sentFor, !frame, mayRetry, kMaxFailedAnswers, lost);
   // A late answer (after a cancel, or after another answer ended the render).
   if (!answered.render) return;
   const boost::shared_ptr<PendingRender>& render = answered.render;
   const bool retry = answered.retry;
 
+  if (answered.resendAfterLoss) {
+    // The server was lost: the render waits (the waiters with it) for the clip opened
+    // again, and goes once more to the server reached then, on top of its attempts.
+    ResendAfterLoss(render, frameID);
+    return;
+  }
   if (frame) {
     VEYRA_TRACE_LINE(10, "Frame received at time ", nuvmediatypes::RatioTimeToTime(render->RenderTime()));
   } else if (retry) {

@@ -3,6 +3,7 @@
 target_sources(veyramedia_core PRIVATE
   source/AudioStream.cpp
   source/FrameRenders.cpp
+  source/LinkHealer.cpp
   source/PendingRender.cpp
   source/SequenceData.cpp
   source/SequenceReplies.cpp

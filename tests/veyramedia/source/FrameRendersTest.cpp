@@ -92,24 +92,66 @@ TEST(FrameRenders, ARenderKeepsTheRendererItsFirstSendObtained) {
   EXPECT_EQ(renders.RendererOf(*render), first);
 }
 
+// Stand-ins that are only compared, never called: pointers that own nothing but a count.
+boost::shared_ptr<veyra::VideoRenderer> RendererNumber(std::size_t n) {
+  return boost::shared_ptr<veyra::VideoRenderer>(boost::make_shared<int>(), reinterpret_cast<veyra::VideoRenderer*>(8 * n));
+}
+boost::shared_ptr<veyra::Source> LinkSourceNumber(std::size_t n) {
+  return boost::shared_ptr<veyra::Source>(boost::make_shared<int>(), reinterpret_cast<veyra::Source*>(8 * n));
+}
+
 TEST(FrameRenders, RenderersAddedAtOnceForEqualOptionsLeaveOne) {
   FrameRenders renders;
+  const auto linkSource = LinkSourceNumber(1);
   veyra::VideoRenderOptions options;
   options.SetBounds(320, 180);
   std::vector<boost::shared_ptr<veyra::VideoRenderer>> answered(8);
   {
     std::vector<std::jthread> adders;
     for (std::size_t i = 0; i < answered.size(); ++i)
-      adders.emplace_back([&, i] {
-        answered[i] = renders.AddRenderer(
-            options, boost::shared_ptr<veyra::VideoRenderer>(boost::shared_ptr<void>(),
-                                                             reinterpret_cast<veyra::VideoRenderer*>(8 * (i + 1))));
-      });
+      adders.emplace_back([&, i] { answered[i] = renders.AddRenderer(options, linkSource, RendererNumber(i + 1)); });
   }
   for (const auto& renderer : answered) EXPECT_EQ(renderer, answered[0]);
-  EXPECT_EQ(renders.FindRenderer(options), answered[0]);
+  EXPECT_EQ(renders.FindRenderer(options, linkSource), answered[0]);
   options.SetBounds(640, 360);
-  EXPECT_FALSE(renders.FindRenderer(options));
+  EXPECT_FALSE(renders.FindRenderer(options, linkSource));
+}
+
+// A renderer belongs to the link source it was made from: after a heal the new link
+// source finds none of the lost one's, and those go when it replaces them.
+TEST(FrameRenders, RenderersOfAnotherLinkSourceAreNotFoundAndGo) {
+  FrameRenders renders;
+  const auto lost = LinkSourceNumber(1);
+  const auto healed = LinkSourceNumber(2);
+  veyra::VideoRenderOptions options;
+  const auto old = renders.AddRenderer(options, lost, RendererNumber(1));
+  EXPECT_FALSE(renders.FindRenderer(options, healed));
+  const auto made = renders.AddRenderer(options, healed, RendererNumber(2));
+  EXPECT_NE(made, old);
+  EXPECT_EQ(renders.FindRenderer(options, lost), old);
+  renders.DropRenderersNotOf(healed);
+  EXPECT_FALSE(renders.FindRenderer(options, lost));
+  EXPECT_EQ(renders.FindRenderer(options, healed), made);
+}
+
+// A failure from a lost link counts no attempt: the render stays for one send after the
+// loss, keeps its attempts for the server reached then, and a second loss ends it.
+TEST(FrameRenders, ARenderLostWithItsLinkIsKeptForOneMoreSend) {
+  FrameRenders renders;
+  const auto render = Join(renders).render;
+  EXPECT_TRUE(renders.Answer(kFrame, render.get(), true, true, 3).retry);
+  const FrameRenders::Answered lost = renders.Answer(kFrame, render.get(), true, true, 3, true);
+  EXPECT_EQ(lost.render, render);
+  EXPECT_TRUE(lost.resendAfterLoss);
+  EXPECT_FALSE(lost.retry);
+  EXPECT_TRUE(renders.IsPending(kFrame));
+  const FrameRenders::Answered second = renders.Answer(kFrame, render.get(), true, true, 3);
+  EXPECT_TRUE(second.retry) << "the loss took one of the three attempts";
+  EXPECT_EQ(second.failedAnswers, 2);
+  const FrameRenders::Answered lostAgain = renders.Answer(kFrame, render.get(), true, true, 3, true);
+  EXPECT_EQ(lostAgain.render, render);
+  EXPECT_FALSE(lostAgain.resendAfterLoss);
+  EXPECT_FALSE(renders.IsPending(kFrame));
 }
 
 }  // namespace
