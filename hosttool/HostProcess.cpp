@@ -43,7 +43,7 @@ HostSession& HostProcess::SessionLocked() {
 }
 
 const TraceReasons& HostProcess::LinkBreaks() {
-  static const TraceReasons breaks({"VeyraLink"}, {"the connection to the render server", "sending "});
+  static const LinkBreakReasons breaks;
   return breaks;
 }
 

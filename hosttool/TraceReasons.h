@@ -15,8 +15,10 @@ namespace veyrahost {
 class TraceReasons {
  public:
   // Keeps the lines of `categories` ("VeyraLink", ...) whose text starts with one of
-  // `starts` (any text when empty).
-  TraceReasons(std::initializer_list<std::string_view> categories, std::initializer_list<std::string_view> starts = {});
+  // `starts` (any text when empty); a line that starts with one of `clears` forgets the
+  // one kept (what it explained is over).
+  TraceReasons(std::initializer_list<std::string_view> categories, std::initializer_list<std::string_view> starts = {},
+               std::initializer_list<std::string_view> clears = {});
   ~TraceReasons();
   TraceReasons(const TraceReasons&) = delete;
   TraceReasons& operator=(const TraceReasons&) = delete;
@@ -29,9 +31,19 @@ class TraceReasons {
 
   std::vector<std::string> mPrefixes;
   std::vector<std::string> mStarts;
+  std::vector<std::string> mClears;
   mutable std::mutex mMutex;
   std::string mLast;
   int mSink = 0;
+};
+
+// Why the link to the render server is broken now, for the sentence of a failure: the
+// link's own line when it broke, or the plug-in's when the clip could not be opened
+// again afterwards; empty while no break stands (none came, or the render server was
+// restarted or reached again and the clip opened again since).
+class LinkBreakReasons : public TraceReasons {
+ public:
+  LinkBreakReasons();
 };
 
 // `sentence` (ending in a full stop) with the reason added before its full stop:

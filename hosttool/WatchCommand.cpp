@@ -3,7 +3,7 @@
 // written, replaced, deleted or created again) and prints each changed or deleted
 // message as it reaches the host's UI thread, one line each ("changed NAME",
 // "deleted NAME"). Ends on Ctrl-C or after --for seconds, or with a failure when the
-// link to the render server breaks (no refresh could then tell anything).
+// link to the render server broke and the clip could not be opened again.
 #include <atomic>
 #include <chrono>
 #include <iostream>
@@ -29,6 +29,8 @@ namespace veyrahost {
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
+// How the plug-in says that the clip could not be opened again after its link broke.
+constexpr std::string_view kNotOpenedAgain = "The link to the render server broke and the clip could not be opened again";
 
 // Prints the station's changed and deleted messages on the UI thread while it lives.
 class MessagePrinter {
@@ -71,10 +73,11 @@ int RunWatch(const std::vector<std::string>& words) {
   const Arguments arguments(words, {"source", "host-kind", "for"});
   const std::string& project = arguments.Project("watch");
   const auto limit = Limit(arguments);
-  // A broken link makes every later refresh fail, which the media info reports as the
-  // item deleted; the link client's trace line tells the break itself. Heard from before
-  // the import, so that a break at any time after it is seen.
-  const TraceReasons linkBreaks({"VeyraLink"}, {"the connection to the render server"});
+  // When the link to the render server breaks, a refresh has the plug-in open the clip
+  // again on the server reached then (telling of a change or a deletion meanwhile as any
+  // refresh does), and the watch goes on; it ends when the clip cannot be opened again.
+  // Heard from before the import, so that a break at any time after it is seen.
+  const LinkBreakReasons linkBreaks;
   HostSession session(arguments.Integer("host-kind"));
   const LinkedClip clip = LinkedClip::Open(session, project, arguments.Value("source"));
   const auto file = Zyl::InterfaceRef<Hulm::IMediaInfo>(&clip.Info()).Query<Hulm::IMediaFile>();
@@ -87,7 +90,15 @@ int RunWatch(const std::vector<std::string>& words) {
     const MessagePrinter printer(clip.Info().GetStationID(), clip.Name());
     const auto end = limit ? std::chrono::steady_clock::now() + *limit : std::chrono::steady_clock::time_point::max();
     FileState seen = FileState::Of(project);
-    while (Interruption::Signal() == 0 && std::chrono::steady_clock::now() < end && linkBreaks.Last().empty()) {
+    std::string healing;  // the break a refresh was asked for
+    while (Interruption::Signal() == 0 && std::chrono::steady_clock::now() < end) {
+      const std::string broke = linkBreaks.Last();
+      if (broke.starts_with(kNotOpenedAgain)) break;
+      if (broke.empty()) healing.clear();
+      if (!broke.empty() && broke != healing) {
+        healing = broke;
+        file->RefreshFile(path);
+      }
       std::this_thread::sleep_for(kPollInterval);
       const FileState now = FileState::Of(project);
       if (now == seen) continue;
@@ -100,7 +111,7 @@ int RunWatch(const std::vector<std::string>& words) {
   // in a terminal stops the render server of the process group too.
   if (Interruption::AcceptInterrupt()) return 0;
   Interruption::Check("");
-  if (const std::string broke = linkBreaks.Last(); !broke.empty())
+  if (const std::string broke = linkBreaks.Last(); broke.starts_with(kNotOpenedAgain))
     throw HostError(Zyl::kResult_Failure, "Watching \"" + clip.Name() + "\" ended: " + broke + ".");
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "TraceReasons.h"
 #include "PluginLibrary.h"
 #include "PluginVersion.h"
+#include "ServerRestarts.h"
 #include "ServerWarnings.h"
 #include "nuvcore/utility/NearestNames.h"
 
@@ -92,9 +93,11 @@ int RunCommand(const veyrahost::Command& command, const std::vector<std::string>
   // A command that fails after the link to the render server broke says so: the
   // plug-in's result codes name no reason, the link client's trace line does (its
   // reader saw the server close the connection, or a call found the socket broken).
-  const veyrahost::TraceReasons linkBreaks({"VeyraLink"}, {"the connection to the render server", "sending "});
+  const veyrahost::LinkBreakReasons linkBreaks;
   // What the render server ignored in the project file, said as it reads the file.
   const veyrahost::ServerWarnings serverWarnings;
+  // That the render server died and was restarted (or was reached again), said as it happens.
+  const veyrahost::ServerRestarts serverRestarts;
   const auto interrupted = [&](int signal, const std::string& kept) {
     std::cerr << "veyra-host " << command.name << ": interrupted by " << veyrahost::Interruption::Name(signal)
               << (kept.empty() ? "" : "; " + kept) << "\n";

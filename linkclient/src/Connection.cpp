@@ -178,6 +178,9 @@ std::uint64_t Connection::CallEncoded(Operation counted, std::uint64_t owner, st
     Answer answer = Answer::Failure(kConnectionStatus_BadInput);
     answer.message = nuvcore::utility::ToUTF16(reason);
     Complete(callID, std::move(answer));
+  } catch (const std::bad_alloc&) {
+    // No memory for the message: this call fails, the link is fine.
+    Complete(callID, Answer::Failure(kConnectionStatus_TransportFailed));
   } catch (const std::exception& error) {
     // The link itself broke (its socket, or the engine went): every call on it would
     // fail the same way, so the connection ends now rather than when its reader sees it.

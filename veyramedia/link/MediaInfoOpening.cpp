@@ -52,7 +52,8 @@ void MediaInfoOpening::RunStep(Step&& step) {
 
 void MediaInfoOpening::End() {
   mGate.Open();
-  if (mEnded) mEnded();
+  // Told once, also when the telling throws and the step's guard ends the chain again.
+  if (mEnded && !std::exchange(mEndTold, true)) mEnded();
 }
 
 void MediaInfoOpening::Fail(ConnectionStatus status) {

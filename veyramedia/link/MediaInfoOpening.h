@@ -133,6 +133,7 @@ class MediaInfoOpening {
   // Written by the one step that runs at a time (each starts the next), read after the
   // gate opened.
   bool mStartedAgain = false;
+  bool mEndTold = false;
   // Started from a remote-asset request (Start(request)).
   bool mFromRequest = false;
   veyra::ConnectionStatus mFailureStatus = veyra::kConnectionStatus_Success;

@@ -73,23 +73,39 @@ void LinkRecovery::HealThen(const boost::shared_ptr<veyra::Source>& lost, Contin
 }
 
 void LinkRecovery::Begin(const boost::shared_ptr<veyra::Source>& lost) {
-  auto reopening = std::make_shared<Reopening>();
-  reopening->lost = lost;
-  reopening->link.filePath = mFilePath;
-  reopening->link.sourceID = mSourceID;
-  reopening->link.remoteAssetRequest = mRemoteAssetRequest;
-  // The recovery lives while its reopening runs: the end is told to it.
-  reopening->opening.emplace(reopening->link, std::weak_ptr<void>(reopening),
-                             [self = shared_from_this(), raw = reopening.get()] { self->OnReopened(*raw); });
-  {
-    std::lock_guard lock(mMutex);
-    mReopening = reopening;
+  try {
+    auto reopening = std::make_shared<Reopening>();
+    reopening->lost = lost;
+    reopening->link.filePath = mFilePath;
+    reopening->link.sourceID = mSourceID;
+    reopening->link.remoteAssetRequest = mRemoteAssetRequest;
+    // The recovery lives while its reopening runs: the end is told to it.
+    reopening->opening.emplace(reopening->link, std::weak_ptr<void>(reopening),
+                               [self = shared_from_this(), raw = reopening.get()] { self->OnReopened(*raw); });
+    {
+      std::lock_guard lock(mMutex);
+      mReopening = reopening;
+    }
+    if (Zyl::Succeeded(reopening->opening->Reopen())) return;
+  } catch (...) {
+    // No memory to open the clip with: the heals that wait are answered all the same
+    // (with a reason short enough to need no allocation).
+    Finish(lost, Outcome{{}, "out of memory"});
+    return;
   }
-  if (Zyl::Failed(reopening->opening->Reopen()))
-    Finish(lost, Outcome{{}, "the clip's file is of no kind a server opens"});
+  Finish(lost, Outcome{{}, "the clip's file is of no kind a server opens"});
 }
 
 void LinkRecovery::OnReopened(Reopening& reopening) {
+  try {
+    Judge(reopening);
+  } catch (...) {
+    // The heals that wait are answered whatever happened on the way.
+    Finish(reopening.lost, Outcome{{}, "out of memory"});
+  }
+}
+
+void LinkRecovery::Judge(Reopening& reopening) {
   const boost::shared_ptr<veyra::Source> found = reopening.link.Copy(&MediaInfoLink::linkSource);
   const MediaInfoOpening& opening = *reopening.opening;
   Outcome outcome;
@@ -164,7 +180,13 @@ void LinkRecovery::Finish(const boost::shared_ptr<veyra::Source>& lost, const Ou
     waiting.swap(mWaiting);
     ended = std::move(mReopening);
   }
-  for (const Continuation& then : waiting) then(outcome);
+  for (const Continuation& then : waiting) {
+    // One that throws (out of memory) leaves the others theirs.
+    try {
+      then(outcome);
+    } catch (...) {
+    }
+  }
 }
 
 }  // namespace VeyraMedia

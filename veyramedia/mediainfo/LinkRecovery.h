@@ -59,8 +59,10 @@ class LinkRecovery final : public LinkHealer, public std::enable_shared_from_thi
   // Starts the reopening for the link source `lost`.
   void Begin(const boost::shared_ptr<veyra::Source>& lost);
   // The reopening ended (on the link-client thread of its last step): judges what it
-  // found, hands it to the media info and answers every heal that waits.
+  // found, hands it to the media info and answers every heal that waits (Judge), and
+  // answers them also when that throws.
   void OnReopened(Reopening& reopening);
+  void Judge(Reopening& reopening);
   // Under the info lock of a media info that lives: the reopening's link references
   // become the clip's, and the source object takes the link source.
   void TakeOver(Reopening& reopening);

@@ -193,16 +193,21 @@ void VeyraSource::SendToRenderer(const boost::shared_ptr<PendingRender>& render,
 }
 
 void VeyraSource::ResendAfterLoss(const boost::shared_ptr<PendingRender>& render, const nuvcore::utility::Guid& frameID) {
-  const boost::shared_ptr<veyra::Source> current = CopyLinkSource();
-  const Zyl::InterfaceRef<VeyraSource> self(this);
-  const auto sendTo = [self, render, frameID](const boost::shared_ptr<veyra::Source>& linkSource, const std::string& why) {
-    if (!linkSource) return self->EndRenderWithoutFrame(render, frameID, why);
-    self->mFrameRenders.ForgetRenderer(*render);
-    self->SendOnLinkSource(render, frameID, linkSource);
-  };
-  // Another render's loss may have had the clip opened again already.
-  if (!current->IsLinkLost()) return sendTo(current, {});
-  mLink.HealAfterLossThen(current, sendTo);
+  try {
+    const boost::shared_ptr<veyra::Source> current = CopyLinkSource();
+    const Zyl::InterfaceRef<VeyraSource> self(this);
+    const auto sendTo = [self, render, frameID](const boost::shared_ptr<veyra::Source>& linkSource, const std::string& why) {
+      if (!linkSource) return self->EndRenderWithoutFrame(render, frameID, why);
+      self->mFrameRenders.ForgetRenderer(*render);
+      self->SendOnLinkSource(render, frameID, linkSource);
+    };
+    // Another render's loss may have had the clip opened again already.
+    if (!current->IsLinkLost()) return sendTo(current, {});
+    mLink.HealAfterLossThen(current, sendTo);
+  } catch (...) {
+    // Out of memory on the way to the heal: nothing else would end the render.
+    EndRenderWithoutFrame(render, frameID);
+  }
 }
 
 void VeyraSource::SendOnLinkSource(const boost::shared_ptr<PendingRender>& render, const nuvcore::utility::Guid& frameID,

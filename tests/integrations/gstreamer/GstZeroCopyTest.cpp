@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <fstream>
+#include <csignal>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -255,13 +258,44 @@ TEST_F(GstZeroCopyTest, AWrappedBufferOutlivesTheRenderServerAndTheBrokenLinkIsN
   const std::string text = Pipeline::MessageText(end);
   EXPECT_EQ(GST_MESSAGE_TYPE(end), GST_MESSAGE_ERROR) << text;
   gst_message_unref(end);
-  const bool namesTheLink = text.find("the render server closed the connection") != std::string::npos ||
-                            text.find("Broken pipe") != std::string::npos ||
-                            text.find("Connection reset") != std::string::npos;
-  EXPECT_TRUE(namesTheLink) << text;
+  // No server is back at the path: the clip could not be opened again, and the error
+  // names the broken link and the missing server.
+  EXPECT_NE(text.find("link to the render server broke and the clip could not be opened again"), std::string::npos) << text;
+  EXPECT_NE(text.find(socketPath), std::string::npos) << text;
   EXPECT_NE(text.find("error 0xa00f0001: Frame "), std::string::npos) << text;
   EXPECT_NE(text.find(" of \"Clip\" could not be rendered: "), std::string::npos) << "the reason follows: " << text;
   std::filesystem::remove_all(socketFolder);
+}
+
+// Over the spawned server the element goes on through the server's death: the plug-in
+// opens the clip again on the next server, and every frame comes, in order, right.
+TEST_F(GstZeroCopyTest, PlayingGoesOnThroughTheDeathOfTheSpawnedServer) {
+  ::setenv("VEYRA_LINK", "spawn", 1);
+  const std::string project = Write("clip.splx", gsttest::Project("25", "60", R"({"RenderVideo": {"delayMs": 20}})"));
+  Pipeline pipeline("veyrasrc location=\"" + project + "\" ! appsink name=video sync=false max-buffers=2");
+  ASSERT_TRUE(pipeline.SetState(GST_STATE_PLAYING));
+  for (int index = 0; index < 40; ++index) {
+    if (index == 5) {
+      pid_t server = 0;
+      for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        if (entry.path().filename().string().find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        const auto close = text.rfind(')');
+        int parent = 0;
+        char state = 0;
+        if (close != std::string::npos && text.find("(veyra-render-s") != std::string::npos &&
+            std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == ::getpid())
+          server = std::stoi(entry.path().filename().string());
+      }
+      ASSERT_GT(server, 0) << "no render server of this process";
+      ASSERT_EQ(::kill(server, SIGKILL), 0);
+    }
+    GstSample* sample = Pull(pipeline.Sink("video"));
+    ASSERT_NE(sample, nullptr) << "frame " << index << ": " << pipeline.ErrorText();
+    EXPECT_EQ(gsttest::CodedIndexOf(sample), index);
+    gst_sample_unref(sample);
+  }
 }
 
 }  // namespace
