@@ -7,6 +7,7 @@
 
 #include "FrameList.h"
 #include "HostError.h"
+#include "Interruption.h"
 #include "PixelHash.h"
 
 namespace veyrahost {
@@ -115,6 +116,7 @@ std::size_t ManifestCheck::Run(const LinkedClip& clip, const CheckJob& job, std:
   std::vector<std::string> identifiers(lines.size());  // by line; each written by one worker
   FrameRun::Render(clip, frames, request, "check",
                    [&](std::size_t position, std::int64_t, nuvmediatypes::TickTime, Quor::IVideoFrame& frame) {
+                     Interruption::Check("the check was not finished; it writes nothing");
                      const std::size_t line = order[position];
                      identifiers[line] = frame.GetIdentifier().AsStdString();
                      std::string what = Difference(lines[line], frame);
