@@ -28,14 +28,16 @@ namespace {
 struct SegmentRow {
   nuvmediatypes::TickTime key;
   Quor::SmartRenderSegment segment;
-  std::uint32_t clipID = 0;
+  std::optional<std::uint32_t> clipID;  // unknown when the clip stream's picture shows none
   std::optional<std::int32_t> instanceID;
 };
 
 // The clip identifier that a clip stream's picture codes, as docs/link-project-format.md
 // gives it: bytes 0 to 2 in the blue, green and red of pixel (1,0), byte 3 in the blue
-// of pixel (2,0). `row` is the first row of an 8-bit BGRA frame at least 3 pixels wide.
-std::uint32_t CodedClipID(const std::uint8_t* row) {
+// of pixel (2,0), whose green and red are 0x56 and 0x43; nothing for a picture without
+// the mark (real media). `row` is the first row of an 8-bit BGRA frame at least 3 pixels wide.
+std::optional<std::uint32_t> CodedClipID(const std::uint8_t* row) {
+  if (row[9] != 0x56 || row[10] != 0x43) return std::nullopt;
   return std::uint32_t(row[4]) | (std::uint32_t(row[5]) << 8) | (std::uint32_t(row[6]) << 16) |
          (std::uint32_t(row[8]) << 24);
 }
@@ -47,8 +49,8 @@ Zyl::InterfaceRef<Hulm::IVideoStream> ClipStream(std::int32_t instanceID) {
   return holder ? holder->GetVideoStream() : Zyl::InterfaceRef<Hulm::IVideoStream>();
 }
 
-// The clip identifier the stream's frame at `time` shows.
-std::uint32_t ClipIDShownBy(Hulm::IVideoStream& stream, nuvmediatypes::TickTime time, const std::string& where) {
+// The clip identifier the stream's frame at `time` shows, if it shows one.
+std::optional<std::uint32_t> ClipIDShownBy(Hulm::IVideoStream& stream, nuvmediatypes::TickTime time, const std::string& where) {
   const Zyl::InterfaceRef<Hulm::IVideoSource> video = stream.GetVideoSource();
   Zyl::InterfaceRef<Quor::IVideoFrame> frame;
   Hulm::RenderParameters record;
@@ -88,7 +90,7 @@ void WriteJSON(const std::vector<SegmentRow>& rows, std::ostream& out) {
                     {"end", s.EndTime.ToSeconds()},
                     {"startTicks", s.StartTime.Get()},
                     {"endTicks", s.EndTime.Get()},
-                    {"clipID", row.clipID},
+                    {"clipID", row.clipID ? nlohmann::ordered_json(*row.clipID) : nlohmann::ordered_json()},
                     {"instanceID", row.instanceID ? nlohmann::ordered_json(*row.instanceID) : nlohmann::ordered_json()},
                     {"key", row.key.ToSeconds()},
                     {"segmentOffset", s.SegmentOffset.ToSeconds()},
@@ -106,7 +108,8 @@ void WriteText(const std::string& name, const TimeSpan& span, const std::vector<
       << SecondsText(span.from) << " to " << SecondsText(span.to) << (rows.empty() ? "" : ":") << "\n";
   for (const SegmentRow& row : rows) {
     const Quor::SmartRenderSegment& s = row.segment;
-    out << "  " << SecondsText(s.StartTime) << " - " << SecondsText(s.EndTime) << "  clip " << row.clipID;
+    out << "  " << SecondsText(s.StartTime) << " - " << SecondsText(s.EndTime) << "  clip "
+        << (row.clipID ? std::to_string(*row.clipID) : "? (its picture shows no clip mark)");
     if (row.instanceID) {
       out << " (clip stream instance " << *row.instanceID << ")";
     } else {

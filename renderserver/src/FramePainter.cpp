@@ -125,7 +125,9 @@ void PaintClipMark(const Canvas& canvas, std::uint32_t clipID) {
   if (canvas.Width() < 3) return;
   canvas.Row(0)[1] = {static_cast<std::uint8_t>(clipID & 0xFF), static_cast<std::uint8_t>((clipID >> 8) & 0xFF),
                       static_cast<std::uint8_t>((clipID >> 16) & 0xFF), 255};
-  canvas.Row(0)[2] = {static_cast<std::uint8_t>((clipID >> 24) & 0xFF), 0, 0, 255};
+  // Green and red of (2,0) say that the pixels hold a mark ("V", "C"): a picture of real
+  // media, which carries none, is then not read as one.
+  canvas.Row(0)[2] = {static_cast<std::uint8_t>((clipID >> 24) & 0xFF), 0x56, 0x43, 255};
 }
 
 // The guide layers of a composition: the action-safe frame (5% in from every edge, at

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <nlohmann/json.hpp>
 
 #include "HostRun.h"
 #include "OutputFiles.h"
@@ -103,6 +104,29 @@ TEST_F(FinalCutExportTest, SoundIsTheEdit) {
     worst = std::max({worst, std::abs(sound.At(s, 0) - tone), std::abs(sound.At(s, 1) - tone)});
   }
   EXPECT_LT(worst, 2e-3) << "the 44.1 kHz voice at 48 kHz on both channels";
+}
+
+// A smart-render segment's clip stream shows real media, which carries no clip mark: its
+// editor's clip identifier is unknown (null), not read from whatever its first pixels hold;
+// the offline clip's painted picture still carries its mark.
+TEST_F(FinalCutExportTest, SegmentsOfRealMediaHaveNoClipMarkAndTheOfflineClipsHasIts) {
+  const auto run = RunHost("segments " + project + " --from 0 --to 1.6 --json");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto json = nlohmann::json::parse(run.out);
+  ASSERT_FALSE(json["segments"].empty()) << run.out;
+  bool offline = false;
+  for (const auto& segment : json["segments"]) {
+    SCOPED_TRACE(segment.dump());
+    if (segment["clipPath"].get<std::string>().ends_with("gone.mov")) {
+      offline = true;
+      EXPECT_TRUE(segment["clipID"].is_number()) << "the painted picture is marked";
+    } else {
+      EXPECT_TRUE(segment["clipID"].is_null());
+    }
+  }
+  EXPECT_TRUE(offline) << run.out;
+  const auto text = RunHost("segments " + project + " --from 0 --to 1.6");
+  EXPECT_NE(text.out.find("clip ? (its picture shows no clip mark)"), std::string::npos) << text.out;
 }
 
 }  // namespace
