@@ -79,7 +79,6 @@ bool ReadsOnlyExamples(const wire::Message& message) {
   return text.starts_with("examples/") && text.find("..") == std::string::npos;
 }
 
-bool IsOneWay(const std::string& op) { return op == wire::Release::kName || op == wire::ReturnBlock::kName || op == wire::CancelVideoRender::kName; }
 
 std::string Describe(const std::map<std::uint64_t, int>& replies) {
   std::string text;
@@ -111,7 +110,8 @@ VEYRA_FUZZ_TARGET(EngineConnection) {
     // One message at a time, each call after the answer to the one before, as a client
     // sends them: a later message may name an object that an earlier call made.
     for (auto& message : messages) {
-      const bool call = message.callID != 0 && !IsOneWay(message.op);
+      // The notices come from the one list of them that the engine receives by.
+      const bool call = message.callID != 0 && !wire::IsClientNotice(message.op);
       if (call) ++expected[message.callID];
       if (message.callID != 0 && !call) ++oneWay[message.callID];
       const std::string op = message.op;

@@ -106,6 +106,12 @@ bool BlockMap::IsMapped(std::uint64_t id) const {
   return mMappings.count(id) != 0;
 }
 
+void BlockMap::Refuse(const wire::BlockReference& block) {
+  // A block without bytes holds nothing on the server.
+  if (block.id == 0 || !mReturn) return;
+  mReturn(block.id, IsMapped(block.id));
+}
+
 void BlockMap::Retire(std::uint64_t id) {
   std::lock_guard lock(mMutex);
   mMappings.erase(id);

@@ -36,6 +36,10 @@ class BlockMap {
   // its mapping; xlane::SharedMemoryError when its descriptor is missing or mapping
   // fails.
   boost::shared_ptr<xlane::BinaryReference> Take(const wire::BlockReference& block, const std::vector<int>& descriptors, int lostError);
+  // A block a reply names that nobody takes (no call waits for it, or its call lends
+  // none): it is not mapped, and goes back to the server at once, as unmapped unless
+  // this side maps it already. Its descriptor, if one came, closes with its message.
+  void Refuse(const wire::BlockReference& block);
   // Forgets a block the server no longer pools.
   void Retire(std::uint64_t id);
   std::size_t MappedCount() const;

@@ -140,7 +140,7 @@ void Connection::Post(Completion done, Answer answer, const std::shared_ptr<Prog
 }
 
 std::uint64_t Connection::CallEncoded(Operation counted, std::uint64_t owner, std::string_view name, ns::Variant body,
-                                      Completion done, std::string_view requestName) {
+                                      Completion done, std::string_view requestName, bool lendsBlock) {
   CountCall(counted, requestName);
   const FaultDecision decision = DecideFault(counted, requestName);
   if (decision.applies && decision.fault.action == Fault::Action::kStatus) {
@@ -165,6 +165,7 @@ std::uint64_t Connection::CallEncoded(Operation counted, std::uint64_t owner, st
     Pending& call = mPending[callID];
     call.owner = owner;
     call.done = std::move(done);
+    call.lendsBlock = lendsBlock;
     call.late = decision.applies;
     call.delayMilliseconds = decision.fault.delayMilliseconds;
   }
@@ -294,7 +295,7 @@ void Connection::RemoveProgressReceiver(std::uint64_t session, std::uint64_t own
   mOrderedAnswers.erase(owner);
 }
 
-Answer Connection::AnswerFrom(const wire::Message& message) {
+Answer Connection::AnswerFrom(const wire::Message& message, bool mapBlock) {
   Answer answer;
   try {
     const wire::ReplyStatus reply = wire::ReplyStatus::FromVariant(message.body);
@@ -302,8 +303,15 @@ Answer Connection::AnswerFrom(const wire::Message& message) {
     answer.message = nuvcore::utility::ToUTF16(reply.message);
     answer.body = message.body;
     answer.empty = reply.empty;
-    if (const auto block = wire::BlockInReply(message.body))
-      answer.block = mTransport->Blocks().Take(*block, message.descriptors, message.lostDescriptorsError);
+    if (const auto block = wire::BlockInReply(message.body)) {
+      if (mapBlock) {
+        answer.block = mTransport->Blocks().Take(*block, message.descriptors, message.lostDescriptorsError);
+      } else {
+        // Nobody waits for this block: mapping it would only spend this process's
+        // address space and mappings at the server's word.
+        mTransport->Blocks().Refuse(*block);
+      }
+    }
   } catch (const xlane::SharedMemoryError& error) {
     // This side could not map the block (its descriptor or mapping limit): the call
     // fails, the connection goes on, and the block went back to be made anew.
@@ -351,7 +359,13 @@ void Connection::Park(std::uint64_t callID) {
 
 void Connection::OnMessage(wire::Message message) {
   if (message.op == wire::kReplyName) {
-    Answer answer = AnswerFrom(message);
+    bool mapBlock = false;
+    {
+      std::lock_guard lock(mMutex);
+      const auto it = mPending.find(message.callID);
+      mapBlock = it != mPending.end() && !it->second.parked && it->second.lendsBlock;
+    }
+    Answer answer = AnswerFrom(message, mapBlock);
     enum class Next { kDiscard, kPark, kPost } next = Next::kDiscard;
     Pending call;
     std::shared_ptr<ProgressReceiver> after;

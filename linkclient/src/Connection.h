@@ -42,7 +42,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::uint64_t Call(std::uint64_t owner, const typename Op::Request& request, Completion done, Operation counted = Op::kOperation) {
     std::string requestName;
     if constexpr (requires { request.RequestName(); }) requestName = request.RequestName();
-    return CallEncoded(counted, owner, Op::kName, request.ToVariant(), std::move(done), requestName);
+    return CallEncoded(counted, owner, Op::kName, request.ToVariant(), std::move(done), requestName, wire::kLendsBlock<Op>);
   }
   // Sends a message that has no answer; nothing happens when the connection is closed.
   template <class Notice>
@@ -81,6 +81,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   struct Pending {
     std::uint64_t owner = 0;
     Completion done;
+    // Whether its reply may lend a block: a block is mapped for such a call only.
+    bool lendsBlock = false;
     bool late = false;
     std::int32_t delayMilliseconds = -1;
     bool parked = false;
@@ -88,12 +90,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   };
 
   std::uint64_t CallEncoded(Operation counted, std::uint64_t owner, std::string_view name, nuvcore::serialization::Variant body,
-                            Completion done, std::string_view requestName);
+                            Completion done, std::string_view requestName, bool lendsBlock);
   void SendEncoded(std::string_view name, nuvcore::serialization::Variant body);
   // Runs `done` on a link-client thread; behind `after`'s earlier reports when given.
   // Never throws: when the hand-off cannot be had (no memory), `done` runs here.
   static void Post(Completion done, Answer answer, const std::shared_ptr<ProgressReceiver>& after = nullptr) noexcept;
-  Answer AnswerFrom(const wire::Message& message);
+  // The answer a reply brings; its block mapped when `mapBlock`, else given back to the
+  // server unmapped (a reply to a call never made, or to one that lends no block).
+  Answer AnswerFrom(const wire::Message& message, bool mapBlock);
   void Park(std::uint64_t callID);
 
   mutable std::mutex mMutex;

@@ -99,12 +99,18 @@ void EngineConnection::Send(wire::Message message) {
 
 bool EngineConnection::ReceiveNotice(const wire::Message& message) {
   using Receiver = void (EngineConnection::*)(const ns::Variant& body);
+  // In the order of wire::kClientNotices, which it must hold exactly.
   static constexpr std::array<std::pair<std::string_view, Receiver>, 4> kNotices = {{
+      {wire::CancelVideoRender::kName, &EngineConnection::ReceiveCancelVideoRender},
       {wire::Release::kName, &EngineConnection::ReceiveRelease},
       {wire::ReturnBlock::kName, &EngineConnection::ReceiveReturnBlock},
       {wire::ReleaseIdleBlocks::kName, &EngineConnection::ReceiveReleaseIdleBlocks},
-      {wire::CancelVideoRender::kName, &EngineConnection::ReceiveCancelVideoRender},
   }};
+  static_assert(kNotices.size() == wire::kClientNotices.size() && [] {
+    for (std::size_t i = 0; i < kNotices.size(); ++i)
+      if (kNotices[i].first != wire::kClientNotices[i]) return false;
+    return true;
+  }(), "the engine receives every notice a client sends, and only those");
   for (const auto& [name, receive] : kNotices) {
     if (message.op != name) continue;
     (this->*receive)(message.body);

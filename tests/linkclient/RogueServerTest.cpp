@@ -6,7 +6,12 @@
 // wait for ever, and other servers are reached meanwhile.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <future>
 #include <memory>
 #include <string>
@@ -148,6 +153,64 @@ TEST_F(RogueServerTest, AnAnnouncedFrameCostsOnlyTheBytesThatCame) {
   const auto answer = probe.WaitAtMost(20s);
   ASSERT_TRUE(answer);
   EXPECT_EQ(std::get<0>(*answer), veyra::kConnectionStatus_ServerLost);
+}
+
+// A memfd as a server would lend it: sealed against shrinking and growing, of `bytes`
+// (sparse: it costs no memory until touched).
+int SealedMemfd(const char* name, std::size_t bytes) {
+  const int descriptor = ::memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (descriptor < 0) return -1;
+  if (::ftruncate(descriptor, static_cast<off_t>(bytes)) != 0 ||
+      ::fcntl(descriptor, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW) != 0) {
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+// Mappings of this process whose name holds `name`.
+std::size_t MappingsNamed(const std::string& name) {
+  std::ifstream maps("/proc/self/maps");
+  std::size_t count = 0;
+  for (std::string line; std::getline(maps, line);) count += line.find(name) != std::string::npos ? 1 : 0;
+  return count;
+}
+
+// Blocks in answers to calls never made, and in the answer to a call that lends none,
+// are not mapped: the client gives each back unmapped at once, and its call goes on.
+constexpr std::size_t kRogueBlockBytes = std::size_t(64) << 20;
+
+TEST_F(RogueServerTest, BlocksNobodyAskedForAreGivenBackUnmapped) {
+  constexpr int kUnasked = 40;
+  auto returned = std::make_shared<std::atomic<int>>(0);
+  const RogueServer server(UniqueSocketPath("unasked"), [returned](RawSocket& client) {
+    if (!RogueServer::ReadHello(client)) return;
+    client.Write(RogueServer::HelloAnswer());
+    const auto call = RogueServer::NextCall(client);
+    if (!call) return;
+    const auto block = [](std::uint64_t id) {
+      return roguepeer::Json{{"id", id}, {"size", 0}, {"capacity", kRogueBlockBytes}, {"fd", 0}};
+    };
+    const auto lend = [&](std::uint64_t callID, std::uint64_t blockID, roguepeer::Json body) {
+      const int descriptor = SealedMemfd("rogue-block", kRogueBlockBytes);
+      body["status"] = 0;
+      body["block"] = block(blockID);
+      client.WriteWithDescriptors(FrameBytes(MessageText(callID, "Reply", body, 1), call->channel, 1), {descriptor});
+      ::close(descriptor);
+    };
+    for (int i = 0; i < kUnasked; ++i) lend(1000 + i, 1 + i, roguepeer::Json::object());
+    // The Hello answered with its server's handle, and a block it does not lend.
+    lend(call->Id(), 500, {{"handle", 1}});
+    roguepeer::Frame frame;
+    while (client.Read(frame, roguepeer::Clock::now() + 10s) == roguepeer::ReadResult::kFrame)
+      if (frame.Op() == "ReturnBlock" && frame.Body().value("unmapped", false)) ++*returned;
+  });
+  const LinkSetting link("socket:" + server.Path());
+  const EnvironmentSetting longer("VEYRA_LINK_TIME_LIMIT_MS", "10000");
+  const auto created = CreateServer<veyra::SplicaServer>();
+  EXPECT_TRUE(created) << "the call whose answer carried a block it does not lend failed";
+  EXPECT_TRUE(testwait::Until([&] { return returned->load() == kUnasked + 1; }, "every unasked block given back unmapped"));
+  EXPECT_EQ(MappingsNamed("rogue-block"), 0u) << "blocks nobody asked for were mapped";
 }
 
 // A server that never finishes its hello holds up the openings of its own clients

@@ -132,6 +132,32 @@ class RawSocket {
     }
     return true;
   }
+  // Writes a whole frame with `descriptors` riding on its first byte (SCM_RIGHTS); false
+  // when the peer took less by the deadline.
+  bool WriteWithDescriptors(std::string_view frame, const std::vector<int>& descriptors,
+                            Clock::time_point deadline = Clock::now() + std::chrono::seconds(10)) {
+    iovec part{const_cast<char*>(frame.data()), frame.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 16)] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    if (!descriptors.empty()) {
+      message.msg_control = control;
+      message.msg_controllen = CMSG_SPACE(sizeof(int) * descriptors.size());
+      cmsghdr* cmsg = CMSG_FIRSTHDR(&message);
+      cmsg->cmsg_level = SOL_SOCKET;
+      cmsg->cmsg_type = SCM_RIGHTS;
+      cmsg->cmsg_len = CMSG_LEN(sizeof(int) * descriptors.size());
+      std::memcpy(CMSG_DATA(cmsg), descriptors.data(), sizeof(int) * descriptors.size());
+    }
+    for (;;) {
+      const ssize_t sent = ::sendmsg(mFd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent > 0) return Write(frame.substr(static_cast<std::size_t>(sent)), deadline);
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && Wait(POLLOUT, deadline)) continue;
+      return false;
+    }
+  }
   // Writes what the socket takes now, without waiting; answers how much.
   std::size_t WriteSome(std::string_view bytes) {
     const ssize_t sent = ::send(mFd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);

@@ -22,6 +22,7 @@
 //
 // Changing the protocol: add messages and members, never change the meaning of an
 // existing one; a change old peers cannot ignore bumps kProtocolVersion.
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -206,6 +207,17 @@ struct ReleaseIdleBlocks {
   using Body = EmptyBody;
 };
 
+// Every message a client sends without an answer, in one list: a server takes each as
+// a notice whatever call number it carries (a call number on a notice asks for no
+// reply), and answers every other message with a call number.
+inline constexpr std::array<std::string_view, 4> kClientNotices = {CancelVideoRender::kName, Release::kName, ReturnBlock::kName,
+                                                                    ReleaseIdleBlocks::kName};
+constexpr bool IsClientNotice(std::string_view name) {
+  for (const std::string_view notice : kClientNotices)
+    if (notice == name) return true;
+  return false;
+}
+
 // ---- Server to client, without an answer ----
 
 struct Progress {
@@ -242,6 +254,11 @@ struct CloseChannel {
   static constexpr std::string_view kName = "CloseChannel";
   using Body = CloseChannelNotice;
 };
+
+// Whether a call's reply lends a block: only such a reply may bring one that the client
+// maps (a block in any other reply is given back unmapped).
+template <class Call>
+inline constexpr bool kLendsBlock = requires(const typename Call::Reply& reply) { reply.block; };
 
 // The message of a call, its request encoded.
 template <class Call>
