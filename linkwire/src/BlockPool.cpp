@@ -27,7 +27,25 @@ void BlockPoolState::LendLocked(Block& block, const std::shared_ptr<BlockPool::B
   if (borrower) borrower->mLent.fetch_add(1, std::memory_order_relaxed);
 }
 
+std::optional<std::string> BlockPoolState::ChargeLentLocked(std::size_t bytes, const LentBlockLimits& limits) {
+  if (lentBlocks >= limits.maxBlocks)
+    return "the client holds " + std::to_string(lentBlocks) + " blocks it has not given back (at most " + std::to_string(limits.maxBlocks) +
+           ")";
+  if (bytes > limits.maxBytes || lentBytes > limits.maxBytes - bytes)
+    return "the client holds " + std::to_string(lentBytes) + " bytes of blocks it has not given back; a block of " + std::to_string(bytes) +
+           " bytes would pass its limit of " + std::to_string(limits.maxBytes);
+  ++lentBlocks;
+  lentBytes += bytes;
+  return std::nullopt;
+}
+
+void BlockPoolState::UnchargeLentLocked(std::size_t bytes) {
+  --lentBlocks;
+  lentBytes -= bytes;
+}
+
 void BlockPoolState::BackLocked(Block& block) {
+  UnchargeLentLocked(block.Capacity());
   block.lent = false;
   if (block.borrower) block.borrower->mLent.fetch_sub(1, std::memory_order_relaxed);
   block.borrower.reset();
@@ -134,22 +152,25 @@ std::size_t BlockPool::BlockBytesFor(std::size_t bytes) {
   return (bytes + page - 1) / page * page;
 }
 
-BlockLoan BlockPool::Lend(std::size_t bytes, const std::shared_ptr<Borrower>& borrower) {
+BlockLoan BlockPool::Lend(std::size_t bytes, const std::shared_ptr<Borrower>& borrower, const LentBlockLimits& limits) {
   if (bytes == 0) bytes = 1;
   BlockPoolState& state = *mState;
   if (bytes > state.maxBlockBytes) throw SharedMemoryError("Lend (over the block size limit)", state.name, bytes, EFBIG);
-  if (BlockLoan idle = LendIdle(bytes, false, borrower)) return idle;
+  if (BlockLoan idle = LendIdle(bytes, false, borrower, limits)) return idle;
   try {
-    return LendNew(bytes, borrower);
-  } catch (const SharedMemoryError&) {
+    return LendNew(bytes, borrower, limits);
+  } catch (const SharedMemoryError& error) {
+    // A shortage of the lent limits is no shortage of the system: giving back idle
+    // blocks makes no room for it.
+    if (error.ErrorNumber() == ENOBUFS) throw;
     // What idle blocks hold (descriptors, mappings, memory) may be just what is short.
-    if (BlockLoan idle = LendIdle(bytes, true, borrower)) return idle;
+    if (BlockLoan idle = LendIdle(bytes, true, borrower, limits)) return idle;
     if (state.budget->RetireAll() == 0) throw;
   }
-  return LendNew(bytes, borrower);
+  return LendNew(bytes, borrower, limits);
 }
 
-BlockLoan BlockPool::LendIdle(std::size_t bytes, bool anyLarger, const std::shared_ptr<Borrower>& borrower) {
+BlockLoan BlockPool::LendIdle(std::size_t bytes, bool anyLarger, const std::shared_ptr<Borrower>& borrower, const LentBlockLimits& limits) {
   BlockPoolState& state = *mState;
   std::lock_guard lock(state.mutex);
   // The smallest idle block that holds `bytes`; "twice" is measured against the size a
@@ -161,6 +182,7 @@ BlockLoan BlockPool::LendIdle(std::size_t bytes, bool anyLarger, const std::shar
   // Of the blocks of that size, the one that went idle last: its pages are the likeliest
   // to be in cache (idle blocks of one size are kept in the order they went idle).
   fit = std::prev(state.idle.upper_bound(fit->first));
+  if (const auto refused = state.ChargeLentLocked(fit->first, limits)) throw SharedMemoryError::OverLentLimit(*refused);
   const std::uint64_t bestID = fit->second;
   state.idle.erase(fit);
   BlockPoolState::Block* best = state.blocks.at(bestID).get();
@@ -173,13 +195,25 @@ BlockLoan BlockPool::LendIdle(std::size_t bytes, bool anyLarger, const std::shar
   return BlockLoan({mState, bestID, best->region.Data(), best->Capacity(), firstLoan ? best->file.Descriptor() : -1, firstLoan});
 }
 
-BlockLoan BlockPool::LendNew(std::size_t bytes, const std::shared_ptr<Borrower>& borrower) {
+BlockLoan BlockPool::LendNew(std::size_t bytes, const std::shared_ptr<Borrower>& borrower, const LentBlockLimits& limits) {
   BlockPoolState& state = *mState;
+  // Counted first, so that loans made at once cannot pass the limits together.
+  const std::size_t capacity = BlockBytesFor(bytes);
+  {
+    std::lock_guard lock(state.mutex);
+    if (const auto refused = state.ChargeLentLocked(capacity, limits)) throw SharedMemoryError::OverLentLimit(*refused);
+  }
   // Made without holding the lock (memfd_create, ftruncate and fresh mappings take
   // milliseconds), then published already lent.
   auto block = std::make_unique<BlockPoolState::Block>();
-  block->file = SharedMemoryFile::Create(state.name, BlockBytesFor(bytes));
-  block->region = MappedRegion::Map(block->file, true);
+  try {
+    block->file = SharedMemoryFile::Create(state.name, capacity);
+    block->region = MappedRegion::Map(block->file, true);
+  } catch (...) {
+    std::lock_guard lock(state.mutex);
+    state.UnchargeLentLocked(capacity);
+    throw;
+  }
   block->sent = true;
   BlockLoan::Parts parts{mState, 0, block->region.Data(), block->Capacity(), block->file.Descriptor(), true};
   std::lock_guard lock(state.mutex);
@@ -212,6 +246,16 @@ std::size_t BlockPool::IdleBytes() const {
   std::size_t bytes = 0;
   for (const auto& [capacity, id] : mState->idle) bytes += capacity;
   return bytes;
+}
+
+std::size_t BlockPool::LentCount() const {
+  std::lock_guard lock(mState->mutex);
+  return mState->lentBlocks;
+}
+
+std::size_t BlockPool::LentBytes() const {
+  std::lock_guard lock(mState->mutex);
+  return mState->lentBytes;
 }
 
 std::uint64_t BlockPool::CreatedCount() const {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,10 +53,15 @@ class BlockPoolState : public std::enable_shared_from_this<BlockPoolState> {
   std::size_t RetireAllIdle();
   // Takes an idle block out of `idle`. Caller holds the lock.
   void ForgetIdleLocked(std::uint64_t id, const Block& block);
-  // Marks a block lent to `borrower` (may be null). Caller holds the lock.
+  // Counts a loan of `bytes` against `limits`; why it may not be, or nothing. Caller
+  // holds the lock.
+  std::optional<std::string> ChargeLentLocked(std::size_t bytes, const LentBlockLimits& limits);
+  void UnchargeLentLocked(std::size_t bytes);
+  // Marks a block lent to `borrower` (may be null), its loan counted already. Caller
+  // holds the lock.
   static void LendLocked(Block& block, const std::shared_ptr<BlockPool::Borrower>& borrower);
-  // Marks a lent block back from its borrower. Caller holds the lock.
-  static void BackLocked(Block& block);
+  // Marks a lent block back from its borrower and uncounts it. Caller holds the lock.
+  void BackLocked(Block& block);
 
   const std::string name;
   const std::size_t maxBlockBytes;
@@ -70,6 +76,9 @@ class BlockPoolState : public std::enable_shared_from_this<BlockPoolState> {
   std::multimap<std::size_t, std::uint64_t> idle;
   std::uint64_t nextID = 1;
   std::uint64_t created = 0;
+  // Blocks lent (and being made to be lent), and their bytes, over every borrower.
+  std::size_t lentBlocks = 0;
+  std::size_t lentBytes = 0;
 
  private:
   // Closes the blocks (unmapping is a system call: never under the lock) and announces them.

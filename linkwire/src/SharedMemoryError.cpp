@@ -13,6 +13,7 @@ std::string_view LimitBehind(int errorNumber) {
     case EMFILE: return " (the process's open-file limit, ulimit -n, is reached)";
     case ENFILE: return " (the system's open-file limit, fs.file-max, is reached)";
     case ENOMEM: return " (the process is out of memory or address space, or holds as many memory mappings as vm.max_map_count allows)";
+    case ENOBUFS: return " (the connection holds as many blocks as it may: the client has not given them back)";
     default: return {};
   }
 }
@@ -36,6 +37,10 @@ std::string Describe(std::string_view what, std::string_view name, std::size_t s
 
 SharedMemoryError::SharedMemoryError(std::string_view what, std::string_view name, std::size_t size, int errorNumber)
     : std::runtime_error(Describe(what, name, size, errorNumber)), mErrorNumber(errorNumber) {}
+
+SharedMemoryError::SharedMemoryError(std::string text, int errorNumber) : std::runtime_error(std::move(text)), mErrorNumber(errorNumber) {}
+
+SharedMemoryError SharedMemoryError::OverLentLimit(std::string text) { return SharedMemoryError(std::move(text), ENOBUFS); }
 
 bool SharedMemoryError::IsShortage() const { return !LimitBehind(mErrorNumber).empty(); }
 

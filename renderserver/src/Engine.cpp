@@ -1,8 +1,11 @@
 #include "Engine.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "EngineConnection.h"
+#include "Pixa/FrameCacheBudget.h"
 #include "mediareader/MediaReader.h"
 #include "nuvcore/threads/UsableProcessors.h"
 #include "renderserver/RenderServer.h"
@@ -22,14 +25,25 @@ class ConnectionFront : public wire::MessageSink {
   std::shared_ptr<EngineConnection> mConnection;
 };
 
+// The bytes a connection's client may hold lent, when the limits leave it open: half
+// the memory this process may use.
+ConnectionLimits Definite(ConnectionLimits limits) {
+  if (limits.lentBytes == 0) {
+    const std::uint64_t memory = Pixa::FrameCacheBudget::FromEnvironment().memoryBytes;
+    limits.lentBytes = static_cast<std::size_t>(std::min<std::uint64_t>(memory / 2, std::numeric_limits<std::size_t>::max()));
+  }
+  return limits;
+}
+
 // Half the processors the process may use (its affinity and cgroup quota), leaving the
 // rest to the hosts it serves and the threads that read their sockets; 2 to 8.
 std::size_t WorkerCount() { return std::clamp<std::size_t>(nuvcore::threads::UsableProcessors() / 2, 2, 8); }
 
 }  // namespace
 
-Engine::Engine()
-    : mWorkers({.keptThreads = WorkerCount(),
+Engine::Engine(ConnectionLimits limits)
+    : mLimits(Definite(limits)),
+      mWorkers({.keptThreads = WorkerCount(),
                 .maxThreads = WorkerCount(),
                 .traceCategory = "VeyraRenderServer",
                 .thrownText = "a task threw: "}) {}
@@ -37,7 +51,7 @@ Engine::Engine()
 Engine::~Engine() { Shutdown(); }
 
 std::shared_ptr<wire::MessageSink> Engine::Open(std::shared_ptr<wire::MessageSink> toClient, std::shared_ptr<xlane::BlockPool> blocks) {
-  auto connection = EngineConnection::Create(weak_from_this(), std::move(toClient), std::move(blocks), mIdleBlocks);
+  auto connection = EngineConnection::Create(weak_from_this(), std::move(toClient), std::move(blocks), mIdleBlocks, mLimits);
   {
     std::lock_guard lock(mMutex);
     std::erase_if(mConnections, [](const std::weak_ptr<EngineConnection>& weak) { return weak.expired(); });
@@ -57,7 +71,7 @@ void Engine::Shutdown() {
   mWorkers.Stop();
 }
 
-std::shared_ptr<wire::ServerEngine> CreateEngine() { return std::make_shared<Engine>(); }
+std::shared_ptr<wire::ServerEngine> CreateEngine(ConnectionLimits limits) { return std::make_shared<Engine>(limits); }
 
 void TraceMediaLibraryMessages() { mediareader::SendFfmpegMessagesToTrace(); }
 

@@ -9,6 +9,7 @@
 #include "linkwire/IdleBlockBudget.h"
 #include "linkwire/ServerEngine.h"
 #include "linkwire/WorkerPool.h"
+#include "renderserver/RenderServer.h"
 
 namespace veyra::renderserver {
 
@@ -16,7 +17,7 @@ class EngineConnection;
 
 class Engine : public wire::ServerEngine, public std::enable_shared_from_this<Engine> {
  public:
-  Engine();
+  explicit Engine(ConnectionLimits limits = {});
   ~Engine() override;
 
   std::shared_ptr<wire::MessageSink> Open(std::shared_ptr<wire::MessageSink> toClient,
@@ -32,6 +33,8 @@ class Engine : public wire::ServerEngine, public std::enable_shared_from_this<En
   const std::shared_ptr<xlane::IdleBlockBudget>& IdleBlocks() const { return mIdleBlocks; }
 
  private:
+  // Every connection's, lentBytes made definite.
+  const ConnectionLimits mLimits;
   wire::WorkerPool mWorkers;
   ProjectStore mStore;
   const std::shared_ptr<xlane::IdleBlockBudget> mIdleBlocks = std::make_shared<xlane::IdleBlockBudget>();

@@ -41,8 +41,8 @@ wire::Message ReplyMessage(std::uint64_t callID, wire::ReplyStatus status, ns::V
 
 std::shared_ptr<EngineConnection> EngineConnection::Create(std::weak_ptr<Engine> engine, std::shared_ptr<wire::MessageSink> toClient,
                                                            std::shared_ptr<xlane::BlockPool> blocks,
-                                                           std::shared_ptr<xlane::IdleBlockBudget> idleBlocks) {
-  auto connection = std::make_shared<EngineConnection>(std::move(engine), std::move(toClient));
+                                                           std::shared_ptr<xlane::IdleBlockBudget> idleBlocks, const ConnectionLimits& limits) {
+  auto connection = std::make_shared<EngineConnection>(std::move(engine), std::move(toClient), limits);
   if (blocks) {
     connection->mPool = std::move(blocks);
     return connection;
@@ -55,8 +55,24 @@ std::shared_ptr<EngineConnection> EngineConnection::Create(std::weak_ptr<Engine>
   return connection;
 }
 
-EngineConnection::EngineConnection(std::weak_ptr<Engine> engine, std::shared_ptr<wire::MessageSink> toClient)
-    : mEngine(std::move(engine)), mToClient(std::move(toClient)) {}
+EngineConnection::EngineConnection(std::weak_ptr<Engine> engine, std::shared_ptr<wire::MessageSink> toClient, const ConnectionLimits& limits)
+    : mEngine(std::move(engine)),
+      mMaxCallsInFlight(limits.callsInFlight),
+      mLentLimits{limits.lentBlocks, limits.lentBytes},
+      mToClient(std::move(toClient)) {}
+
+bool EngineConnection::IsClosed() {
+  std::lock_guard lock(mMutex);
+  return !mToClient;
+}
+
+bool EngineConnection::TakeCallInFlight() {
+  std::size_t calls = mCallsInFlight.load(std::memory_order_relaxed);
+  do {
+    if (calls >= mMaxCallsInFlight) return false;
+  } while (!mCallsInFlight.compare_exchange_weak(calls, calls + 1, std::memory_order_relaxed));
+  return true;
+}
 
 void EngineConnection::Close() {
   std::map<std::uint64_t, EngineObject> objects;
@@ -168,8 +184,22 @@ std::shared_ptr<AcceptedCall> EngineConnection::Accept(const OperationEntry* ent
 
 void EngineConnection::Receive(wire::Message message) {
   // The transport's thread enters here: every failure is answered, nothing escapes.
+  // Every call is counted in flight until its reply (SendReply ends the count); one the
+  // bound refuses is counted only for its refusal.
+  bool counted = false;
   try {
     if (ReceiveNotice(message)) return;
+    counted = TakeCallInFlight();
+    if (!counted) {
+      // Answered at once, by the thread that read it: a client that asks for more than
+      // it reads cannot make the engine queue without end.
+      ++mCallsInFlight;
+      counted = true;
+      SendReply(message.callID, CallReply::Failure(kConnectionStatus_OutOfResources,
+                                                   message.op + ": the connection has " + std::to_string(mMaxCallsInFlight) +
+                                                       " calls in flight, as many as it may; this one waits for none"));
+      return;
+    }
     const auto engine = mEngine.lock();
     if (!engine) {
       SendReply(message.callID, CallReply::Failure(kConnectionStatus_Failed, "the render server has stopped"));
@@ -184,11 +214,14 @@ void EngineConnection::Receive(wire::Message message) {
     engine->Workers().Post([self = shared_from_this(), entry, callID = message.callID, call] { self->Dispatch(entry, callID, *call); });
   } catch (const std::exception& error) {
     TraceFailure(std::string("a malformed ") + message.op + " message: " + error.what());
-    if (message.callID != 0)
-      SendReply(message.callID, CallReply::Failure(kConnectionStatus_BadInput, std::string("malformed message: ") + error.what()));
+    if (message.callID == 0) return;
+    if (!counted) ++mCallsInFlight;
+    SendReply(message.callID, CallReply::Failure(kConnectionStatus_BadInput, std::string("malformed message: ") + error.what()));
   } catch (...) {
     TraceFailure("a " + message.op + " message failed with an exception of an unknown kind");
-    if (message.callID != 0) SendReply(message.callID, CallReply::Failure(kConnectionStatus_Failed, "the message could not be handled"));
+    if (message.callID == 0) return;
+    if (!counted) ++mCallsInFlight;
+    SendReply(message.callID, CallReply::Failure(kConnectionStatus_Failed, "the message could not be handled"));
   }
 }
 
@@ -196,6 +229,12 @@ void EngineConnection::Dispatch(const OperationEntry* entry, std::uint64_t callI
   // An engine thread, or the receiving one, enters here: every failure is answered,
   // nothing escapes.
   const std::string op(entry ? entry->name : std::string_view());
+  if (IsClosed()) {
+    // Nobody reads the answer: the work is not done, and nothing is lent for it.
+    call.End(false);
+    mCallsInFlight.fetch_sub(1, std::memory_order_relaxed);
+    return;
+  }
   const auto engine = mEngine.lock();
   if (!engine) {
     call.End(false);
@@ -261,6 +300,10 @@ void EngineConnection::SendEvent(wire::Message message) {
 }
 
 void EngineConnection::SendReply(std::uint64_t callID, CallReply reply) {
+  // The call is answered from here on, whatever becomes of the reply.
+  if (callID != 0) mCallsInFlight.fetch_sub(1, std::memory_order_relaxed);
+  // A closed connection sends nothing: the reply's loan goes back to the pool undelivered.
+  if (IsClosed()) return;
   // Texts from files may quote bytes that are not UTF-8; a message carries only UTF-8.
   const std::string error = wire::MakeValidUTF8(reply.error);
   if (reply.status != kConnectionStatus_Success) TraceFailure(error);

@@ -5,6 +5,7 @@
 // arrival: audio block positions, the renders a cancel applies to); the work then runs
 // on the engine's threads, or where it was received when the accepted call says it
 // costs less than handing it over, and every call gets exactly one reply. Thread-safe.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "linkwire/Message.h"
 #include "linkwire/MessageSink.h"
 #include "linkwire/Operation.h"
+#include "renderserver/RenderServer.h"
 
 namespace veyra::renderserver {
 
@@ -31,20 +33,23 @@ class EngineConnection : public CallContext, public std::enable_shared_from_this
   // The connection's blocks come from `blocks`, the pool of its socket, when given; else
   // from a pool of its own whose idle blocks count against `idleBlocks`, and whose retired
   // blocks it announces.
+  // It lends within `limits` (over everything its pool lends: its socket's, or its own)
+  // and keeps at most limits.callsInFlight calls in flight.
   static std::shared_ptr<EngineConnection> Create(std::weak_ptr<Engine> engine, std::shared_ptr<wire::MessageSink> toClient,
                                                   std::shared_ptr<xlane::BlockPool> blocks,
-                                                  std::shared_ptr<xlane::IdleBlockBudget> idleBlocks);
-  EngineConnection(std::weak_ptr<Engine> engine, std::shared_ptr<wire::MessageSink> toClient);
+                                                  std::shared_ptr<xlane::IdleBlockBudget> idleBlocks, const ConnectionLimits& limits);
+  EngineConnection(std::weak_ptr<Engine> engine, std::shared_ptr<wire::MessageSink> toClient, const ConnectionLimits& limits);
 
   // A message from the client. Any thread; the transport calls it in send order.
   void Receive(wire::Message message);
-  // Drops every object and stops sending. Idempotent.
+  // Drops every object and stops sending: calls still queued are dropped unanswered,
+  // and replies still to come are not sent (their blocks go back to the pool). Idempotent.
   void Close();
 
   // CallContext, for the handlers. Store: only while a call is dispatched (the call
   // holds the engine). Thread-safe.
   ProjectStore& Store() override;
-  xlane::BlockLoan LendBlock(std::size_t bytes) override { return mPool->Lend(bytes, mBorrower); }
+  xlane::BlockLoan LendBlock(std::size_t bytes) override { return mPool->Lend(bytes, mBorrower, mLentLimits); }
   std::uint64_t AddObject(EngineObject object) override;
   void SendProgress(std::uint64_t session, const std::string& text, double fraction, const std::vector<std::string>& arguments) override;
 
@@ -78,8 +83,16 @@ class EngineConnection : public CallContext, public std::enable_shared_from_this
   void Undo(CallReply& reply);
   void ReleaseObject(std::uint64_t handle);
   void SendRetired(const std::vector<std::uint64_t>& retired);
+  bool IsClosed();
+  // Counts a call in flight; false (counted nothing) when the connection has as many as
+  // it may.
+  bool TakeCallInFlight();
 
   const std::weak_ptr<Engine> mEngine;
+  const std::size_t mMaxCallsInFlight;
+  const xlane::LentBlockLimits mLentLimits;
+  // Calls received and not answered yet (a reply sent, or dropped for a closed connection).
+  std::atomic<std::size_t> mCallsInFlight{0};
   std::shared_ptr<xlane::BlockPool> mPool;
   // What this connection has of the pool (which other channels of its socket may share).
   const std::shared_ptr<xlane::BlockPool::Borrower> mBorrower = std::make_shared<xlane::BlockPool::Borrower>();

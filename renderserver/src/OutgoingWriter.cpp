@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
+#include <system_error>
 #include <unistd.h>
 
 #include "OutgoingQueue.h"
@@ -15,7 +16,11 @@ namespace veyra::renderserver {
 
 OutgoingWriter::OutgoingWriter() : mWake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   if (!mWake.IsValid()) throw std::runtime_error(std::string("eventfd(): ") + std::strerror(errno));
-  mThread = std::thread([this] { Run(); });
+  try {
+    mThread = std::thread([this] { Run(); });
+  } catch (const std::system_error& error) {
+    throw std::runtime_error(std::string("the render server cannot start its writer thread: ") + error.what());
+  }
 }
 
 OutgoingWriter::~OutgoingWriter() {

@@ -18,7 +18,7 @@ class OutgoingQueue;
 
 class OutgoingWriter {
  public:
-  // Starts the thread. Throws std::system_error when it cannot be started.
+  // Starts the thread. Throws std::runtime_error, saying so, when it cannot be started.
   OutgoingWriter();
   // Stops and joins the thread; what still waits is dropped.
   ~OutgoingWriter();

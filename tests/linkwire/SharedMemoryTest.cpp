@@ -90,6 +90,47 @@ TEST(SharedMemoryTest, ThePoolLendsEachBlockOnceAndRecyclesIt) {
   EXPECT_TRUE(pool.Lend(1000).FirstLoan());
 }
 
+// A pool lends within the lent limits a loan names, in blocks and in bytes, counting
+// every block out (delivered or being filled): a loan beyond them is a shortage that
+// names the limit, and a block given back, discarded or never delivered makes room.
+TEST(SharedMemoryTest, ThePoolLendsWithinTheLentLimits) {
+  const std::size_t page = xlane::BlockPool::BlockBytesFor(1);
+  const struct {
+    const char* name;
+    xlane::LentBlockLimits limits;
+    std::size_t bytes;  // of each loan
+    int lendable;
+    const char* refusal;
+  } cases[] = {
+      {"by blocks", {3, std::size_t(-1)}, 1000, 3, "holds 3 blocks it has not given back (at most 3)"},
+      {"by bytes", {std::size_t(-1), 5 * page}, 2 * page, 2, "would pass its limit of"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    xlane::BlockPool pool("lent", {8, std::size_t(64) << 20, std::size_t(64) << 20});
+    const auto lend = [&] { return pool.Lend(c.bytes, nullptr, c.limits); };
+    std::vector<xlane::BlockLoan> loans;
+    for (int i = 0; i < c.lendable; ++i) loans.push_back(lend());
+    for (auto& loan : loans) loan.Commit();
+    EXPECT_EQ(pool.LentCount(), static_cast<std::size_t>(c.lendable));
+    try {
+      lend();
+      ADD_FAILURE() << "lent beyond the limits";
+    } catch (const xlane::SharedMemoryError& error) {
+      EXPECT_TRUE(error.IsShortage());
+      EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(pool.LentCount(), static_cast<std::size_t>(c.lendable)) << "a refused loan was counted";
+    // Given back (as mapped, then as unmapped), each makes room for one more.
+    pool.Return(loans[0].Id());
+    lend().Commit();
+    pool.Discard(loans[1].Id());
+    { const auto undelivered = lend(); }
+    EXPECT_NO_THROW(lend().Commit());
+    EXPECT_EQ(pool.LentCount(), static_cast<std::size_t>(c.lendable));
+  }
+}
+
 // A small frame (a thumbnail, a 16 x 16 test frame) gets a block rounded up well past
 // twice its size; the same size asked again must reuse that block, not make a new memfd
 // for every frame.

@@ -57,8 +57,10 @@ class RogueClientTest : public LinkTest {
     LinkTest::TearDown();
   }
 
-  // A server at a path of its own with the test's small limits, changed by `adjust`.
-  void StartServer(const std::function<void(veyra::renderserver::SocketServerOptions&)>& adjust) {
+  // A server at a path of its own with the test's small limits, changed by `adjust`,
+  // over an engine of `engineLimits`.
+  void StartServer(const std::function<void(veyra::renderserver::SocketServerOptions&)>& adjust,
+                   veyra::renderserver::ConnectionLimits engineLimits = {}) {
     server.reset();
     path = UniqueSocketPath("rogue");
     veyra::renderserver::SocketServerOptions options(path);
@@ -67,7 +69,7 @@ class RogueClientTest : public LinkTest {
     options.unreadReplyBytes = std::size_t(64) << 10;
     options.unreadReplyTime = kUnreadTime;
     if (adjust) adjust(options);
-    server = std::make_unique<veyra::renderserver::SocketServer>(veyra::renderserver::CreateEngine(), options);
+    server = std::make_unique<veyra::renderserver::SocketServer>(veyra::renderserver::CreateEngine(engineLimits), options);
     server->Start();
   }
 
@@ -87,6 +89,19 @@ class RogueClientTest : public LinkTest {
     rogue.Call(1, 4, "GetSource", {{"handle", opened->Body().value("handle", 0)}, {"id", kSequenceID}});
     const auto source = rogue.AnswerTo(1, 4);
     return source ? source->Body().value("handle", std::uint64_t(0)) : 0;
+  }
+  // A video renderer of `width` x `height` BGRA frames for the source, made by hand.
+  static std::uint64_t RendererByHand(RogueClient& rogue, std::uint64_t source, int width, int height) {
+    const Json options = {{"appSpecific", ""}, {"fieldType", 0}, {"height", height}, {"width", width}, {"quality", 3},
+                          {"pixelFormats", Json::array({{{"fourcc", 1111970369}, {"properties", 245760}}})}, {"usePreviewFiles", false}};
+    rogue.Call(1, 5, "GetVideoRenderer", {{"handle", source}, {"options", options}});
+    const auto renderer = rogue.AnswerTo(1, 5);
+    return renderer ? renderer->Body().value("handle", std::uint64_t(0)) : 0;
+  }
+  // Asks for frame `index` of a 24 fps clip (call number `call`), reading nothing.
+  static bool AskForFrame(RogueClient& rogue, std::uint64_t renderer, std::uint64_t call, int index) {
+    return rogue.Call(1, call, "RenderVideo",
+                      {{"handle", renderer}, {"requestID", "1b2c3d4e-5f60-4718-8293-a4b5c6d7e8f9"}, {"time", {{"n", index}, {"d", 24}}}});
   }
   // Asks for the source's XMP packet `count` times (calls numbered from `first`),
   // reading nothing; answers how many calls the server took before it cut the client off.
@@ -286,6 +301,89 @@ TEST_F(RogueClientTest, AHeavyHostThatReadsLateGetsOutOfResourcesAndGoesOn) {
   const auto again = rogue.AnswerTo(1, 100);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->Body().value("status", 1), 0);
+}
+
+// A client that keeps more calls in flight than a connection may gets the calls beyond
+// answered kConnectionStatus_OutOfResources at once, with the reason; the calls within
+// the bound are answered as ever, and the next host is served meanwhile.
+TEST_F(RogueClientTest, CallsBeyondAConnectionsBoundAreAnsweredOutOfResources) {
+  veyra::renderserver::ConnectionLimits limits;
+  limits.callsInFlight = 4;
+  StartServer(nullptr, limits);
+  // Each XMP packet is answered half a second late: the calls stay in flight meanwhile.
+  const std::string project = folder.Write("slow.splx", SplicaProject({}, R"("faults": {"RenderXMP": {"delayMs": 500}})"));
+  TraceLines trace({"VeyraRenderServer"});
+  RogueClient rogue(path);
+  const std::uint64_t source = OpenSourceByHand(rogue, project);
+  ASSERT_NE(source, 0u);
+  constexpr int kCalls = 10;
+  ASSERT_EQ(AskForXmp(rogue, source, kCalls), kCalls);
+  ExpectHostServed();
+  int refused = 0;
+  int answered = 0;
+  for (const auto& [call, answer] : rogue.AnswersTo(1, 10, kCalls)) {
+    if (answer.Body().value("status", 1) == 0) {
+      ++answered;
+      continue;
+    }
+    EXPECT_EQ(answer.Body().value("status", 0), veyra::kConnectionStatus_OutOfResources) << call;
+    EXPECT_NE(answer.Body().value("message", std::string()).find("4 calls in flight"), std::string::npos) << answer.message.dump();
+    ++refused;
+  }
+  EXPECT_EQ(answered, 4);
+  EXPECT_EQ(refused, kCalls - 4);
+  EXPECT_TRUE(trace.Has("calls in flight, as many as it may")) << trace.Text();
+  // Answered calls leave the count: the next ones are taken again.
+  ASSERT_EQ(AskForXmp(rogue, source, 1, 100), 1);
+  const auto again = rogue.AnswerTo(1, 100);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->Body().value("status", 1), 0);
+}
+
+// A client that never gives its blocks back gets OutOfResources once the connection
+// holds as many as it may, and frames again as soon as it returns one; its blocks, and
+// those of the renders it left queued as it went, go with its connection.
+TEST_F(RogueClientTest, BlocksAClientKeepsAreBoundedAndGoWithItsConnection) {
+  veyra::renderserver::ConnectionLimits limits;
+  limits.lentBlocks = 4;
+  StartServer(nullptr, limits);
+  const std::size_t mappedBefore = processresources::LinkBlockBytes({0});
+  {
+    TraceLines trace({"VeyraRenderServer"});
+    RogueClient rogue(path);
+    const std::uint64_t source = OpenSourceByHand(rogue, folder.Write("hd.splx", SplicaProject()));
+    const std::uint64_t renderer = RendererByHand(rogue, source, 640, 360);
+    ASSERT_NE(renderer, 0u);
+    std::vector<std::uint64_t> blocks;
+    for (int frame = 0; frame < 6; ++frame) {
+      ASSERT_TRUE(AskForFrame(rogue, renderer, 10 + frame, frame));
+      const auto answer = rogue.AnswerTo(1, 10 + frame);
+      ASSERT_TRUE(answer);
+      if (frame < 4) {
+        EXPECT_EQ(answer->Body().value("status", 1), 0) << "frame " << frame;
+        blocks.push_back(answer->Body().at("block").value("id", std::uint64_t(0)));
+        continue;
+      }
+      EXPECT_EQ(answer->Body().value("status", 0), veyra::kConnectionStatus_OutOfResources) << "frame " << frame;
+      EXPECT_NE(answer->Body().value("message", std::string()).find("the client holds 4 blocks it has not given back"),
+                std::string::npos)
+          << answer->message.dump();
+    }
+    EXPECT_TRUE(trace.Has("it has not given back (at most 4)")) << trace.Text();
+    ExpectHostServed();
+    // A block given back (on the socket's own channel: blocks are named per socket)
+    // makes room for the next frame.
+    ASSERT_TRUE(rogue.Call(0, 0, "ReturnBlock", {{"block", blocks.front()}, {"unmapped", true}}));
+    ASSERT_TRUE(AskForFrame(rogue, renderer, 20, 7));
+    const auto again = rogue.AnswerTo(1, 20);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Body().value("status", 1), 0);
+    // Renders left queued as the client goes.
+    for (int frame = 0; frame < 40; ++frame) AskForFrame(rogue, renderer, 30 + frame, frame);
+  }
+  EXPECT_TRUE(testwait::Until([&] { return processresources::LinkBlockBytes({0}) <= mappedBefore + (std::size_t(1) << 20) * 4; },
+                              "the blocks of the connection that went to be let go"))
+      << processresources::LinkBlockBytes({0}) << " bytes of blocks mapped";
 }
 
 // A connection whose thread cannot be started (the system's thread limit, or no memory

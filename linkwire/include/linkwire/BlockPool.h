@@ -28,6 +28,15 @@ namespace xlane {
 
 class BlockPoolState;
 
+// What a pool may have lent at once, over all its borrowers: blocks lent and not given
+// back yet (delivered, or being filled). A loan beyond them throws SharedMemoryError
+// (a shortage, ENOBUFS, so that its call answers kConnectionStatus_OutOfResources and
+// the client can give blocks back).
+struct LentBlockLimits {
+  std::size_t maxBlocks = std::size_t(-1);
+  std::size_t maxBytes = std::size_t(-1);
+};
+
 class BlockPool {
  public:
   // The largest block: 1 GiB of pixels and room for a header.
@@ -70,10 +79,11 @@ class BlockPool {
   // When a new block cannot be had (memfd or mmap fail: descriptors, mappings or
   // memory ran short), it takes any idle block of this pool that is large enough, or
   // else retires every idle block of the budget and tries once more. Throws
-  // SharedMemoryError (with context) when that fails too, or when `bytes` exceeds the
-  // limit; nothing is lent then.
-  // The block counts as lent to `borrower`, when given, until it comes back.
-  BlockLoan Lend(std::size_t bytes, const std::shared_ptr<Borrower>& borrower = nullptr);
+  // SharedMemoryError (with context) when that fails too, when `bytes` exceeds the
+  // limit, or when the loan would pass `limits`; nothing is lent then.
+  // The block counts as lent to `borrower`, when given, until it comes back; the loan
+  // must keep what the pool has lent within `limits`.
+  BlockLoan Lend(std::size_t bytes, const std::shared_ptr<Borrower>& borrower = nullptr, const LentBlockLimits& limits = {});
   // Takes back a block the client released. An unknown or idle identifier is ignored.
   void Return(std::uint64_t id);
   // Takes back a block the client released without holding a mapping of it (its
@@ -90,11 +100,14 @@ class BlockPool {
   std::size_t IdleCount() const;
   std::size_t IdleBytes() const;
   std::uint64_t CreatedCount() const;
+  // What is lent now, over every borrower.
+  std::size_t LentCount() const;
+  std::size_t LentBytes() const;
 
  private:
   // An idle block that fits (within twice `bytes`, or any large enough), or no loan.
-  BlockLoan LendIdle(std::size_t bytes, bool anyLarger, const std::shared_ptr<Borrower>& borrower);
-  BlockLoan LendNew(std::size_t bytes, const std::shared_ptr<Borrower>& borrower);
+  BlockLoan LendIdle(std::size_t bytes, bool anyLarger, const std::shared_ptr<Borrower>& borrower, const LentBlockLimits& limits);
+  BlockLoan LendNew(std::size_t bytes, const std::shared_ptr<Borrower>& borrower, const LentBlockLimits& limits);
 
   std::shared_ptr<BlockPoolState> mState;
 };
