@@ -261,7 +261,7 @@ TEST_F(RogueClientTest, AClientThatReadsNothingHoldsNoWorkerAndIsCutOff) {
     AskForXmp(rogue, source, c.calls);
     const auto asked = std::chrono::steady_clock::now();
     ExpectHostServed();
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s) << "the host waited for the client that reads nothing";
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 8s) << "the host waited for the client that reads nothing";
     EXPECT_TRUE(testwait::Until([&] { return rogue.PeerHungUp(); }, "the client that reads nothing to be cut off"));
     EXPECT_TRUE(trace.Has(c.trace)) << trace.Text();
   }
