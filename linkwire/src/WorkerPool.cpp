@@ -104,11 +104,10 @@ WorkerPool::Queued WorkerPool::QueueLocked(std::function<void()> task) {
   // A thread that is still polling takes it without being woken.
   if (mTasks.size() <= mPolling) return {};
   if (auto worker = TakeIdleLocked()) return {std::move(worker), {}};
-  // Every thread is busy: a new one takes it, or, at the limit or when none can be
-  // started, the first to finish.
-  if (mLive < mSettings.maxThreads && StartThreadLocked()) return {};
-  if (mLive > 0) return {};
-  // No thread at all: the task would wait for ever; the caller runs it.
+  // Every thread is busy: a new one takes it, or, at the limit, the first to finish.
+  if (mLive >= mSettings.maxThreads || StartThreadLocked()) return {};
+  // No thread can be started: the busy ones may all wait on what this task brings (a
+  // callback that opens the gate they wait at), so the caller runs it.
   Queued here{nullptr, std::move(mTasks.back())};
   mTasks.pop_back();
   mQueued.store(mTasks.size(), std::memory_order_release);
@@ -121,10 +120,7 @@ std::thread WorkerPool::MakeThread(std::function<void()> run) const {
   return std::thread(std::move(run));
 }
 
-void WorkerPool::TraceLocked(const std::string& text) const {
-  if (nuvcore::debug::TraceEnabled(mSettings.traceCategory, 0, true))
-    nuvcore::debug::Trace("<" + mSettings.traceCategory + "> <0> " + text + "\r\n");
-}
+void WorkerPool::TraceLocked(const std::string& text) const { nuvcore::debug::TraceLine(mSettings.traceCategory, 0, text); }
 
 std::shared_ptr<WorkerPool::Worker> WorkerPool::TakeIdleLocked() {
   if (mIdleWorkers.empty()) return nullptr;
@@ -151,8 +147,7 @@ bool WorkerPool::StartThreadLocked() {
   } catch (const std::exception& error) {
     // Said once until a thread starts again, not at every task.
     if (!mStartFailing)
-      TraceLocked(std::string("cannot start a thread (") + error.what() + "); " +
-                  (mLive > 0 ? "the " + std::to_string(mLive) + " running go on with the work" : "the work runs on the threads that ask for it"));
+      TraceLocked(std::string("cannot start a thread (") + error.what() + "); the work the running ones cannot take runs on the threads that ask for it");
     mStartFailing = true;
     return false;
   }

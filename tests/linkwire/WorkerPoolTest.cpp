@@ -250,10 +250,10 @@ struct FailingStarts {
   }
 };
 
-// No task is stranded when no thread can be started: a pool without a thread runs it
-// on the thread that posts it (from a slot going out of scope too, where nothing may be
-// thrown), a pool with threads leaves it to them, each says why once, and the pool has
-// threads again as soon as they can be had.
+// No task is stranded when no thread can be started for it: it runs on the thread that
+// posts it (from a slot going out of scope too, where nothing may be thrown), also when
+// the pool's threads are all busy (they may wait on what the task brings); the cause is
+// said once, and the pool has threads again as soon as they can be had.
 TEST(WorkerPoolTest, ATaskForWhichNoThreadCanStartIsNeverStranded) {
   FailingStarts starts;
   testtrace::TraceCapture trace({{"WorkerPoolTest", 0}}, testtrace::TraceCapture::StandardError::Silence);
@@ -275,18 +275,21 @@ TEST(WorkerPoolTest, ATaskForWhichNoThreadCanStartIsNeverStranded) {
   EXPECT_EQ(said, 1) << "the cause was not said once";
   EXPECT_NE(lines.front().find("Resource temporarily unavailable"), std::string::npos) << lines.front();
 
-  // Threads again: the work goes to them, and a later failure leaves it to them.
+  // Threads again: the work goes to them; with the one thread waiting at a gate only a
+  // later task opens, and no other thread to be had, that task opens it from here.
   starts.failing = false;
   Hold hold;
   pool.Post([&hold] { hold.Wait(); });
   ASSERT_TRUE(hold.WaitForWaiting(1));
+  EXPECT_EQ(hold.Threads(), 1u);
   starts.failing = true;
-  std::atomic<bool> queued{false};
-  pool.Post([&queued] { queued = true; });
-  EXPECT_FALSE(queued.load()) << "a task ran on the posting thread while the pool had a thread";
-  hold.Open();
+  std::thread::id opener;
+  pool.Post([&] {
+    opener = std::this_thread::get_id();
+    hold.Open();
+  });
+  EXPECT_EQ(opener, std::this_thread::get_id()) << "the task that opens the gate waited behind the thread at the gate";
   pool.WaitForIdle();
-  EXPECT_TRUE(queued.load()) << "a task queued while no thread could start was stranded";
   pool.Stop();
 }
 

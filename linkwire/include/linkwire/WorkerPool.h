@@ -14,11 +14,12 @@
 //   (SpinWait.h), and a task posted meanwhile is left to it instead of waking another.
 // - Delayed tasks wait on a timer thread, started by the first of them.
 // - What a task throws is caught and traced (category and sentence from the settings).
-// - When no thread can be started (the system's thread limit, or no memory for its
-//   stack), the pool says so in a trace line and goes on with the threads it has; when
-//   it has none, the task runs on the thread that posted it (once every lock is
-//   released), so that no task is ever stranded. No call of the pool throws for it;
-//   a delayed task whose timer thread cannot be started is queued at once.
+// - When no thread can be started for a task that no thread of the pool is free to take
+//   (the system's thread limit, or no memory for a stack), the pool says so once in a
+//   trace line and the task runs on the thread that posted it (once every lock is
+//   released): the busy threads may all wait on what it brings, so it is never left
+//   queued behind them. No call of the pool throws for it; a delayed task whose timer
+//   thread cannot be started is queued at once.
 //
 // Thread-safe.
 #include <atomic>
