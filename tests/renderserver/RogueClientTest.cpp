@@ -241,18 +241,23 @@ TEST_F(RogueClientTest, TextsThatWouldCostFarMoreThanTheirSizeEndOnlyThatConnect
 // socket does not take wait in its queue, the server's workers go on serving the other
 // hosts, and the client is cut off once its replies pile up or stop moving.
 TEST_F(RogueClientTest, AClientThatReadsNothingHoldsNoWorkerAndIsCutOff) {
+  // Each row meets one bound only: the other is out of its reach.
   const struct {
     const char* name;
     std::size_t waitingBytes;  // the bound of what may wait
+    std::chrono::milliseconds unreadTime;
     int calls;
     const char* trace;
   } cases[] = {
-      {"replies piling up", std::size_t(16) << 10, 200, "the client does not read its replies"},
-      {"replies that stop moving", std::size_t(16) << 20, 8, "the client has not read its replies for 500 ms"},
+      {"replies piling up", std::size_t(16) << 10, 20s, 200, "the client does not read its replies"},
+      {"replies that stop moving", std::size_t(16) << 20, kUnreadTime, 8, "the client has not read its replies for 500 ms"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    StartServer([&c](veyra::renderserver::SocketServerOptions& options) { options.unreadReplyBytes = c.waitingBytes; });
+    StartServer([&c](veyra::renderserver::SocketServerOptions& options) {
+      options.unreadReplyBytes = c.waitingBytes;
+      options.unreadReplyTime = c.unreadTime;
+    });
     const std::string project = ProjectOfLargeXmp(100000);
     TraceLines trace({"VeyraRenderServer"});
     RogueClient rogue(path);

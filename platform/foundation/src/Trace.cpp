@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "nuvcore/config/SettingWarning.h"
@@ -20,7 +22,9 @@ namespace {
 struct TraceState {
   std::mutex mutex;
   std::map<std::string, int, std::less<>> levels;
-  std::map<int, TraceSink> sinks;
+  // Shared with the lines being written to them, so that a sink removed is not called
+  // any more once RemoveTraceSink returns.
+  std::map<int, std::shared_ptr<const TraceSink>> sinks;
   int nextSink = 1;
   bool toStandardError = true;
   std::atomic<std::uint32_t> changeCount{1};
@@ -108,7 +112,7 @@ bool TraceEnabled(std::string_view category, int level, bool) {
 
 void Trace(std::string_view line) {
   auto& s = State();
-  std::map<int, TraceSink> sinks;
+  std::map<int, std::shared_ptr<const TraceSink>> sinks;
   bool toStandardError = false;
   {
     std::lock_guard lock(s.mutex);
@@ -116,7 +120,7 @@ void Trace(std::string_view line) {
     toStandardError = s.toStandardError;
   }
   if (toStandardError) std::fwrite(line.data(), 1, line.size(), stderr);
-  for (auto& [handle, sink] : sinks) sink(line);
+  for (const auto& [handle, sink] : sinks) (*sink)(line);
 }
 
 std::string TraceLinePrefix(std::string_view category, int level) {
@@ -144,16 +148,24 @@ int AddTraceSink(TraceSink sink) {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   const int handle = s.nextSink++;
-  s.sinks.emplace(handle, std::move(sink));
+  s.sinks.emplace(handle, std::make_shared<const TraceSink>(std::move(sink)));
   s.changeCount.fetch_add(1, std::memory_order_acq_rel);
   return handle;
 }
 
 void RemoveTraceSink(int handle) {
   auto& s = State();
-  std::lock_guard lock(s.mutex);
-  s.sinks.erase(handle);
-  s.changeCount.fetch_add(1, std::memory_order_acq_rel);
+  std::weak_ptr<const TraceSink> removed;
+  {
+    std::lock_guard lock(s.mutex);
+    const auto it = s.sinks.find(handle);
+    if (it == s.sinks.end()) return;
+    removed = it->second;
+    s.sinks.erase(it);
+    s.changeCount.fetch_add(1, std::memory_order_acq_rel);
+  }
+  // Lines being written to it on other threads end first: its owner may go next.
+  while (!removed.expired()) std::this_thread::yield();
 }
 
 void SetTraceToStandardError(bool on) {

@@ -41,6 +41,8 @@ std::map<std::string, int, std::less<>> TraceLevelsFromText(std::string_view tex
 void SetTraceLevel(std::string_view category, int level);  // level < 0 disables
 using TraceSink = std::function<void(std::string_view line)>;
 int AddTraceSink(TraceSink sink);  // answers a handle for RemoveTraceSink
+// Once it returns the sink is called no more (a line being written to it on another
+// thread ends first); not from within the sink.
 void RemoveTraceSink(int handle);
 void SetTraceToStandardError(bool on);
 bool TraceToStandardError();
