@@ -5,13 +5,11 @@
 #include <string_view>
 
 #include "MediaFailure.h"
-
-extern "C" {
-#include <libavutil/dict.h>
-#include <libavutil/error.h>
-}
+#include "ffmpegbase/FfmpegError.h"
 
 namespace veyra::mediareader {
+
+using ffmpegbase::FfmpegErrorText;
 
 namespace {
 
@@ -48,10 +46,6 @@ const std::string& AllowedDemuxers() {
   return allowed;
 }
 
-struct DictionaryFreer {
-  void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
-};
-
 bool IsCoverPicture(const AVStream& stream) { return (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0; }
 
 // The stream libavformat finds best, or else the first usable one of the type.
@@ -70,12 +64,6 @@ constexpr std::int64_t kMaxPixels = std::int64_t(1) << 26;
 
 }  // namespace
 
-std::string FfmpegErrorText(int error) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(error, text, sizeof text);
-  return text;
-}
-
 MediaInput OpenMediaInput(const std::string& path, AVMediaType type, int threads) {
   std::error_code error;
   const auto fileStatus = std::filesystem::status(path, error);
@@ -84,7 +72,7 @@ MediaInput OpenMediaInput(const std::string& path, AVMediaType type, int threads
 
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
-  std::unique_ptr<AVDictionary, DictionaryFreer> optionsOwner(options);
+  ffmpegbase::DictionaryHandle optionsOwner(options);
   AVFormatContext* opened = avformat_alloc_context();
   if (!opened) throw MediaFailure(path, "out of memory");
   opened->format_whitelist = av_strdup(AllowedDemuxers().c_str());

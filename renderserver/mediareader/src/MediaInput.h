@@ -4,21 +4,18 @@
 // follows playlists, patterns or scripts to other files or programs). Thread-safe.
 #include <string>
 
-#include "FfmpegHandles.h"
+#include "ffmpegbase/FfmpegHandles.h"
 
 namespace veyra::mediareader {
 
 struct MediaInput {
-  FormatHandle format;
-  CodecHandle codec;
+  ffmpegbase::InputHandle format;
+  ffmpegbase::CodecHandle codec;
   AVStream* stream = nullptr;  // owned by format
 };
 
 // The best stream of `type` (attached cover pictures left out) with its decoder open on
 // `threads` threads (0: as many as libavcodec chooses). Throws MediaFailure naming why.
 MediaInput OpenMediaInput(const std::string& path, AVMediaType type, int threads);
-
-// FFmpeg's sentence for an error code.
-std::string FfmpegErrorText(int error);
 
 }  // namespace veyra::mediareader

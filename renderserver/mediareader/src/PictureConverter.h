@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "FfmpegHandles.h"
+#include "ffmpegbase/FfmpegHandles.h"
 #include "mediareader/MediaReader.h"
 
 namespace veyra::mediareader {
@@ -35,7 +35,7 @@ class PictureConverter {
   SwsContext* Scaler(const AVFrame& picture, std::int32_t sourceHeight, std::int32_t width, std::int32_t height,
                      AVPixelFormat output, const std::string& file);
 
-  ScalerHandle mScaler;
+  ffmpegbase::ScalerHandle mScaler;
   // What mScaler was made for; its colour details are set again only when they change.
   struct Made {
     int sourceWidth = 0, sourceHeight = 0, width = 0, height = 0;

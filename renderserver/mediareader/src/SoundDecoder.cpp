@@ -7,12 +7,15 @@
 
 #include "MediaFailure.h"
 #include "ReaderTrace.h"
+#include "ffmpegbase/FfmpegError.h"
 
 extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
 namespace veyra::mediareader {
+
+using ffmpegbase::FfmpegErrorText;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "FfmpegHandles.h"
+#include "ffmpegbase/FfmpegHandles.h"
 #include "MediaInput.h"
 
 namespace veyra::mediareader {
@@ -39,8 +39,8 @@ class SoundDecoder {
 
   std::string mPath;
   MediaInput mInput;
-  PacketHandle mPacket;
-  FrameHandle mFrame;
+  ffmpegbase::PacketHandle mPacket;
+  ffmpegbase::FrameHandle mFrame;
   std::int64_t mRate = 0;
   std::uint32_t mChannels = 0;
   std::int64_t mStart = 0;           // the stream's first presentation time

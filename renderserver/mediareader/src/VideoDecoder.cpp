@@ -9,8 +9,11 @@ extern "C" {
 #include "MediaFailure.h"
 #include "RateMath.h"
 #include "ReaderTrace.h"
+#include "ffmpegbase/FfmpegError.h"
 
 namespace veyra::mediareader {
+
+using ffmpegbase::FfmpegErrorText;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "FfmpegHandles.h"
+#include "ffmpegbase/FfmpegHandles.h"
 #include "MediaInput.h"
 #include "nuvmediatypes/Time.h"
 
@@ -40,7 +40,7 @@ class VideoDecoder {
 
  private:
   struct Held {
-    FrameHandle frame;
+    ffmpegbase::FrameHandle frame;
     std::int64_t pts = 0;  // presentation time in stream time base
     bool valid = false;
   };
@@ -63,7 +63,7 @@ class VideoDecoder {
   std::string mPath;
   int mThreads;
   MediaInput mInput;
-  PacketHandle mPacket;
+  ffmpegbase::PacketHandle mPacket;
   std::int64_t mStart = 0;      // the time of the stream's first picture
   Held mCurrent;                // the last picture handed out or passed over
   Held mNext;                   // a picture decoded after mCurrent, not yet reached

@@ -8,6 +8,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "ffmpegbase/FfmpegError.h"
+#include "ffmpegbase/FfmpegHandles.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -20,35 +23,12 @@ namespace veyra::samplemedia {
 
 namespace {
 
-struct OutputCloser {
-  void operator()(AVFormatContext* context) const {
-    if (context->pb && !(context->oformat->flags & AVFMT_NOFILE)) avio_closep(&context->pb);
-    avformat_free_context(context);
-  }
-};
-struct CodecFreer {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameFreer {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFreer {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct ScalerFreer {
-  void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
-using Output = std::unique_ptr<AVFormatContext, OutputCloser>;
-using Codec = std::unique_ptr<AVCodecContext, CodecFreer>;
-using Frame = std::unique_ptr<AVFrame, FrameFreer>;
-using Packet = std::unique_ptr<AVPacket, PacketFreer>;
-using Scaler = std::unique_ptr<SwsContext, ScalerFreer>;
-
-std::string ErrorText(int error) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(error, text, sizeof text);
-  return text;
-}
+using Output = ffmpegbase::OutputHandle;
+using Codec = ffmpegbase::CodecHandle;
+using Frame = ffmpegbase::FrameHandle;
+using Packet = ffmpegbase::PacketHandle;
+using Scaler = ffmpegbase::ScalerHandle;
+using ffmpegbase::FfmpegErrorText;
 
 class Writer {
  public:
@@ -59,7 +39,7 @@ class Writer {
   }
 
   void Check(int result, const char* step) const {
-    if (result < 0) throw std::runtime_error(mPath + ": " + step + " (" + ErrorText(result) + ")");
+    if (result < 0) throw std::runtime_error(mPath + ": " + step + " (" + FfmpegErrorText(result) + ")");
   }
   [[noreturn]] void Fail(const char* step) const { throw std::runtime_error(mPath + ": " + step); }
 
