@@ -6,8 +6,6 @@
 #include <utility>
 
 #include "MediaFailure.h"
-#include "ReaderTrace.h"
-#include "ffmpegbase/FfmpegError.h"
 
 extern "C" {
 #include <libavutil/samplefmt.h>
@@ -15,11 +13,8 @@ extern "C" {
 
 namespace veyra::mediareader {
 
-using ffmpegbase::FfmpegErrorText;
-
 namespace {
 
-constexpr int kMaxFailuresInARow = 64;
 constexpr std::uint32_t kMaxChannels = 64;
 constexpr int kMaxSampleRate = 768000;
 // A seek starts this long (in seconds, as a fraction 1/10) before the asked position, so
@@ -71,22 +66,22 @@ float Finite(float value) { return std::isfinite(value) ? value : 0.0f; }
 }  // namespace
 
 SoundDecoder::SoundDecoder(std::string path)
-    : mPath(std::move(path)), mInput(OpenMediaInput(mPath, AVMEDIA_TYPE_AUDIO, 1)), mPacket(av_packet_alloc()), mFrame(av_frame_alloc()) {
-  if (!mPacket || !mFrame) throw MediaFailure(mPath, "out of memory");
-  const AVCodecContext& codec = *mInput.codec;
+    : mPath(std::move(path)), mStream(mPath, AVMEDIA_TYPE_AUDIO, 1), mFrame(av_frame_alloc()) {
+  if (!mFrame) throw MediaFailure(mPath, "out of memory");
+  const AVCodecContext& codec = mStream.Codec();
   if (codec.sample_rate <= 0 || codec.sample_rate > kMaxSampleRate)
     throw MediaFailure(mPath, "its sound has a sample rate of " + std::to_string(codec.sample_rate));
   if (codec.ch_layout.nb_channels <= 0 || std::uint32_t(codec.ch_layout.nb_channels) > kMaxChannels)
     throw MediaFailure(mPath, "its sound has " + std::to_string(codec.ch_layout.nb_channels) + " channels");
   mRate = codec.sample_rate;
   mChannels = std::uint32_t(codec.ch_layout.nb_channels);
-  mStart = mInput.stream->start_time != AV_NOPTS_VALUE ? mInput.stream->start_time : 0;
-  const AVRational base = mInput.stream->time_base;
+  mStart = mStream.Stream().start_time != AV_NOPTS_VALUE ? mStream.Stream().start_time : 0;
+  const AVRational base = mStream.Stream().time_base;
   mTolerance = 1 + av_rescale_q_rnd(1, base, AVRational{1, int(mRate)}, AV_ROUND_UP);
 }
 
 std::int64_t SoundDecoder::PositionOf(std::int64_t pts) const {
-  return av_rescale_q_rnd(pts - mStart, mInput.stream->time_base, AVRational{1, int(mRate)},
+  return av_rescale_q_rnd(pts - mStart, mStream.Stream().time_base, AVRational{1, int(mRate)},
                           static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
 }
 
@@ -129,56 +124,18 @@ void SoundDecoder::DropBefore(std::int64_t first) {
 void SoundDecoder::Seek(std::int64_t first) {
   mSeeked = true;
   const std::int64_t from = first - mRate * kPrerollTenths / 10;
-  AVFormatContext* format = mInput.format.get();
-  const int stream = mInput.stream->index;
-  const std::int64_t pts = from <= 0 ? INT64_MIN + 1 : mStart + av_rescale_q(from, AVRational{1, int(mRate)}, mInput.stream->time_base);
-  if (avformat_seek_file(format, stream, INT64_MIN, pts, pts, 0) < 0 && av_seek_frame(format, stream, pts, AVSEEK_FLAG_BACKWARD) < 0) {
-    mInput = OpenMediaInput(mPath, AVMEDIA_TYPE_AUDIO, 1);  // cannot seek: read again from the start
-  } else {
-    avcodec_flush_buffers(mInput.codec.get());
-  }
+  const std::int64_t pts = from <= 0 ? INT64_MIN + 1 : mStart + av_rescale_q(from, AVRational{1, int(mRate)}, mStream.Stream().time_base);
+  if (!mStream.SeekBefore(pts)) mStream.Reopen();  // cannot seek: read again from the start
   mBuffer.clear();
   mHead = 0;
   mBufferStart = 0;
-  mPositioned = mEnded = mDraining = false;
-  mFailedPackets = 0;
+  mPositioned = mEnded = false;
 }
 
 bool SoundDecoder::DecodeMore() {
-  AVCodecContext* codec = mInput.codec.get();
-  for (;;) {
-    const int received = avcodec_receive_frame(codec, mFrame.get());
-    if (received == 0) {
-      mFailedPackets = 0;
-      Append(*mFrame);
-      return true;
-    }
-    if (received == AVERROR_EOF) return false;
-    if (received != AVERROR(EAGAIN)) {
-      if (++mFailedPackets > kMaxFailuresInARow) throw MediaFailure(mPath, "its sound cannot be decoded (" + FfmpegErrorText(received) + ")");
-      continue;
-    }
-    if (mDraining) return false;
-    if (!SendPacket()) {
-      avcodec_send_packet(codec, nullptr);
-      mDraining = true;
-    }
-  }
-}
-
-bool SoundDecoder::SendPacket() {
-  for (;;) {
-    if (av_read_frame(mInput.format.get(), mPacket.get()) < 0) return false;
-    if (mPacket->stream_index != mInput.stream->index) {
-      av_packet_unref(mPacket.get());
-      continue;
-    }
-    const int sent = avcodec_send_packet(mInput.codec.get(), mPacket.get());
-    av_packet_unref(mPacket.get());
-    if (sent >= 0) return true;
-    TraceMedia(3, mPath + ": a damaged sound packet was skipped (" + FfmpegErrorText(sent) + ")");
-    if (++mFailedPackets > kMaxFailuresInARow) throw MediaFailure(mPath, "its sound cannot be decoded (" + FfmpegErrorText(sent) + ")");
-  }
+  if (!mStream.Next(*mFrame)) return false;
+  Append(*mFrame);
+  return true;
 }
 
 void SoundDecoder::Append(const AVFrame& frame) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "StreamDecoder.h"
 #include "ffmpegbase/FfmpegHandles.h"
-#include "MediaInput.h"
 
 namespace veyra::mediareader {
 
@@ -32,14 +32,12 @@ class SoundDecoder {
   void Seek(std::int64_t first);
   // Decodes the next frame of samples into the buffer; false at the end of the stream.
   bool DecodeMore();
-  bool SendPacket();
   void Append(const AVFrame& frame);
   void DropBefore(std::int64_t first);
   std::int64_t PositionOf(std::int64_t pts) const;
 
   std::string mPath;
-  MediaInput mInput;
-  ffmpegbase::PacketHandle mPacket;
+  StreamDecoder mStream;
   ffmpegbase::FrameHandle mFrame;
   std::int64_t mRate = 0;
   std::uint32_t mChannels = 0;
@@ -51,8 +49,6 @@ class SoundDecoder {
   bool mPositioned = false;          // the buffer's position is known (false after a seek until a frame comes)
   bool mSeeked = false;             // the decoder has left the stream's start
   bool mEnded = false;
-  bool mDraining = false;
-  int mFailedPackets = 0;
 };
 
 }  // namespace veyra::mediareader

@@ -8,27 +8,21 @@ extern "C" {
 
 #include "MediaFailure.h"
 #include "RateMath.h"
-#include "ReaderTrace.h"
-#include "ffmpegbase/FfmpegError.h"
 
 namespace veyra::mediareader {
 
-using ffmpegbase::FfmpegErrorText;
-
 namespace {
 
-// Packets or pictures refused in a row before the stream counts as undecodable.
-constexpr int kMaxFailuresInARow = 64;
 // Seeks, each to the keyframe before the last one reached, before decoding from the start.
 constexpr int kMaxSeekAttempts = 4;
 
 }  // namespace
 
 VideoDecoder::VideoDecoder(std::string path, int threads)
-    : mPath(std::move(path)), mThreads(threads), mInput(OpenMediaInput(mPath, AVMEDIA_TYPE_VIDEO, threads)), mPacket(av_packet_alloc()) {
+    : mPath(std::move(path)), mStream(mPath, AVMEDIA_TYPE_VIDEO, threads) {
   mCurrent.frame.reset(av_frame_alloc());
   mNext.frame.reset(av_frame_alloc());
-  if (!mPacket || !mCurrent.frame || !mNext.frame) throw MediaFailure(mPath, "out of memory");
+  if (!mCurrent.frame || !mNext.frame) throw MediaFailure(mPath, "out of memory");
   // Frame 0 is the stream's first picture. Its time is the stream's start where the
   // file's timestamps are true presentation times; where they are not (AVI, or B-frames
   // whose times the muxer shifted), it is the time the others are counted from.
@@ -37,14 +31,14 @@ VideoDecoder::VideoDecoder(std::string path, int threads)
 }
 
 std::int64_t VideoDecoder::IndexOf(std::int64_t pts, const RatioTime& rate) const {
-  return av_rescale_q_rnd(pts - mStart, mInput.stream->time_base, FrameDuration(rate),
+  return av_rescale_q_rnd(pts - mStart, mStream.Stream().time_base, FrameDuration(rate),
                           static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
 }
 
 std::int64_t VideoDecoder::FramePts(const RatioTime& rate) const { return std::max<std::int64_t>(1, PtsOf(1, rate) - PtsOf(0, rate)); }
 
 std::int64_t VideoDecoder::PtsOf(std::int64_t index, const RatioTime& rate) const {
-  return mStart + av_rescale_q_rnd(index, FrameDuration(rate), mInput.stream->time_base, AV_ROUND_NEAR_INF);
+  return mStart + av_rescale_q_rnd(index, FrameDuration(rate), mStream.Stream().time_base, AV_ROUND_NEAR_INF);
 }
 
 const AVFrame& VideoDecoder::Picture(std::int64_t index, const RatioTime& rate) {
@@ -80,7 +74,7 @@ const AVFrame& VideoDecoder::Picture(std::int64_t index, const RatioTime& rate) 
 // last packet, with no picture of its own, was cut off (a B-frame of it would come after
 // the later reference the decoder still gave).
 const AVFrame& VideoDecoder::HeldOrCutOff(std::int64_t index, const RatioTime& rate) {
-  if (mDraining && mLastSentDts != AV_NOPTS_VALUE && PtsOf(index, rate) > mLastSentDts)
+  if (mStream.Draining() && mLastSentDts != AV_NOPTS_VALUE && PtsOf(index, rate) > mLastSentDts)
     throw MediaFailure(mPath, "the clip reaches past the end of the media (the file is cut short)", MediaFailure::Kind::Frame);
   return *mCurrent.frame;
 }
@@ -108,10 +102,10 @@ bool VideoDecoder::NeedsSeek(std::int64_t index, const RatioTime& rate) const {
   const std::int64_t target = PtsOf(index, rate);
   // Beyond what a demuxer has indexed so far (Matroska reads its cues on the first
   // seek, others index as they read) a second ahead is worth a seek.
-  const int entries = avformat_index_get_entries_count(mInput.stream);
-  const AVIndexEntry* lastKnown = entries > 0 ? avformat_index_get_entry(mInput.stream, entries - 1) : nullptr;
+  const int entries = avformat_index_get_entries_count(&mStream.Stream());
+  const AVIndexEntry* lastKnown = entries > 0 ? avformat_index_get_entry(&mStream.Stream(), entries - 1) : nullptr;
   if (!lastKnown || lastKnown->timestamp < target) return index - shown > std::max<std::int64_t>(1, Exact(rate).Floor());
-  if (const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(mInput.stream, target, AVSEEK_FLAG_BACKWARD)) {
+  if (const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(&mStream.Stream(), target, AVSEEK_FLAG_BACKWARD)) {
     // A seek pays when the frame's keyframe comes after the next picture and after every
     // packet the decoder has been given (those are being decoded already).
     const std::int64_t next = mCurrent.valid ? mCurrent.pts + FramePts(rate) : mStart;
@@ -138,12 +132,7 @@ void VideoDecoder::Seek(std::int64_t index, const RatioTime& rate) {
 
 bool VideoDecoder::SeekBefore(std::int64_t pts) {
   ++mSeeks;
-  AVFormatContext* format = mInput.format.get();
-  const int stream = mInput.stream->index;
-  int result = avformat_seek_file(format, stream, INT64_MIN, pts, pts, 0);
-  if (result < 0) result = av_seek_frame(format, stream, pts, AVSEEK_FLAG_BACKWARD);
-  if (result < 0) return false;
-  avcodec_flush_buffers(mInput.codec.get());
+  if (!mStream.SeekBefore(pts)) return false;
   ForgetPictures();
   mFromStart = false;
   return true;
@@ -151,7 +140,7 @@ bool VideoDecoder::SeekBefore(std::int64_t pts) {
 
 void VideoDecoder::Restart() {
   ++mSeeks;
-  mInput = OpenMediaInput(mPath, AVMEDIA_TYPE_VIDEO, mThreads);
+  mStream.Reopen();
   ForgetPictures();
   mFromStart = true;
 }
@@ -160,76 +149,45 @@ void VideoDecoder::ForgetPictures() {
   av_frame_unref(mCurrent.frame.get());
   av_frame_unref(mNext.frame.get());
   mCurrent.valid = mNext.valid = false;
-  mEnded = mDraining = false;
+  mEnded = false;
   mLastSentTime = mLastSentDts = mLastPts = mFirstPacketTime = AV_NOPTS_VALUE;
-  mFailedPackets = 0;
 }
 
 bool VideoDecoder::DecodeNext(Held& into) {
-  AVCodecContext* codec = mInput.codec.get();
-  for (;;) {
-    const int received = avcodec_receive_frame(codec, into.frame.get());
-    if (received == 0) {
-      std::int64_t pts = into.frame->best_effort_timestamp;
-      // A picture without a time (the last ones of a stream whose packets carry decoding
-      // times only) follows the one before it, or else comes at the time the packet after
-      // the last one sent would have had.
-      if (pts == AV_NOPTS_VALUE) {
-        if (mLastPts != AV_NOPTS_VALUE)
-          pts = mLastPts + std::max<std::int64_t>(1, into.frame->pkt_duration);
-        else if (mLastSentDts != AV_NOPTS_VALUE)
-          pts = mLastSentDts + mLastSentDuration;
-        else
-          pts = mStart;
-      }
-      into.pts = mLastPts = pts;
-      into.valid = true;
-      ++mPicturesDecoded;
-      mFailedPackets = 0;
-      return true;
-    }
-    if (received == AVERROR_EOF) return false;
-    if (received != AVERROR(EAGAIN)) {
-      if (++mFailedPackets > kMaxFailuresInARow) throw MediaFailure(mPath, "its video cannot be decoded (" + FfmpegErrorText(received) + ")");
-      continue;
-    }
-    if (mDraining) return false;
-    if (!ReadPacket()) {
-      avcodec_send_packet(codec, nullptr);
-      mDraining = true;
-    }
+  if (!mStream.Next(*into.frame, [this](const AVPacket& packet) { Sending(packet); })) return false;
+  std::int64_t pts = into.frame->best_effort_timestamp;
+  // A picture without a time (the last ones of a stream whose packets carry decoding
+  // times only) follows the one before it, or else comes at the time the packet after
+  // the last one sent would have had.
+  if (pts == AV_NOPTS_VALUE) {
+    if (mLastPts != AV_NOPTS_VALUE)
+      pts = mLastPts + std::max<std::int64_t>(1, into.frame->pkt_duration);
+    else if (mLastSentDts != AV_NOPTS_VALUE)
+      pts = mLastSentDts + mLastSentDuration;
+    else
+      pts = mStart;
   }
+  into.pts = mLastPts = pts;
+  into.valid = true;
+  ++mPicturesDecoded;
+  return true;
 }
 
-// Sends the stream's next packet to the decoder; false when none is left. A packet the
-// decoder refuses (a damaged one) is skipped.
-bool VideoDecoder::ReadPacket() {
-  for (;;) {
-    if (av_read_frame(mInput.format.get(), mPacket.get()) < 0) return false;
-    if (mPacket->stream_index != mInput.stream->index) {
-      av_packet_unref(mPacket.get());
-      continue;
-    }
-    const std::int64_t time = mPacket->pts != AV_NOPTS_VALUE ? mPacket->pts : mPacket->dts;
-    if (time != AV_NOPTS_VALUE && (mLastSentTime == AV_NOPTS_VALUE || time > mLastSentTime)) mLastSentTime = time;
-    mLastSentDts = mPacket->dts != AV_NOPTS_VALUE ? mPacket->dts : time;
-    mLastSentDuration = std::max<std::int64_t>(1, mPacket->duration);
-    if (mFirstPacketTime == AV_NOPTS_VALUE) {
-      // An index counts decoding or presentation time: the earlier of the two.
-      mFirstPacketTime = mPacket->dts != AV_NOPTS_VALUE && (mPacket->pts == AV_NOPTS_VALUE || mPacket->dts < mPacket->pts) ? mPacket->dts : mPacket->pts;
-    }
-    const int sent = avcodec_send_packet(mInput.codec.get(), mPacket.get());
-    av_packet_unref(mPacket.get());
-    if (sent >= 0) return true;
-    TraceMedia(3, mPath + ": a damaged video packet was skipped (" + FfmpegErrorText(sent) + ")");
-    if (++mFailedPackets > kMaxFailuresInARow) throw MediaFailure(mPath, "its video cannot be decoded (" + FfmpegErrorText(sent) + ")");
+void VideoDecoder::Sending(const AVPacket& packet) {
+  const std::int64_t time = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+  if (time != AV_NOPTS_VALUE && (mLastSentTime == AV_NOPTS_VALUE || time > mLastSentTime)) mLastSentTime = time;
+  mLastSentDts = packet.dts != AV_NOPTS_VALUE ? packet.dts : time;
+  mLastSentDuration = std::max<std::int64_t>(1, packet.duration);
+  if (mFirstPacketTime == AV_NOPTS_VALUE) {
+    // An index counts decoding or presentation time: the earlier of the two.
+    mFirstPacketTime = packet.dts != AV_NOPTS_VALUE && (packet.pts == AV_NOPTS_VALUE || packet.dts < packet.pts) ? packet.dts : packet.pts;
   }
 }
 
 AVRational VideoDecoder::SampleAspect(const AVFrame& picture) const {
   // The picture's own, else the stream's, else the codec's; one that libavutil finds
   // absurd for the picture's size (a damaged header) counts as none.
-  for (const AVRational ratio : {picture.sample_aspect_ratio, mInput.stream->sample_aspect_ratio, mInput.stream->codecpar->sample_aspect_ratio})
+  for (const AVRational ratio : {picture.sample_aspect_ratio, mStream.Stream().sample_aspect_ratio, mStream.Stream().codecpar->sample_aspect_ratio})
     if (ratio.num > 0 && ratio.den > 0 && av_image_check_sar(unsigned(picture.width), unsigned(picture.height), ratio) == 0) return ratio;
   return AVRational{1, 1};
 }

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "StreamDecoder.h"
 #include "ffmpegbase/FfmpegHandles.h"
-#include "MediaInput.h"
 #include "nuvmediatypes/Time.h"
 
 namespace veyra::mediareader {
@@ -56,19 +56,17 @@ class VideoDecoder {
   void ForgetPictures();
   // Decodes the next picture into `into`; false at the end of the stream.
   bool DecodeNext(Held& into);
-  bool ReadPacket();
+  // Notes the times of a packet sent to the decoder.
+  void Sending(const AVPacket& packet);
   const AVFrame& PastEndOrCurrent(std::int64_t index, const RatioTime& rate);
   const AVFrame& HeldOrCutOff(std::int64_t index, const RatioTime& rate);
 
   std::string mPath;
-  int mThreads;
-  MediaInput mInput;
-  ffmpegbase::PacketHandle mPacket;
+  StreamDecoder mStream;
   std::int64_t mStart = 0;      // the time of the stream's first picture
   Held mCurrent;                // the last picture handed out or passed over
   Held mNext;                   // a picture decoded after mCurrent, not yet reached
   bool mEnded = false;          // the decoder has given its last picture
-  bool mDraining = false;       // no packet is left; the decoder is being emptied
   bool mFromStart = true;       // decoding began at the stream's start, not at a seek
   std::int64_t mLastSentTime = AV_NOPTS_VALUE;  // the latest time of a packet sent to the decoder
   std::int64_t mLastPts = AV_NOPTS_VALUE;       // of the last picture, for pictures without a time
@@ -77,7 +75,6 @@ class VideoDecoder {
   std::int64_t mFirstPacketTime = AV_NOPTS_VALUE;  // of the first packet read since the last seek
   std::int64_t mPicturesDecoded = 0;
   std::int64_t mSeeks = 0;
-  int mFailedPackets = 0;       // packets refused in a row
 };
 
 }  // namespace veyra::mediareader
