@@ -21,16 +21,16 @@
 #include <thread>
 #include <vector>
 
+#include "MediaEdits.h"
 #include "mediareader/MediaReader.h"
 #include "samplemedia/SampleMedia.h"
 
 namespace {
 
+using mediatest::Frame;
 using nuvmediatypes::RatioTime;
-using veyra::mediareader::EditClip;
 using veyra::mediareader::MediaEdit;
 using veyra::mediareader::MediaReader;
-using veyra::mediareader::PictureTarget;
 using veyra::samplemedia::SampleVideo;
 
 constexpr int kWidth = 1920;
@@ -62,27 +62,8 @@ std::string MediaFile(SampleVideo::Codec codec) {
 }
 
 MediaEdit WholeFile(const std::string& path) {
-  MediaEdit edit;
-  edit.frameRate = RatioTime(25);
-  EditClip clip;
-  clip.end = kFrames;
-  clip.rate = RatioTime(25);
-  clip.path = path;
-  clip.clipID = 1;
-  edit.video.push_back({{clip}});
-  return edit;
+  return mediatest::VideoEdit(RatioTime(25), {{mediatest::Clip(path, 0, kFrames, RatioTime(0), RatioTime(25))}});
 }
-
-struct Frame {
-  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(std::size_t(kWidth) * kHeight * 4);
-  PictureTarget target;
-  Frame() {
-    target.pixels = pixels.data();
-    target.rowBytes = std::size_t(kWidth) * 4;
-    target.width = kWidth;
-    target.height = kHeight;
-  }
-};
 
 // Seconds a frame, by benchmark name, for the table.
 std::map<std::string, double> gSecondsPerFrame;
@@ -119,14 +100,14 @@ void FfmpegInOrder(benchmark::State& state, SampleVideo::Codec codec) {
 void ReaderInOrder(benchmark::State& state, SampleVideo::Codec codec) {
   const std::string path = MediaFile(codec);
   const MediaEdit edit = WholeFile(path);
-  Frame frame;
+  Frame frame(kWidth, kHeight);
   double seconds = 0;
   std::int64_t pictures = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     MediaReader reader({.decoderThreads = int(state.range(0))});
     for (std::int64_t n = 0; n < kFrames; ++n) {
-      const auto outcome = reader.RenderPicture(edit, n, frame.target);
+      const auto outcome = reader.RenderPicture(edit, n, frame.Target());
       if (outcome.shown != veyra::mediareader::PictureOutcome::Shown::Media) {
         const std::string error = "frame " + std::to_string(n) + " is offline: " + outcome.reason;
         state.SkipWithError(error.c_str());
@@ -148,12 +129,12 @@ void ReaderInOrder(benchmark::State& state, SampleVideo::Codec codec) {
 void ReaderRandom(benchmark::State& state, SampleVideo::Codec codec) {
   const std::string path = MediaFile(codec);
   const MediaEdit edit = WholeFile(path);
-  Frame frame;
+  Frame frame(kWidth, kHeight);
   std::vector<std::int64_t> order(kFrames);
   std::iota(order.begin(), order.end(), 0);
   std::shuffle(order.begin(), order.end(), std::mt19937(5));
   MediaReader reader({.decoderThreads = int(state.range(0))});
-  reader.RenderPicture(edit, 0, frame.target);
+  reader.RenderPicture(edit, 0, frame.Target());
   const std::int64_t before = reader.Count().picturesDecoded;
   std::size_t next = 0;
   std::int64_t frames = 0, most = 0;
@@ -161,7 +142,7 @@ void ReaderRandom(benchmark::State& state, SampleVideo::Codec codec) {
   for (auto _ : state) {
     const std::int64_t decoded = reader.Count().picturesDecoded;
     const auto start = std::chrono::steady_clock::now();
-    reader.RenderPicture(edit, order[next++ % order.size()], frame.target);
+    reader.RenderPicture(edit, order[next++ % order.size()], frame.Target());
     const auto elapsed = std::chrono::steady_clock::now() - start;
     seconds += Seconds(elapsed);
     slowest = std::max(slowest, Seconds(elapsed));
@@ -182,10 +163,10 @@ void ReaderRandom(benchmark::State& state, SampleVideo::Codec codec) {
 void ReaderIdle(benchmark::State& state) {
   const std::string path = MediaFile(SampleVideo::Codec::Mpeg4);
   const MediaEdit edit = WholeFile(path);
-  Frame frame;
+  Frame frame(kWidth, kHeight);
   for (auto _ : state) {
     MediaReader reader({.decoderThreads = 4, .idleClose = std::chrono::milliseconds(200)});
-    for (std::int64_t n = 0; n < 24; ++n) reader.RenderPicture(edit, n, frame.target);
+    for (std::int64_t n = 0; n < 24; ++n) reader.RenderPicture(edit, n, frame.Target());
     state.counters["open_while_reading"] = double(reader.Count().openVideoDecoders);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (reader.Count().openVideoDecoders > 0 && std::chrono::steady_clock::now() < until)
