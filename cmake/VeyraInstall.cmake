@@ -55,6 +55,8 @@ function(veyra_install_program target)
   install(TARGETS ${target} EXPORT VeyraMediaTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
 veyra_install_program(veyra-host)
+# The demo's media writer, which veyra-host runs from its own folder.
+veyra_install_program(veyra-sample-media)
 if(TARGET veyra-render-server)
   veyra_install_program(veyra-render-server)
 endif()

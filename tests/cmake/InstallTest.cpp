@@ -77,7 +77,8 @@ TEST_F(Installed, TheLibraryHeadersProgramsDocsAndExamplesAreInstalledAndNothing
   EXPECT_EQ(fs::read_symlink(lib / "libVeyraMedia.so.0"), std::string("libVeyraMedia.so.") + VEYRA_VERSION);
   for (const char* file :
        {"lib/libveyrafoundation.so", "lib/libveyraplatformmedia.so", "lib/libveyralink.so", "lib/libveyrawire.so",
-        "lib/libveyraui.so", "lib/libveyrarenderserver.so", "bin/veyra-host", "bin/veyra-render-server", "include/VeyraMedia/Exports.h",
+        "lib/libveyraui.so", "lib/libveyrarenderserver.so", "bin/veyra-host", "bin/veyra-render-server", "bin/veyra-sample-media",
+        "include/VeyraMedia/Exports.h",
         "include/VeyraMedia/ProjectItemsExport.h", "include/Zyl/InterfaceRef.h", "include/nuvcore/utility/Guid.h",
         "include/Hulm/IProject.h", "include/linkwire/UbiqaAssetRequestInfo.h", "lib/cmake/VeyraMedia/VeyraMediaConfig.cmake",
         "lib/cmake/VeyraMedia/VeyraMediaConfigVersion.cmake", "lib/pkgconfig/veyramedia.pc",
