@@ -1,19 +1,16 @@
 #include "DemoExport.h"
 
 #include <fstream>
-#include <stdexcept>
 #include <string>
+#include <system_error>
+#include <vector>
 
+#include "ChildProgram.h"
 #include "HostError.h"
-#include "samplemedia/SampleMedia.h"
 
 namespace veyrahost {
 
 namespace {
-
-using nuvmediatypes::RatioTime;
-using veyra::samplemedia::SampleSound;
-using veyra::samplemedia::SampleVideo;
 
 std::string Rate(int timebase, bool ntsc) {
   return "<rate><timebase>" + std::to_string(timebase) + "</timebase><ntsc>" + (ntsc ? "TRUE" : "FALSE") + "</ntsc></rate>";
@@ -42,37 +39,37 @@ std::string ExportXml() {
          "    </media>\n  </sequence>\n</xmeml>\n";
 }
 
-SampleVideo Video(SampleVideo::Codec codec, RatioTime rate, std::int32_t frames) {
-  SampleVideo video;
-  video.codec = codec;
-  video.width = 320;
-  video.height = 180;
-  video.rate = rate;
-  video.frames = frames;
-  video.numbered = true;
-  return video;
+// The pictures of a media file: 320 x 180 and numbered, so that the sheet shows which
+// media frame each sequence frame plays.
+std::vector<std::string> Video(const std::string& file, const std::string& codec, const std::string& rate, int frames) {
+  return {"video", file, "--codec", codec, "--size", "320x180", "--rate", rate, "--frames", std::to_string(frames), "--numbered"};
+}
+
+// Writes one media file with veyra-sample-media, the sample-media program installed beside
+// this one (the host side links no media library).
+void WriteMedia(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+  const ChildResult result = RunChildProgram(program, arguments);
+  if (result.exitedZero) return;
+  std::string said = result.output;
+  if (said.rfind("veyra-sample-media: ", 0) == 0) said.erase(0, std::string("veyra-sample-media: ").size());
+  while (!said.empty() && said.back() == '\n') said.pop_back();
+  throw HostError(Zyl::kResult_Failure, "The demo's media could not be written: " +
+                                            (said.empty() ? program.string() + " ended with " + result.ending : said));
 }
 
 }  // namespace
 
 std::filesystem::path WriteDemoExport(const std::filesystem::path& folder) {
-  try {
-    std::filesystem::create_directories(folder);
-    veyra::samplemedia::WriteSampleMedia((folder / "interview.mov").string(), Video(SampleVideo::Codec::Mpeg4, RatioTime(30000, 1001), 60),
-                                         std::nullopt);
-    veyra::samplemedia::WriteSampleMedia((folder / "b-roll.mkv").string(), Video(SampleVideo::Codec::Ffv1Yuv420, RatioTime(25), 30),
-                                         std::nullopt);
-    veyra::samplemedia::WriteSampleMedia((folder / "insert.avi").string(), Video(SampleVideo::Codec::Mpeg4, RatioTime(24000, 1001), 12),
-                                         std::nullopt);
-    SampleSound voice;
-    voice.rate = 44100;
-    voice.frequencies = {440.0};
-    voice.amplitude = 0.25;
-    voice.seconds = RatioTime(3);
-    veyra::samplemedia::WriteSampleMedia((folder / "voice.wav").string(), std::nullopt, voice);
-  } catch (const std::exception& error) {
-    throw HostError(Zyl::kResult_Failure, std::string("The demo's media could not be written: ") + error.what());
-  }
+  const std::filesystem::path program = ProgramBesideThisOne("veyra-sample-media");
+  if (std::error_code error; !std::filesystem::exists(program, error))
+    throw HostError(Zyl::kResult_FileNotFound, "The demo's media could not be written: there is no " + program.string() + ".");
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  if (made) throw HostError(Zyl::kResult_Failure, "The demo's media could not be written: " + folder.string() + ": " + made.message() + ".");
+  WriteMedia(program, Video((folder / "interview.mov").string(), "mpeg4", "30000/1001", 60));
+  WriteMedia(program, Video((folder / "b-roll.mkv").string(), "ffv1-yuv420", "25", 30));
+  WriteMedia(program, Video((folder / "insert.avi").string(), "mpeg4", "24000/1001", 12));
+  WriteMedia(program, {"sound", (folder / "voice.wav").string(), "--rate", "44100", "--tones", "440", "--amplitude", "0.25", "--seconds", "3"});
   const std::filesystem::path xml = folder / "export.xml";
   std::ofstream out(xml, std::ios::binary);
   out << ExportXml();

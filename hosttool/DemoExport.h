@@ -1,6 +1,6 @@
 #pragma once
-// The Final Cut Pro XML export the demo makes for itself: media files it writes with the
-// FFmpeg libraries (pictures that show their frame numbers, a tone) and the
+// The Final Cut Pro XML export the demo makes for itself: media files that
+// veyra-sample-media writes for it (pictures that show their frame numbers, a tone) and the
 // XML of a sequence that edits them, as an editor hands one over, with the media beside
 // the XML under the names the pathurls give on the editor's disk.
 #include <filesystem>
