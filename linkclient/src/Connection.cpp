@@ -128,6 +128,10 @@ void Connection::Post(Completion done, Answer answer, const std::shared_ptr<Prog
   delivery->answer = std::move(answer);
   // A shared pointer alone fits a std::function without an allocation.
   std::function<void()> task = [delivery] { RunCompletion(delivery->done, delivery->answer); };
+  // From here the task alone holds the completion and what it captured, which so go
+  // when the task ends, on the thread that ran it: not on this thread after the task
+  // has run and the pool looks idle.
+  delivery.reset();
   if (!after) {
     CallbackThreads().Post(std::move(task));
     return;
@@ -135,7 +139,8 @@ void Connection::Post(Completion done, Answer answer, const std::shared_ptr<Prog
   try {
     after->RunAfterReports(std::move(task));
   } catch (const std::bad_alloc&) {
-    RunCompletion(delivery->done, delivery->answer);
+    // Not taken: it runs here.
+    task();
   }
 }
 

@@ -20,7 +20,7 @@ void ProgressReceiver::Report(std::string text, double fraction, std::vector<nuv
   CallbackThreads().Post([self = shared_from_this()] { self->Drain(); });
 }
 
-void ProgressReceiver::RunAfterReports(std::function<void()> completion) {
+void ProgressReceiver::RunAfterReports(std::function<void()>&& completion) {
   {
     std::lock_guard lock(mMutex);
     // Reports wait to be delivered: the drain runs it after them.

@@ -21,8 +21,9 @@ class ProgressReceiver : public std::enable_shared_from_this<ProgressReceiver> {
   // Queues a report. Any thread.
   void Report(std::string text, double fraction, std::vector<nuvcore::utility::UTF16String> arguments);
   // Runs `completion` on a link-client thread once the reports queued so far are
-  // delivered. It always runs, with or without a callback. Any thread.
-  void RunAfterReports(std::function<void()> completion);
+  // delivered. It always runs, with or without a callback. Any thread. Throws
+  // std::bad_alloc, leaving `completion` as it was, when it cannot be queued.
+  void RunAfterReports(std::function<void()>&& completion);
 
  private:
   struct Progress {
