@@ -29,10 +29,14 @@ constexpr const char* kID = "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10";
 template <class T>
 class Answer {
  public:
+  // Woken after the lock is released, as the plug-in's gate does, so that the waiting
+  // thread does not wake only to wait for the mutex.
   void Set(T value) {
-    std::lock_guard lock(mMutex);
-    mValue = std::move(value);
-    mDone = true;
+    {
+      std::lock_guard lock(mMutex);
+      mValue = std::move(value);
+      mDone = true;
+    }
     mCondition.notify_all();
   }
   T Wait() {

@@ -68,12 +68,14 @@ std::shared_ptr<wire::ServerEngine> RegisteredEngine() {
 }
 
 // Delivers a message without an answer while the connection is open; what cannot be
-// delivered is dropped (the connection is closing).
-void DeliverNotice(const std::weak_ptr<wire::MessageSink>& toServer, wire::Message message) {
+// delivered is dropped (the connection is closing, or memory ran short). Called where a
+// block's last holder lets go of it too: nothing escapes.
+template <class Notice>
+void DeliverNotice(const std::weak_ptr<wire::MessageSink>& toServer, const typename Notice::Body& body) noexcept {
   const auto sink = toServer.lock();
   if (!sink) return;
   try {
-    sink->Deliver(std::move(message));
+    sink->Deliver(wire::NoticeMessage<Notice>(body));
   } catch (const std::exception&) {
     // The engine went: what it lent goes with it.
   }
@@ -83,9 +85,8 @@ void DeliverNotice(const std::weak_ptr<wire::MessageSink>& toServer, wire::Messa
 
 InProcessTransport::InProcessTransport(std::shared_ptr<wire::MessageSink> toServer) : mToServer(std::move(toServer)) {
   const std::weak_ptr<wire::MessageSink> weak = mToServer;
-  mBlocks.SetReturnBlock(
-      [weak](std::uint64_t id, bool mapped) { DeliverNotice(weak, wire::NoticeMessage<wire::ReturnBlock>({id, !mapped})); });
-  mIdleRelease = xlane::IdleBlockRelease::Subscribe([weak] { DeliverNotice(weak, wire::NoticeMessage<wire::ReleaseIdleBlocks>({})); });
+  mBlocks.SetReturnBlock([weak](std::uint64_t id, bool mapped) { DeliverNotice<wire::ReturnBlock>(weak, {id, !mapped}); });
+  mIdleRelease = xlane::IdleBlockRelease::Subscribe([weak] { DeliverNotice<wire::ReleaseIdleBlocks>(weak, {}); });
 }
 
 std::unique_ptr<InProcessTransport> InProcessTransport::Open(std::shared_ptr<wire::MessageSink> toClient) {

@@ -1,6 +1,13 @@
 #include "SocketLink.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <utility>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -59,14 +66,26 @@ std::shared_ptr<SocketLink> SocketLink::Connect(const std::string& path) {
     if (const auto self = weak.lock()) self->ReturnBlock(id, mapped);
   });
   link->mIdleRelease = xlane::IdleBlockRelease::Subscribe([weak] {
-    if (const auto self = weak.lock()) self->SendWithReturns(self->mSocket.Encode(wire::NoticeMessage<wire::ReleaseIdleBlocks>({}), 0));
+    const auto self = weak.lock();
+    if (!self) return;
+    try {
+      self->SendWithReturns(self->mSocket.Encode(wire::NoticeMessage<wire::ReleaseIdleBlocks>({}), 0));
+    } catch (const std::exception& error) {
+      TraceLinkLine(std::string("the release of idle blocks could not be sent: ") + error.what());
+    }
   });
   link->Start();
   return link;
 }
 
 SocketLink::SocketLink(wire::UniqueFd socket, std::string path)
-    : mSocket(std::move(socket), wire::SocketLimits::ForClient()), mPath(std::move(path)) {}
+    : mSocket(std::move(socket), wire::SocketLimits::ForClient()),
+      mPath(std::move(path)),
+      mWake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      mTakeOverTimer(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {
+  if (!mWake.IsValid() || !mTakeOverTimer.IsValid())
+    throw std::runtime_error("the link to the render server at " + mPath + " cannot make its readers' wake-up: " + std::strerror(errno));
+}
 
 SocketLink::~SocketLink() {
   Shutdown();
@@ -140,9 +159,15 @@ std::unique_ptr<Transport> SocketLink::OpenChannel(std::shared_ptr<wire::Message
 }
 
 void SocketLink::Send(std::uint64_t channel, const wire::Message& message) {
-  // Encoded first: a message that cannot be carried leaves the returns waiting.
+  // Encoded first: a message that cannot be carried leaves the returns waiting, as
+  // does a shortage of memory for theirs.
   wire::FramedSocket::Outgoing frame = mSocket.Encode(message, channel);
-  std::vector<wire::FramedSocket::Outgoing> frames = TakeReturns();
+  std::vector<wire::FramedSocket::Outgoing> frames;
+  try {
+    frames = TakeReturns();
+  } catch (const std::bad_alloc&) {
+    frames.clear();
+  }
   frames.push_back(std::move(frame));
   if (tReading == this) {
     SendFrames(std::move(frames), channel, message.op);
@@ -196,40 +221,56 @@ void SocketLink::SendFrames(std::vector<wire::FramedSocket::Outgoing> frames, st
   CallbackThreads().Post([self, shared, send] { send(*self, *shared); });
 }
 
-void SocketLink::ReturnBlock(std::uint64_t id, bool mapped) {
-  {
-    std::lock_guard lock(mReturnsMutex);
-    mReturns.push_back({id, !mapped});
-    if (mReturnsDue) return;
-    mReturnsDue = true;
+void SocketLink::ReturnBlock(std::uint64_t id, bool mapped) noexcept {
+  // Called where a block's last holder lets go of it (a destructor): nothing escapes.
+  try {
+    {
+      std::lock_guard lock(mReturnsMutex);
+      mReturns.push_back({id, !mapped});
+      if (mReturnsDue) return;
+      mReturnsDue = true;
+    }
+    // One send of them alone is due at most every kReturnsWait, whatever the frames:
+    // the next message usually takes them first, and the send finds none.
+    CallbackThreads().PostAfter(kReturnsWait, [weak = weak_from_this()] {
+      if (const auto self = weak.lock()) self->SendWithReturns(std::nullopt);
+    });
+  } catch (const std::exception& error) {
+    // No memory for the list or the timer: the returns go now, and the next return
+    // tries the timer again.
+    {
+      std::lock_guard lock(mReturnsMutex);
+      mReturnsDue = false;
+    }
+    TraceLinkLine(std::string("a block let go waits for no later message: ") + error.what());
+    SendWithReturns(std::nullopt);
   }
-  // One send of them alone is due at most every kReturnsWait, whatever the frames: the
-  // next message usually takes them first, and the send finds none.
-  CallbackThreads().PostAfter(kReturnsWait, [weak = weak_from_this()] {
-    if (const auto self = weak.lock()) self->SendWithReturns(std::nullopt);
-  });
 }
 
 std::vector<wire::FramedSocket::Outgoing> SocketLink::TakeReturns() {
-  std::vector<wire::ReturnBlockNotice> returns;
-  {
-    std::lock_guard lock(mReturnsMutex);
-    returns.swap(mReturns);
-  }
+  // Encoded under the lock, so that a return is taken once, and only when its frame
+  // could be made (a failure leaves every return waiting).
   std::vector<wire::FramedSocket::Outgoing> frames;
-  for (const auto& notice : returns) frames.push_back(mSocket.Encode(wire::NoticeMessage<wire::ReturnBlock>(notice), 0));
+  std::lock_guard lock(mReturnsMutex);
+  for (const auto& notice : mReturns) frames.push_back(mSocket.Encode(wire::NoticeMessage<wire::ReturnBlock>(notice), 0));
+  mReturns.clear();
   return frames;
 }
 
-void SocketLink::SendWithReturns(std::optional<wire::FramedSocket::Outgoing> then) {
-  {
-    std::lock_guard lock(mReturnsMutex);
-    if (!then) mReturnsDue = false;
+void SocketLink::SendWithReturns(std::optional<wire::FramedSocket::Outgoing> then) noexcept {
+  try {
+    {
+      std::lock_guard lock(mReturnsMutex);
+      if (!then) mReturnsDue = false;
+    }
+    std::vector<wire::FramedSocket::Outgoing> frames = TakeReturns();
+    const std::string op = then ? std::string(wire::ReleaseIdleBlocks::kName) : std::string();
+    if (then) frames.push_back(std::move(*then));
+    SendFrames(std::move(frames), 0, op);
+  } catch (const std::exception& error) {
+    // They stay waiting for the next message.
+    TraceLinkLine(std::string("blocks let go could not be sent now: ") + error.what());
   }
-  std::vector<wire::FramedSocket::Outgoing> frames = TakeReturns();
-  const std::string op = then ? std::string(wire::ReleaseIdleBlocks::kName) : std::string();
-  if (then) frames.push_back(std::move(*then));
-  SendFrames(std::move(frames), 0, op);
 }
 
 void SocketLink::CloseChannel(std::uint64_t channel) {
@@ -319,33 +360,78 @@ bool SocketLink::Route(wire::FramedSocket::Received received, std::string& reaso
 }
 
 void SocketLink::Serve() {
-  for (;;) {
-    {
-      std::unique_lock lock(mTurnMutex);
-      ++mStandingBy;
-      mTurnChanged.wait(lock, [this] { return mReadingOver || !mReading; });
-      --mStandingBy;
-      if (mReadingOver) return;
-      mReading = true;
+  while (AwaitTurn()) {
+    for (;;) {
+      std::optional<wire::WorkerPool::HereSlot> here;
+      if (!Read(here)) return;
+      // The link stays while this thread runs the completion, even if the completion
+      // lets go of every other share.
+      std::shared_ptr<SocketLink> self = weak_from_this().lock();
+      std::function<void()> completion = here->Take();
+      here.reset();
+      const bool stillReading = RunCompletion(std::move(completion));
+      const std::weak_ptr<SocketLink> weak = self;
+      self.reset();
+      // This thread let go of the last share: the link is gone (its destructor ran here).
+      if (weak.expired()) return;
+      if (!stillReading) break;
     }
-    std::optional<wire::WorkerPool::HereSlot> here;
-    if (!Read(here)) return;
-    // The link stays while this thread runs the completion, even if the completion
-    // lets go of every other share.
-    std::shared_ptr<SocketLink> self = weak_from_this().lock();
-    {
-      std::lock_guard lock(mTurnMutex);
-      mReading = false;
-    }
-    mTurnChanged.notify_one();
-    std::function<void()> completion = here->Take();
-    here.reset();
-    CallbackThreads().RunHere(std::move(completion));
-    const std::weak_ptr<SocketLink> weak = self;
-    self.reset();
-    // This thread let go of the last share: the link is gone (its destructor ran here).
-    if (weak.expired()) return;
   }
+}
+
+bool SocketLink::AwaitTurn() {
+  std::unique_lock lock(mTurnMutex);
+  ++mStandingBy;
+  bool ranLong = false;
+  for (;;) {
+    if (mReadingOver) {
+      --mStandingBy;
+      return false;
+    }
+    if (!mReading) break;
+    if (mInCompletion && ranLong) {
+      // The reading thread's completion may block: this thread reads on meanwhile.
+      mTakenOver = true;
+      mInCompletion = false;
+      break;
+    }
+    lock.unlock();
+    pollfd watched[2] = {{mWake.Get(), POLLIN, 0}, {mTakeOverTimer.Get(), POLLIN, 0}};
+    while (::poll(watched, 2, -1) < 0 && errno == EINTR) {
+    }
+    std::uint64_t count = 0;
+    if (watched[0].revents != 0) {
+      [[maybe_unused]] const auto woken = ::read(mWake.Get(), &count, sizeof count);
+    }
+    ranLong = watched[1].revents != 0 && ::read(mTakeOverTimer.Get(), &count, sizeof count) == ssize_t(sizeof count);
+    lock.lock();
+  }
+  --mStandingBy;
+  mReading = true;
+  return true;
+}
+
+bool SocketLink::RunCompletion(std::function<void()> completion) {
+  {
+    std::lock_guard lock(mTurnMutex);
+    mInCompletion = true;
+  }
+  // The thread standing by wakes only if the completion runs long.
+  itimerspec due{};
+  due.it_value.tv_nsec = std::chrono::nanoseconds(kTakeOverAfter).count();
+  ::timerfd_settime(mTakeOverTimer.Get(), 0, &due, nullptr);
+  CallbackThreads().RunHere(std::move(completion));
+  const itimerspec off{};
+  ::timerfd_settime(mTakeOverTimer.Get(), 0, &off, nullptr);
+  std::lock_guard lock(mTurnMutex);
+  if (std::exchange(mTakenOver, false)) return false;
+  mInCompletion = false;
+  return true;
+}
+
+void SocketLink::WakeStandingBy() {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const auto written = ::write(mWake.Get(), &one, sizeof one);
 }
 
 bool SocketLink::Read(std::optional<wire::WorkerPool::HereSlot>& here) {
@@ -393,7 +479,7 @@ void SocketLink::EndReading(const std::string& reason) {
     std::lock_guard lock(mTurnMutex);
     mReadingOver = true;
   }
-  mTurnChanged.notify_all();
+  WakeStandingBy();
 }
 
 }  // namespace veyra

@@ -14,13 +14,16 @@
 // host lets go of its cached frames goes with the returns before it.
 //
 // Two threads take turns at reading. The one reading, when a frame leaves an answer's
-// completion to run and the other thread stands by, hands the reading over and runs
-// the completion itself: the answer reaches its caller without waking a callback
-// thread, and the socket is read on meanwhile, however long the completion takes.
-// When the other thread is busy the completion goes to a callback thread as usual.
+// completion to run and the other thread stands by, runs the completion itself and
+// reads on: the answer reaches its caller without waking a callback thread or the other
+// reader, so a frame costs the link one sleep on this side. A completion that has not
+// returned within kTakeOverAfter may block (on a host's lock, on another answer): the
+// thread standing by then takes the reading over, so the socket is read whatever a
+// completion waits for. When no thread stands by, the completion goes to a callback
+// thread as usual.
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,7 +44,9 @@ namespace veyra {
 class SocketLink : public std::enable_shared_from_this<SocketLink> {
  public:
   // How long a block let go waits for a message to go with before it goes alone.
-  static constexpr std::chrono::milliseconds kReturnsWait{10};
+  static constexpr std::chrono::milliseconds kReturnsWait{50};
+  // How long the reading thread may run a completion before the other reads instead.
+  static constexpr std::chrono::microseconds kTakeOverAfter{1000};
 
   // Connects to the server at `path`, checks that it runs as this user, greets it and
   // starts the reader. Throws std::runtime_error with the reason (path, errno text,
@@ -84,6 +89,14 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
   // A reader thread's entry point: stands by, reads when its turn comes, and runs the
   // completions it is left.
   void Serve();
+  // Waits for the turn at reading: free, or taken over from a thread whose completion
+  // has run longer than kTakeOverAfter. False once the reading is over.
+  bool AwaitTurn();
+  // Runs a completion on the reading thread, the other standing by to take over;
+  // answers whether this thread still has the turn afterwards.
+  bool RunCompletion(std::function<void()> completion);
+  // Wakes the thread standing by to look at the turn again.
+  void WakeStandingBy();
   // Reads until a frame leaves a completion in `here` while the other thread stands by
   // (true), or until the socket ends (false, every channel failed).
   bool Read(std::optional<wire::WorkerPool::HereSlot>& here);
@@ -91,12 +104,12 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
   void EndReading(const std::string& reason);
   // Hands one frame to its channel; false when it breaks the protocol.
   bool Route(wire::FramedSocket::Received received, std::string& reason);
-  // A block let go by the host: it waits for the next message (FlushReturnsSoon).
-  void ReturnBlock(std::uint64_t id, bool mapped);
+  // A block let go by the host: it waits for the next message, or kReturnsWait.
+  void ReturnBlock(std::uint64_t id, bool mapped) noexcept;
   // The frames of the returns that wait, taken.
   std::vector<wire::FramedSocket::Outgoing> TakeReturns();
   // Sends the returns that wait, and `then` after them when given, as one write.
-  void SendWithReturns(std::optional<wire::FramedSocket::Outgoing> then);
+  void SendWithReturns(std::optional<wire::FramedSocket::Outgoing> then) noexcept;
   // Sends frames as one write; from the reading thread, on a link-client thread instead,
   // where a failure fails `channel` (none for 0: the socket's own messages, `op`).
   void SendFrames(std::vector<wire::FramedSocket::Outgoing> frames, std::uint64_t channel, const std::string& op);
@@ -121,13 +134,20 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
   bool mLostByPeer = false;
   std::mutex mJoinMutex;
   std::thread mReaders[2];
-  // The turn at reading: whether a thread reads, how many stand by, and whether the
-  // reading is over (the socket ended).
+  // The turn at reading: whether a thread has it (reading, or running a completion it
+  // read: `mInCompletion`), how many stand by, whether the one standing by took the turn
+  // from a completion that ran too long (`mTakenOver`, seen by that completion's thread
+  // when it returns), and whether the reading is over (the socket ended). A thread
+  // standing by waits on `mWake` (written when the turn is free or over) and on
+  // `mTakeOverTimer` (armed while a completion runs).
   std::mutex mTurnMutex;
-  std::condition_variable mTurnChanged;
   bool mReading = false;
+  bool mInCompletion = false;
+  bool mTakenOver = false;
   int mStandingBy = 0;
   bool mReadingOver = false;
+  wire::UniqueFd mWake;
+  wire::UniqueFd mTakeOverTimer;
 };
 
 }  // namespace veyra

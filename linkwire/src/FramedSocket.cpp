@@ -136,12 +136,18 @@ bool FramedSocket::ReadMore(std::optional<Clock::time_point> by) {
     msg.msg_iovlen = 1;
     msg.msg_control = control;
     msg.msg_controllen = sizeof control;
-    // With a time limit the read does not block: the bytes are usually there, and
-    // when they are not, poll waits for them no longer than the limit.
-    const ssize_t read = ::recvmsg(mSocket.Get(), &msg, MSG_CMSG_CLOEXEC | (by ? MSG_DONTWAIT : 0));
+    // The read does not block: when no bytes are there, poll waits for them (no longer
+    // than the limit, when there is one). A thread asleep in recvmsg would be woken each
+    // time the peer reads what this side sent (the socket has room again), only to
+    // sleep once more; poll for POLLIN sleeps until bytes come.
+    const ssize_t read = ::recvmsg(mSocket.Get(), &msg, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
     if (read < 0) {
       if (errno == EINTR) continue;
-      if (by && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (!by) {
+          WaitSocketReadable(std::chrono::milliseconds(-1));
+          continue;
+        }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*by - Clock::now());
         if (left.count() <= 0 || !WaitSocketReadable(left)) throw FramedSocketTimeout("a link frame did not arrive whole in time");
         continue;
@@ -254,13 +260,18 @@ std::optional<FramedSocket::Received> FramedSocket::Receive(std::optional<Clock:
     if (begun && !mFrameDue) mFrameDue = mLastRead + mLimits.frameTime;
     std::optional<Clock::time_point> by = wholeBy;
     if (begun && (!by || *mFrameDue < *by)) by = mFrameDue;
-    // The next frame often follows at once (a frame's block coming back, the next
-    // render): look for it a moment before the read sleeps.
-    if (const auto budget = SpinBudget(); !by && budget.count() > 0)
+    // The next frame often follows at once (the next render, its answer): look for it a
+    // moment before the read sleeps, as long as the last one came within that moment;
+    // when it came later, the looking only burned a processor (a reader that waits for
+    // a large frame's answer), so this wait sleeps at once, and tells the next.
+    const auto budget = SpinBudget();
+    const auto waiting = Clock::now();
+    if (!by && budget.count() > 0 && mLastCameSoon)
       SpinUntil([this] { return WaitSocketReadable(std::chrono::milliseconds(0)); }, budget);
     bool more = false;
     try {
       more = ReadMore(by);
+      if (!by) mLastCameSoon = Clock::now() - waiting <= budget;
     } catch (const FramedSocketTimeout&) {
       if (wholeBy) throw FramedSocketTimeout("no whole link frame came in time");
       throw FramedSocketTimeout("a link frame did not arrive whole within " + std::to_string(mLimits.frameTime.count()) +

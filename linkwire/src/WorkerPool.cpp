@@ -37,6 +37,11 @@ WorkerPool::~WorkerPool() { Stop(); }
 
 bool WorkerPool::IsPoolThread() const { return tPool == this; }
 
+bool WorkerPool::Idle() {
+  std::lock_guard lock(mMutex);
+  return mTasks.empty() && mRunning == 0 && mPolling == 0;
+}
+
 void WorkerPool::Queued::Finish(WorkerPool& pool) {
   // Woken after the lock is released, so the thread does not wake only to wait for it.
   if (wake) wake->wake.notify_one();

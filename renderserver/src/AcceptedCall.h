@@ -30,6 +30,10 @@ class AcceptedCall {
   // Whether the work costs less than handing it to another thread, so that it runs on
   // the thread that received the call and is answered from there.
   virtual bool RunsWhereReceived() const { return false; }
+  // Whether the work is a renderer's (a frame, a sound block), bounded unlike an
+  // opening, so that it may run on the socket reader that received it when nothing else
+  // waits there and every worker sleeps: waking a worker would cost more than that.
+  virtual bool RunsWhereReceivedAlone() const { return false; }
   // The work that answers the call. Throws with context for a failed system call (see
   // CallContext for the error channel).
   virtual CallReply Run(CallContext& context) = 0;

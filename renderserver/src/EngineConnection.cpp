@@ -207,7 +207,9 @@ void EngineConnection::Receive(wire::Message message) {
     }
     const OperationEntry* entry = FindOperation(message.op);
     const std::shared_ptr<AcceptedCall> call = Accept(entry, message);
-    if (call->RunsWhereReceived()) {
+    // A socket's lone render is answered on its reader when no worker would take it
+    // sooner: every worker sleeps, and waking one costs more than the reader's wait.
+    if (call->RunsWhereReceived() || (message.aloneOnSocket && call->RunsWhereReceivedAlone() && engine->Workers().Idle())) {
       Dispatch(entry, message.callID, *call);
       return;
     }

@@ -4,7 +4,8 @@
 // order, which fixes what each names (handles, and what each operation's entry fixes on
 // arrival: audio block positions, the renders a cancel applies to); the work then runs
 // on the engine's threads, or where it was received when the accepted call says it
-// costs less than handing it over, and every call gets exactly one reply. Thread-safe.
+// costs less than handing it over or when a socket's reader has nothing else to read
+// and every worker sleeps, and every call gets exactly one reply. Thread-safe.
 #include <atomic>
 #include <cstdint>
 #include <map>

@@ -64,6 +64,7 @@ class VideoRenderCall final : public AcceptedCall {
                                      nuvmediatypes::BytesPerPixel(mRenderer->format);
     return pixelBytes <= kFrameBytesPaintedWhereReceived;
   }
+  bool RunsWhereReceivedAlone() const override { return true; }
   CallReply Run(CallContext& context) override;
   void End(bool) override {
     if (std::exchange(mEnded, true)) return;
@@ -134,6 +135,7 @@ class AudioRenderCall final : public AcceptedCall {
   }
   ~AudioRenderCall() override { End(false); }
 
+  bool RunsWhereReceivedAlone() const override { return true; }
   CallReply Run(CallContext& context) override;
   void End(bool succeeded) override {
     if (std::exchange(mEnded, true) || succeeded || mFrames == 0) return;

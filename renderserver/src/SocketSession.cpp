@@ -159,6 +159,9 @@ bool SocketSession::Route(wire::FramedSocket::Received received) {
     mChannels.erase(it);
     return true;
   }
+  // Nothing else has come (read, or waiting on the socket): a render of this message
+  // may be painted on this thread without holding another up.
+  received.message.aloneOnSocket = !mSocket->WaitReadable(std::chrono::milliseconds(0));
   it->second->Deliver(std::move(received.message));
   return true;
 }

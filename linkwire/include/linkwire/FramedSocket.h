@@ -124,7 +124,8 @@ class FramedSocket {
 
   // Whether the buffer holds the next frame whole (or a header Receive refuses).
   bool HoldsWholeFrame() const;
-  // Waits at most `limit` until the socket has bytes or the peer closed.
+  // Waits at most `limit` (-1: without limit) until the socket has bytes or the peer
+  // closed.
   bool WaitSocketReadable(std::chrono::milliseconds limit) const;
   // Whether the socket takes bytes again before `by`.
   bool WaitWritable(Clock::time_point by) const;
@@ -161,6 +162,8 @@ class FramedSocket {
   Clock::time_point mLastRead;
   // When the frame begun in the buffer must be whole; none while no frame has begun.
   std::optional<Clock::time_point> mFrameDue;
+  // Whether the last frame waited for came within the polling budget (SpinWait.h).
+  bool mLastCameSoon = true;
 };
 
 // Connects to the socket at `path`, waiting at most `limit` while its listener takes no

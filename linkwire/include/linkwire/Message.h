@@ -27,6 +27,9 @@ struct Message {
   nuvcore::serialization::Variant body;
   std::vector<int> descriptors;
   int lostDescriptorsError = 0;  // errno; set by the receiving side only, never encoded
+  // Set by a socket's reader when nothing else had come behind this message: its work
+  // may then run on that thread without keeping another message waiting. Never encoded.
+  bool aloneOnSocket = false;
 };
 
 // A message that cannot be encoded: a text in it is not UTF-8, or a value is of a kind

@@ -94,6 +94,9 @@ class WorkerPool {
   void RunHere(std::function<void()> task);
   // True on a thread of this pool, and while RunHere runs a task. Any thread.
   bool IsPoolThread() const;
+  // Whether nothing is queued, delayed for now or running, and no thread polls for a
+  // task: a task posted now would wait for a thread to wake. Any thread.
+  bool Idle();
   // Waits until no task is queued, delayed or running. Any thread but a pool thread
   // (answers at once there).
   void WaitForIdle();
