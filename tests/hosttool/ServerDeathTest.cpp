@@ -155,9 +155,11 @@ TEST_P(ServerDeathTest, OverASocketWithNoServerBackTheFailureSaysTheLinkBroke) {
   ASSERT_TRUE(WIFEXITED(status)) << err;
   EXPECT_EQ(WEXITSTATUS(status), 1) << err;
   EXPECT_NE(err.find("veyra-host " + std::string(run.command) + ": error "), std::string::npos) << err;
-  // The clip could not be opened again: the sentence names the broken link and the
-  // server that is missing.
-  EXPECT_NE(err.find("link to the render server broke and the clip could not be opened again"), std::string::npos) << err;
+  // The clip could not be opened again (or, killed before its import had ended, opened
+  // at all): the sentence names the broken link and the server that is missing.
+  const bool namesTheLink = err.find("link to the render server broke and the clip could not be opened again") != std::string::npos ||
+                            err.find("the connection to the render server broke") != std::string::npos;
+  EXPECT_TRUE(namesTheLink) << err;
   EXPECT_NE(err.find(socketPath), std::string::npos) << err;
   EXPECT_EQ(err.find("was restarted"), std::string::npos) << err;
 }

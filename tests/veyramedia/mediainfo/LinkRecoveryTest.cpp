@@ -20,11 +20,15 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "AudioLinkFixture.h"
 #include "FrameCode.h"
 #include "Hulm/MediaInfoChangedMessage.h"
+#include "Ketl/CallbackInstanceIDs.h"
+#include "Ketl/VideoStreamWithSequenceFieldTypeSuiteObject.h"
+#include "Quor/ISmartRenderSegmentInfo.h"
 #include "Hulm/MediaInfoDeletedMessage.h"
 #include "MediaInfoLinkFixture.h"
 #include "Pixa/SharedVideoFrameCache.h"
@@ -62,7 +66,8 @@ std::string Project(const std::string& faults = {}, int duration = 600) {
                             ", \"duration\": " + std::to_string(duration) +
                                 ", \"frame\": {\"x\": 0, \"y\": 0, \"width\": 64, \"height\": 36}, \"audio\": " +
                                 audiotest::ToneAudio().JSON() +
-                                ", \"stillRanges\": [[{\"ticks\": 0}, {\"ticks\": 1000}], [{\"ticks\": 5000}, {\"ticks\": 9000}]]")},
+                                ", \"stillRanges\": [[{\"ticks\": 0}, {\"ticks\": 1000}], [{\"ticks\": 5000}, {\"ticks\": 9000}]]"
+                                ", \"segments\": [{\"clipID\": 7, \"start\": 0, \"end\": 2}, {\"clipID\": 9, \"start\": 2, \"end\": 4}]")},
       faults);
 }
 
@@ -177,16 +182,20 @@ class LinkRecoveryTest : public InfoTest::LinkTest, public testing::WithParamInt
   }
 
   // The frame index that frame `index` of the clip shows, or -1 when it failed.
-  std::int64_t FrameAt(std::int64_t index) {
+  std::int64_t FrameAt(std::int64_t index) { return FrameOf(*mClip, index).first; }
+
+  // The frame index and the clip identifier that frame `index` of `video` shows;
+  // (-1, 0) when it failed.
+  static std::pair<std::int64_t, std::uint32_t> FrameOf(Hulm::IVideoSource& video, std::int64_t index) {
     Hulm::RenderParameters record;
     record.pixelFormat = nuvmediatypes::kPixelFormat_BGRA_8u;
     record.right = 64;
     record.bottom = 36;
     Zyl::InterfaceRef<Quor::IVideoFrame> frame;
-    if (Zyl::Failed(mClip->GetFrame(TickTime(index * kTicksPerFrame), &record, Quor::BinaryData(), false, frame)) || !frame)
-      return -1;
+    if (Zyl::Failed(video.GetFrame(TickTime(index * kTicksPerFrame), &record, Quor::BinaryData(), false, frame)) || !frame)
+      return {-1, 0};
     const std::uint8_t* p = frame->GetPixels();
-    return framecode::DecodeFrameIndex(p[0], p[1], p[2]);
+    return {framecode::DecodeFrameIndex(p[0], p[1], p[2]), framecode::DecodeClipID(p[4], p[5], p[6], p[8])};
   }
 
   // Frames on eight threads at once, as a host asks for them; whileInFlight runs while
@@ -341,6 +350,37 @@ TEST_P(LinkRecoveryTest, ANamedRequestInFlightAtTheKillIsAnsweredRight) {
   asking.join();
   EXPECT_EQ(range.first, TickTime(5000));
   EXPECT_EQ(range.second, TickTime(9000));
+}
+
+// The sub-clip sources behind the clip streams of an editor sequence's segments heal too:
+// after the kill each renders its own clip again, and the segments asked again keep
+// their streams.
+TEST_P(LinkRecoveryTest, TheClipStreamsOfSegmentsRenderTheirClipsAfterTheKill) {
+  ASSERT_NO_FATAL_FAILURE(Open(Project()));
+  const auto segmented = mInfo->GetSource(Quor::kMediaType_Video).Query<Quor::ISmartRenderSegmentInfo>();
+  ASSERT_TRUE(segmented);
+  const auto segmentsNow = [&] {
+    Quor::SmartRenderSegmentMap segments;
+    segmented->DetermineSmartRenderSegmentsInRange(TickTime(0), TickTime(4LL * 705'600'000), nuvmediatypes::kPixelFormat_BGRA_8u,
+                                                   false, segments);
+    return segments;
+  };
+  const Quor::SmartRenderSegmentMap before = segmentsNow();
+  ASSERT_EQ(before.size(), 2u);
+  KillServer();
+  const Quor::SmartRenderSegmentMap after = segmentsNow();
+  ASSERT_EQ(after.size(), 2u);
+  for (const auto& [key, segment] : before) {
+    SCOPED_TRACE(key.Get());
+    EXPECT_EQ(after.at(key).ClipID, segment.ClipID) << "the clip's stream was made again";
+    const auto holder = Ketl::FindCallbackInstance(static_cast<std::int32_t>(segment.ClipID))
+                            .Query<Ketl::VideoStreamWithSequenceFieldTypeSuiteObject>();
+    ASSERT_TRUE(holder && holder->GetVideoStream());
+    const auto video = holder->GetVideoStream()->GetVideoSource();
+    ASSERT_TRUE(video);
+    const std::int64_t index = key.Get() / kTicksPerFrame + 3;
+    EXPECT_EQ(FrameOf(*video, index), std::make_pair(index, key.Get() == 0 ? 7u : 9u));
+  }
 }
 
 // Killed while the clip opens (the project is held): the opening starts again on the
