@@ -110,6 +110,10 @@ std::shared_ptr<SharedClip> SharedClip::Open(const std::string& path, const std:
     }
   }
   auto reader = std::make_shared<const ClipReader>(path, source, std::nullopt);
+  // Once an import, not once a producer: the clip plays as the server read it, and the
+  // user learns what it took otherwise (a misspelt member, a clip item left out).
+  for (const std::string& warning : reader->Warnings())
+    mlt_log_warning(nullptr, "[producer veyra] %s\n", warning.c_str());
   auto clip = std::make_shared<SharedClip>(Key(), key.file, now, std::move(reader));
   clip->Subscribe();
   clips.byKey[key] = clip;

@@ -478,6 +478,19 @@ TEST_F(VeyraProducerTest, SoundTheServerCannotRenderIsSilenceCountedAndLogged) {
       << Log::Instance().Text();
 }
 
+// What the render server warns about as it reads the project (a member it does not know;
+// in Final Cut Pro XML a clip item it leaves out) is in MLT's log when the clip is
+// imported, as veyra-host and veyrasrc show it: the clip plays as the server read it.
+TEST_F(VeyraProducerTest, TheServersWarningsAboutTheProjectAreLogged) {
+  const auto profile = MakeProfile(25, 1);
+  const Producer producer =
+      OpenVeyra(profile, WriteFile("misspelt.splx", Project(Spec("25", "1", 64, 36, "\"framerate\": 60, "))));
+  ASSERT_TRUE(producer);
+  const std::string log = Log::Instance().Text();
+  EXPECT_NE(log.find("sources[0].framerate: unknown member; did you mean frameRate?"), std::string::npos) << log;
+  EXPECT_EQ(mlt_properties_get_int(Properties(producer), "failures"), 0) << "a warning is no failure";
+}
+
 TEST_F(VeyraProducerTest, AProjectThatCannotBeOpenedGivesNoProducerAndItsReason) {
   const auto profile = MakeProfile(25, 1);
   const struct {
