@@ -50,8 +50,33 @@ Engine::Engine(ConnectionLimits limits)
 
 Engine::~Engine() { Shutdown(); }
 
+std::shared_ptr<wire::WorkLane> Engine::LaneFor(const xlane::BlockPool* socketBlocks) {
+  const auto make = [weak = weak_from_this()] {
+    return std::make_shared<wire::WorkLane>(
+        [weak](std::function<void()> task) {
+          const auto engine = weak.lock();
+          if (!engine) return false;
+          engine->Workers().Post(std::move(task));
+          return true;
+        },
+        2 * WorkerCount());
+  };
+  if (!socketBlocks) return make();
+  std::lock_guard lock(mMutex);
+  std::erase_if(mLanes, [](const auto& entry) { return entry.second.expired(); });
+  std::weak_ptr<wire::WorkLane>& slot = mLanes[socketBlocks];
+  auto lane = slot.lock();
+  if (!lane) {
+    lane = make();
+    slot = lane;
+  }
+  return lane;
+}
+
 std::shared_ptr<wire::MessageSink> Engine::Open(std::shared_ptr<wire::MessageSink> toClient, std::shared_ptr<xlane::BlockPool> blocks) {
-  auto connection = EngineConnection::Create(weak_from_this(), std::move(toClient), std::move(blocks), mIdleBlocks, mLimits);
+  auto lane = LaneFor(blocks.get());
+  auto connection =
+      EngineConnection::Create(weak_from_this(), std::move(toClient), std::move(blocks), mIdleBlocks, mLimits, std::move(lane));
   {
     std::lock_guard lock(mMutex);
     std::erase_if(mConnections, [](const std::weak_ptr<EngineConnection>& weak) { return weak.expired(); });

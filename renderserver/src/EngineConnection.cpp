@@ -41,8 +41,10 @@ wire::Message ReplyMessage(std::uint64_t callID, wire::ReplyStatus status, ns::V
 
 std::shared_ptr<EngineConnection> EngineConnection::Create(std::weak_ptr<Engine> engine, std::shared_ptr<wire::MessageSink> toClient,
                                                            std::shared_ptr<xlane::BlockPool> blocks,
-                                                           std::shared_ptr<xlane::IdleBlockBudget> idleBlocks, const ConnectionLimits& limits) {
+                                                           std::shared_ptr<xlane::IdleBlockBudget> idleBlocks, const ConnectionLimits& limits,
+                                                           std::shared_ptr<wire::WorkLane> lane) {
   auto connection = std::make_shared<EngineConnection>(std::move(engine), std::move(toClient), limits);
+  connection->mLane = std::move(lane);
   if (blocks) {
     connection->mPool = std::move(blocks);
     return connection;
@@ -213,7 +215,7 @@ void EngineConnection::Receive(wire::Message message) {
       Dispatch(entry, message.callID, *call);
       return;
     }
-    engine->Workers().Post([self = shared_from_this(), entry, callID = message.callID, call] { self->Dispatch(entry, callID, *call); });
+    mLane->Post([self = shared_from_this(), entry, callID = message.callID, call] { self->Dispatch(entry, callID, *call); });
   } catch (const std::exception& error) {
     TraceFailure(std::string("a malformed ") + message.op + " message: " + error.what());
     if (message.callID == 0) return;

@@ -22,6 +22,7 @@
 #include "linkwire/Message.h"
 #include "linkwire/MessageSink.h"
 #include "linkwire/Operation.h"
+#include "linkwire/WorkLane.h"
 #include "renderserver/RenderServer.h"
 
 namespace veyra::renderserver {
@@ -36,9 +37,11 @@ class EngineConnection : public CallContext, public std::enable_shared_from_this
   // blocks it announces.
   // It lends within `limits` (over everything its pool lends: its socket's, or its own)
   // and keeps at most limits.callsInFlight calls in flight.
+  // Its calls go to the engine's workers through `lane`, its client's.
   static std::shared_ptr<EngineConnection> Create(std::weak_ptr<Engine> engine, std::shared_ptr<wire::MessageSink> toClient,
                                                   std::shared_ptr<xlane::BlockPool> blocks,
-                                                  std::shared_ptr<xlane::IdleBlockBudget> idleBlocks, const ConnectionLimits& limits);
+                                                  std::shared_ptr<xlane::IdleBlockBudget> idleBlocks, const ConnectionLimits& limits,
+                                                  std::shared_ptr<wire::WorkLane> lane);
   EngineConnection(std::weak_ptr<Engine> engine, std::shared_ptr<wire::MessageSink> toClient, const ConnectionLimits& limits);
 
   // A message from the client. Any thread; the transport calls it in send order.
@@ -95,6 +98,7 @@ class EngineConnection : public CallContext, public std::enable_shared_from_this
   // Calls received and not answered yet (a reply sent, or dropped for a closed connection).
   std::atomic<std::size_t> mCallsInFlight{0};
   std::shared_ptr<xlane::BlockPool> mPool;
+  std::shared_ptr<wire::WorkLane> mLane;
   // What this connection has of the pool (which other channels of its socket may share).
   const std::shared_ptr<xlane::BlockPool::Borrower> mBorrower = std::make_shared<xlane::BlockPool::Borrower>();
   std::mutex mMutex;
