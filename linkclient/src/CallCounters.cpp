@@ -59,6 +59,8 @@ void CountCall(Operation operation, std::string_view requestName) {
     ++it->second;
 }
 
+void CountCallInFlight() { GetCounters().inFlight.fetch_add(1, std::memory_order_acq_rel); }
+
 void CountOneWayCall(Operation operation) {
   GetCounters().calls[static_cast<std::size_t>(operation)].fetch_add(1, std::memory_order_relaxed);
 }

@@ -144,10 +144,15 @@ void Connection::Post(Completion done, Answer answer, const std::shared_ptr<Prog
   }
 }
 
-std::uint64_t Connection::CallEncoded(Operation counted, std::uint64_t owner, std::string_view name, ns::Variant body,
+std::uint64_t Connection::CallEncoded(std::optional<Operation> counted, std::uint64_t owner, std::string_view name, ns::Variant body,
                                       Completion done, std::string_view requestName, bool lendsBlock) {
-  CountCall(counted, requestName);
-  const FaultDecision decision = DecideFault(counted, requestName);
+  FaultDecision decision;
+  if (counted) {
+    CountCall(*counted, requestName);
+    decision = DecideFault(*counted, requestName);
+  } else {
+    CountCallInFlight();
+  }
   if (decision.applies && decision.fault.action == Fault::Action::kStatus) {
     Post(std::move(done), Answer::Failure(decision.fault.status));
     return 0;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if constexpr (requires { request.RequestName(); }) requestName = request.RequestName();
     return CallEncoded(counted, owner, Op::kName, request.ToVariant(), std::move(done), requestName, wire::kLendsBlock<Op>);
   }
+  // A call the link client makes ahead of its caller (the next blocks of a sound
+  // stream): sent as Call sends it, counted in flight, but not as a call of its
+  // operation, and no fault applies to it; the caller's own call is counted and faulted
+  // when it is made. Any thread.
+  template <class Op>
+  std::uint64_t CallAhead(std::uint64_t owner, const typename Op::Request& request, Completion done) {
+    return CallEncoded(std::nullopt, owner, Op::kName, request.ToVariant(), std::move(done), {}, wire::kLendsBlock<Op>);
+  }
   // Sends a message that has no answer; nothing happens when the connection is closed.
   template <class Notice>
   void Send(const typename Notice::Body& body) {
@@ -62,6 +71,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // True once the connection was closed because the server went (its link broke):
   // kConnectionStatus_ServerLost. Any thread.
   bool IsServerLost() const;
+  // Whether sound streams ask for their next blocks ahead (Transport::AsksAhead). Any thread.
+  bool AsksAhead() const { return mTransport && mTransport->AsksAhead(); }
   // Gives back what a successful answer holds on the server (its object handle), for
   // an answer nobody will use. Any thread.
   void Discard(const Answer& answer);
@@ -89,7 +100,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     Answer parkedAnswer;
   };
 
-  std::uint64_t CallEncoded(Operation counted, std::uint64_t owner, std::string_view name, nuvcore::serialization::Variant body,
+  std::uint64_t CallEncoded(std::optional<Operation> counted, std::uint64_t owner, std::string_view name, nuvcore::serialization::Variant body,
                             Completion done, std::string_view requestName, bool lendsBlock);
   void SendEncoded(std::string_view name, nuvcore::serialization::Variant body);
   // Runs `done` on a link-client thread; behind `after`'s earlier reports when given.

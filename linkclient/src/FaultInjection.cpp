@@ -1,5 +1,6 @@
 #include "veyra/FaultInjection.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -120,6 +121,19 @@ FaultDecision DecideFault(Operation operation, std::string_view requestName) {
     return {true, fault};
   }
   return {};
+}
+
+bool FaultsPending(Operation operation) {
+  auto& r = GetRegistry();
+  std::lock_guard lock(r.mutex);
+  const auto& faults = r.faults[Index(operation)];
+  return std::any_of(faults.begin(), faults.end(), [](const Fault& fault) { return fault.skip > 0 || fault.times != 0; });
+}
+
+bool BlockMappingFaultsPending() {
+  auto& r = GetRegistry();
+  std::lock_guard lock(r.mutex);
+  return r.failedMappings != 0 || r.mappingLimitError != 0;
 }
 
 void HoldAnswer(std::weak_ptr<Connection> connection, std::uint64_t callID) {

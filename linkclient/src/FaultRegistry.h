@@ -20,6 +20,10 @@ struct FaultDecision {
 
 // Consumes one matching call of the first fault that matches.
 FaultDecision DecideFault(Operation operation, std::string_view requestName);
+// Whether a fault of `operation` would still apply to, or count, a later call; or, for
+// blocks, whether a mapping failure is injected. Consumes nothing.
+bool FaultsPending(Operation operation);
+bool BlockMappingFaultsPending();
 // The errno of an injected block mapping failure for the next mapping, or 0: a counted
 // failure (consumed), else the mapping limit when `mappedNow` blocks are mapped here.
 int TakeBlockMappingFault(std::size_t mappedNow);

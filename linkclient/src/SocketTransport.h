@@ -23,6 +23,7 @@ class SocketTransport : public Transport {
   void Send(wire::Message message) override;
   void Close() override;
   BlockMap& Blocks() override;
+  bool AsksAhead() const override { return true; }
 
  private:
   const std::shared_ptr<SocketLink> mLink;

@@ -29,11 +29,14 @@ void SourceImpl::GetVideoRenderer(VideoRendererCallback callback, const VideoRen
 
 void SourceImpl::GetAudioRenderer(AudioRendererCallback callback, const AudioRenderOptions& options,
                                   nuvmediatypes::RatioTime start, std::uint32_t count) {
+  // The server divides the count among the channels the same way.
+  const std::size_t channels = options.GetAudioChannelLayout().size();
+  const std::int64_t framesPerBlock = channels == 0 ? 0 : std::int64_t(count / channels);
   mRemote.Call<wire::GetAudioRenderer>(
       {.options = options, .start = start, .count = count},
       ObjectCompletion<wire::CreatedReply>(std::move(callback), mRemote.GetConnection(),
-                                           [](const std::shared_ptr<Connection>& connection, const wire::CreatedReply& reply) {
-                                             return boost::shared_ptr<AudioRenderer>(new AudioRendererImpl(connection, reply.handle));
+                                           [framesPerBlock](const std::shared_ptr<Connection>& connection, const wire::CreatedReply& reply) {
+                                             return boost::shared_ptr<AudioRenderer>(new AudioRendererImpl(connection, reply.handle, framesPerBlock));
                                            }));
 }
 

@@ -23,6 +23,9 @@ class Transport {
   // The map of the blocks its replies name, which returns each block when its holders
   // let go. Lives as long as the transport. Thread-safe.
   virtual BlockMap& Blocks() = 0;
+  // Whether a round trip costs enough (threads of two processes woken) that a sound
+  // stream asks for its next blocks ahead of its caller.
+  virtual bool AsksAhead() const { return false; }
 };
 
 // The transport VEYRA_LINK names: "inproc", "spawn" (when unset) or "socket:PATH".

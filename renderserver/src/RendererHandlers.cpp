@@ -135,6 +135,12 @@ class AudioRenderCall final : public AcceptedCall {
   }
   ~AudioRenderCall() override { End(false); }
 
+  // A small block costs less to render than to hand over (a 1024-sample stereo block:
+  // about 16 µs of synthesis), and blocks asked for together are then rendered in the
+  // order they came.
+  bool RunsWhereReceived() const override {
+    return std::uint64_t(mFrames) * std::uint64_t(mRenderer->channels) * sizeof(float) <= kFrameBytesPaintedWhereReceived;
+  }
   bool RunsWhereReceivedAlone() const override { return true; }
   CallReply Run(CallContext& context) override;
   void End(bool succeeded) override {

@@ -8,6 +8,7 @@
 
 #include "LinkTestSupport.h"
 #include "renderserver/ToneGenerator.h"
+#include "veyra/CallCounters.h"
 #include "veyra/FaultInjection.h"
 #include "veyra/LinkClient.h"
 #include "xlane/IdleBlockRelease.h"
@@ -245,6 +246,54 @@ TEST_F(AudioRenderTest, AFailedBlockIsTheNextCallsBlock) {
       ASSERT_EQ(samples.size(), 2000u);
       ExpectTones(samples, 2, expected, {440, 660});
     }
+  }
+}
+
+// A stream read block after block (over a socket the link asks for its next blocks
+// ahead, so a block that fails may be one asked before its read): the read of the block
+// that fails fails, every other read gets the next block, and the block that failed is
+// the next read's, so that no sample is skipped or repeated.
+TEST_F(AudioRenderTest, ABlockThatFailsInTheMiddleOfAStreamIsTheNextReadsBlock) {
+  const struct {
+    const char* name;
+    const char* fault;
+  } cases[] = {
+      {"the sixth block the server renders fails", R"("RenderAudio": {"status": -1, "skip": 5, "times": 1})"},
+      {"the ninth is empty", R"("RenderAudio": {"empty": true, "skip": 8, "times": 1})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string faulty =
+        folder.Write("middle-" + std::to_string(&c - cases) + ".splx", SplicaProject({}, std::string(R"("faults": {)") + c.fault + "}"));
+    const OpenedSource source = OpenSequence(faulty);
+    ASSERT_TRUE(source.source);
+    veyra::AudioRenderOptions options;
+    options.SetAudioChannelLayout({{100}, {101}});
+    options.SetSampleRate(nuvmediatypes::FrameRate::FromRate(48000));
+    Probe<ConnectionStatus, boost::shared_ptr<veyra::AudioRenderer>> opening;
+    source.source->GetAudioRenderer(opening.Callback(), options, RatioTime(0), 2 * 500);
+    const auto [opened, stream] = opening.Wait();
+    ASSERT_EQ(opened, 0);
+    ASSERT_TRUE(stream);
+    std::vector<float> joined;
+    int failed = 0;
+    const std::uint64_t callsBefore = veyra::CallCounters::Get(veyra::Operation::RenderAudio);
+    for (int read = 0; read < 14; ++read) {
+      Probe<nuvcore::utility::Guid, boost::shared_ptr<xlane::BinaryReference>, std::int32_t> probe;
+      stream->RenderAudio(probe.Callback(), nuvcore::utility::Guid::CreateUnique());
+      const auto [id, block, status] = probe.Wait();
+      if (status != 0 || !block) {
+        ++failed;
+        continue;
+      }
+      ASSERT_EQ(block->GetSize(), 2 * 500 * sizeof(float)) << "read " << read;
+      const auto* floats = reinterpret_cast<const float*>(block->GetData());
+      joined.insert(joined.end(), floats, floats + 2 * 500);
+    }
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(veyra::CallCounters::Get(veyra::Operation::RenderAudio) - callsBefore, 14u) << "each read counts once";
+    ASSERT_EQ(joined.size(), std::size_t(13) * 2 * 500);
+    ExpectTones(joined, 2, 0, {440, 660});
   }
 }
 
