@@ -7,6 +7,7 @@
 // hold renders until a gate opens, and read what was asked of the source.
 // Thread-safe: the fake answers on the calling thread, or on a thread of its own when
 // told to (then its destructor joins those threads).
+#include <algorithm>
 #include <atomic>
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
@@ -120,6 +121,9 @@ class FakeAudioRenderer final : public veyra::AudioRenderer {
   FakeAudioRenderer(FakeAudioSource& source, std::int64_t first, std::uint32_t framesPerBlock, std::size_t channels)
       : mSource(source), mNext(first), mFramesPerBlock(framesPerBlock), mChannels(channels) {}
   void RenderAudio(RenderCallback callback, nuvcore::utility::Guid requestID) override;
+  // As the server does: the next block begins at sample `frame` of the source (kept
+  // within its length).
+  void ContinueFrom(std::int64_t frame) override;
 
  private:
   friend class FakeAudioSource;
@@ -196,6 +200,11 @@ class FakeAudioSource final : public veyra::Source {
   std::vector<boost::shared_ptr<HeapBlock>> Blocks() const {
     std::lock_guard lock(mMutex);
     return mBlocks;
+  }
+  // The samples the renderers were told to go on from (ContinueFrom), in call order.
+  std::vector<std::int64_t> ContinuedFrom() const {
+    std::lock_guard lock(mMutex);
+    return mContinuedFrom;
   }
   // Renderers handed out and not yet destroyed.
   long LiveRenderers() const {
@@ -283,6 +292,13 @@ class FakeAudioSource final : public veyra::Source {
     onError(veyra::kConnectionStatus_Unsupported, u"unsupported", 0);
   }
   void DoesSourceContainLink(BoolCallback callback) override { callback(veyra::kConnectionStatus_Unsupported, false); }
+
+  // The renderer's ContinueFrom.
+  void ContinueFrom(FakeAudioRenderer& renderer, std::int64_t frame) {
+    std::lock_guard lock(mMutex);
+    mContinuedFrom.push_back(frame);
+    renderer.mNext = std::clamp<std::int64_t>(frame, 0, mDescription.SampleCount());
+  }
 
   // The renderer's block render (FakeAudioRenderer::RenderAudio).
   void Render(FakeAudioRenderer& renderer, veyra::AudioRenderer::RenderCallback callback,
@@ -381,6 +397,7 @@ class FakeAudioSource final : public veyra::Source {
   std::deque<CallFault> mRenderFaults;
   std::deque<std::vector<std::uint8_t>> mCrafted;
   std::vector<Acquisition> mAcquisitions;
+  std::vector<std::int64_t> mContinuedFrom;
   std::vector<boost::shared_ptr<HeapBlock>> mBlocks;
   std::vector<boost::weak_ptr<FakeAudioRenderer>> mRenderers;
   std::shared_ptr<nuvcore::threads::Gate> mHold;
@@ -397,5 +414,7 @@ class FakeAudioSource final : public veyra::Source {
 inline void FakeAudioRenderer::RenderAudio(RenderCallback callback, nuvcore::utility::Guid requestID) {
   mSource.Render(*this, std::move(callback), requestID);
 }
+
+inline void FakeAudioRenderer::ContinueFrom(std::int64_t frame) { mSource.ContinueFrom(*this, frame); }
 
 }  // namespace audiotest

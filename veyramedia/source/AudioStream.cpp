@@ -138,13 +138,15 @@ bool AudioStream::IsUsable() { return HasUsableAudio(*mLink.Copy()); }
 Zyl::ResultCode AudioStream::ReadAt(Velm::AudioBuffer& ioBuffer, TickTime inPosition, bool reopen) {
   const nuvcore::threads::ScopedLock readLock(mReadLock);
   boost::shared_ptr<veyra::Source> source;
-  std::int64_t nextSample = 0;
+  std::optional<TickTime> continuation;
+  std::uint64_t contentChanges = 0;
   bool streaming = false;
   {
     const nuvcore::threads::ScopedLock lock(mLink.Mutex());
     source = mLink.GetLocked();
-    nextSample = mNextSampleIndex;
-    // A stream of a lost link goes on where it stood, as if it had not been lost.
+    continuation = SampleTime(mNextSampleIndex, mStreamRate);
+    contentChanges = mContentChanges;
+    // A stream of a replaced link source goes on where it stood, as if it had not been replaced.
     streaming = mRenderer != nullptr || mResume;
     if (!HasUsableAudio(*source)) {
       ioBuffer.Zero();
@@ -157,11 +159,11 @@ Zyl::ResultCode AudioStream::ReadAt(Velm::AudioBuffer& ioBuffer, TickTime inPosi
     }
   }
 
-  const nuvmediatypes::FrameRate rate = SampleRate();
-  const std::optional<TickTime> continuation = SampleTime(nextSample, rate);
+  const nuvmediatypes::FrameRate rate = source->GetAudioSampleRate();
+  const std::int64_t total = ClipSampleCount(*source);
   // A stream lost to a failed acquisition is opened again by a read that is told of
   // failures; ReadAtPosition's callers move on to another position, which reopens it.
-  const bool lost = reopen && !streaming && nextSample < ClipSampleCount(*source);
+  const bool lost = reopen && !streaming && continuation && continuation->ToFrame64(rate) < total;
   Zyl::ResultCode result = Zyl::kResult_Success;
   if (continuation && inPosition == *continuation && inPosition != nuvmediatypes::kTime_Zero && !lost) {
     VEYRA_TRACE_LINE(10, "Reading audio for position: ", inPosition);
@@ -177,14 +179,16 @@ Zyl::ResultCode AudioStream::ReadAt(Velm::AudioBuffer& ioBuffer, TickTime inPosi
   }
   // A stream that has reached the clip's end has nothing more to give: a read from
   // there on is the end of the sound, not a failure.
-  if (Zyl::Failed(result) && inPosition.ToFrame64(rate) >= ClipSampleCount(*source)) result = Zyl::kResult_Success;
+  if (Zyl::Failed(result) && inPosition.ToFrame64(rate) >= total) result = Zyl::kResult_Success;
 
   // The copy is made before the lock; the previous one is freed after it. A failed
-  // read keeps nothing, so that the same position asked again is rendered again.
+  // read keeps nothing, so that the same position asked again is rendered again; nor
+  // does a read during which a refresh changed the content: its block is the old one.
   LastBlockMap latest;
   if (Zyl::Succeeded(result)) latest.emplace(inPosition, Velm::AudioBuffer(ioBuffer));
   {
     const nuvcore::threads::ScopedLock lock(mLink.Mutex());
+    if (mContentChanges != contentChanges) latest.clear();
     latest.swap(mLastBlock);
   }
   return result;
@@ -194,10 +198,17 @@ Zyl::ResultCode AudioStream::ReadNext(Velm::AudioBuffer& ioBuffer, bool restart)
   return RenderBlock(ioBuffer, restart, nuvmediatypes::kTime_Zero);
 }
 
-void AudioStream::LinkReplacedLocked() {
-  if (!mRenderer) return;
-  mRenderer.reset();
+AudioStream::Released AudioStream::LinkReplacedLocked(bool contentChanged) {
+  Released released;
+  if (contentChanged) {
+    ++mContentChanges;
+    released.lastBlock.swap(mLastBlock);
+  }
+  if (!mRenderer) return released;
+  released.renderer = std::move(mRenderer);
+  released.source = std::move(mStreamSource);
   mResume = true;
+  return released;
 }
 
 boost::shared_ptr<veyra::AudioRenderer> AudioStream::OpenStream(ReusedCallGate& gate,
@@ -218,56 +229,90 @@ boost::shared_ptr<veyra::AudioRenderer> AudioStream::OpenStream(ReusedCallGate& 
   }
 }
 
-boost::shared_ptr<veyra::AudioRenderer> AudioStream::ResumeStream(ReusedCallGate& gate,
-                                                                  boost::shared_ptr<veyra::Source>& source) {
+AudioStream::Stream AudioStream::ContinuingStream(ReusedCallGate& gate) {
   TickTime start;
-  std::uint32_t count = 0;
+  std::uint32_t frames = 0;
   std::int64_t next = 0;
+  nuvmediatypes::FrameRate rate;
+  std::uint64_t restart = 0;
+  boost::shared_ptr<veyra::Source> source;
   {
     const nuvcore::threads::ScopedLock lock(mLink.Mutex());
-    if (!mResume) return mRenderer;
+    if (!mResume) return {mRenderer, mStreamSource, mRestarts};
     start = mStreamStart;
-    count = mStreamCount;
+    frames = mStreamFrames;
     next = mNextSampleIndex;
+    rate = mStreamRate;
+    restart = mRestarts;
+    source = mLink.GetLocked();
   }
+  // The kept position in samples of the new link source: the same sample at the same
+  // rate, else the one its time falls in.
+  const std::optional<TickTime> kept = SampleTime(next, rate);
+  const nuvmediatypes::FrameRate newRate = source->GetAudioSampleRate();
+  const std::int64_t at = newRate == rate ? next : kept ? kept->ToFrame64(newRate) : std::numeric_limits<std::int64_t>::max();
+  const std::int64_t total = ClipSampleCount(*source);
+  // Is the stream where it was when it was asked? Another read may have opened one
+  // meanwhile (or restarted it elsewhere): that one stands.
+  const auto unmoved = [&] { return mResume && mRestarts == restart && mNextSampleIndex == next; };
+  if (at >= total) {
+    // The new content ends before the kept position: the stream has ended.
+    const nuvcore::threads::ScopedLock lock(mLink.Mutex());
+    if (!unmoved()) return {mRenderer, mStreamSource, mRestarts};
+    mResume = false;
+    mNextSampleIndex = total;
+    mStreamRate = newRate;
+    return {};
+  }
+  const auto count = static_cast<std::uint32_t>(frames * source->GetAudioChannelLayout().size());
   boost::shared_ptr<veyra::AudioRenderer> renderer = OpenStream(gate, source, start, count);
   if (!renderer) return {};
-  // The stream's frames count from its start: the new stream begins where the lost one stood.
-  renderer->ContinueFrom(next - start.ToFrame64(source->GetAudioSampleRate()));
-  boost::shared_ptr<veyra::AudioRenderer> previous;
+  // "from" names the sample, counted from the source's start, that the next block begins with.
+  renderer->ContinueFrom(at);
+  Released previous;
   const nuvcore::threads::ScopedLock lock(mLink.Mutex());
-  // Another read opened a stream meanwhile (or restarted it elsewhere): that one stands.
-  if (!mResume || mNextSampleIndex != next) return mRenderer;
-  previous = std::exchange(mRenderer, renderer);
+  if (!unmoved()) return {mRenderer, mStreamSource, mRestarts};
+  previous.renderer = std::exchange(mRenderer, renderer);
+  previous.source = std::exchange(mStreamSource, source);
+  mNextSampleIndex = at;
+  mStreamRate = source->GetAudioSampleRate();
   mResume = false;
-  return renderer;
+  return {renderer, source, restart};
 }
 
 Zyl::ResultCode AudioStream::RenderBlock(Velm::AudioBuffer& buffer, bool restart, TickTime start) {
   ReusedCallGate gate;
-  boost::shared_ptr<veyra::Source> source = mLink.Copy();
-  if (!HasUsableAudio(*source)) {
+  boost::shared_ptr<veyra::Source> linkSource = mLink.Copy();
+  if (!HasUsableAudio(*linkSource)) {
     buffer.Zero();
     return Zyl::kResult_Success;
   }
 
-  boost::shared_ptr<veyra::AudioRenderer> renderer;
+  Stream stream;
   if (restart) {
-    const auto count = static_cast<std::uint32_t>(buffer.GetBufferSize() * source->GetAudioChannelLayout().size());
-    renderer = OpenStream(gate, source, start, count);
-    const std::int64_t startSample = start.ToFrame64(SampleRate());
+    const std::uint32_t frames = buffer.GetBufferSize();
+    const auto count = static_cast<std::uint32_t>(frames * linkSource->GetAudioChannelLayout().size());
+    stream.source = linkSource;
+    stream.renderer = OpenStream(gate, stream.source, start, count);
+    const nuvmediatypes::FrameRate rate = stream.source->GetAudioSampleRate();
     // Declared before the lock so that the old stream is let go after it is released.
-    boost::shared_ptr<veyra::AudioRenderer> previous;
+    Released previous;
     const nuvcore::threads::ScopedLock lock(mLink.Mutex());
-    previous = std::exchange(mRenderer, renderer);
-    mNextSampleIndex = startSample;
+    stream.restart = ++mRestarts;
+    // A link source that replaced this one while the stream opened takes the stream over
+    // from the next read on; this read's block still comes from the stream it opened.
+    const bool replaced = mLink.GetLocked() != stream.source;
+    previous.renderer = std::exchange(mRenderer, replaced ? nullptr : stream.renderer);
+    previous.source = std::exchange(mStreamSource, replaced || !stream.renderer ? nullptr : stream.source);
+    mNextSampleIndex = start.ToFrame64(rate);
+    mStreamRate = rate;
     mStreamStart = start;
-    mStreamCount = count;
-    mResume = false;
+    mStreamFrames = frames;
+    mResume = replaced && stream.renderer;
   } else {
-    renderer = ResumeStream(gate, source);
+    stream = ContinuingStream(gate);
   }
-  if (!renderer) return Zyl::kResult_Failure;
+  if (!stream.renderer) return Zyl::kResult_Failure;
 
   boost::shared_ptr<xlane::BinaryReference> block;
   Zyl::ResultCode rendered = Zyl::kResult_Failure;
@@ -282,7 +327,7 @@ Zyl::ResultCode AudioStream::RenderBlock(Velm::AudioBuffer& buffer, bool restart
     const nuvcore::utility::Guid requestID = nuvcore::utility::Guid::CreateUnique();
     rendered = gate.CallAndWait(
         [&](CallCompletion<boost::shared_ptr<xlane::BinaryReference>> completion) {
-          renderer->RenderAudio(
+          stream.renderer->RenderAudio(
               [completion = std::move(completion), answered](nuvcore::utility::Guid,
                                                              boost::shared_ptr<xlane::BinaryReference> data,
                                                              std::int32_t status) {
@@ -294,10 +339,9 @@ Zyl::ResultCode AudioStream::RenderBlock(Velm::AudioBuffer& buffer, bool restart
         block);
     if (answered->load() == veyra::kConnectionStatus_ServerLost && !healed) {
       healed = true;
-      if (!mLink.HealAfterLoss(source)) break;
-      source = mLink.Copy();
-      renderer = ResumeStream(gate, source);
-      if (!renderer) break;
+      if (!mLink.HealAfterLoss(stream.source)) break;
+      stream = ContinuingStream(gate);
+      if (!stream.renderer) break;
       continue;
     }
     if (answered->load() != veyra::kConnectionStatus_OutOfResources || ++failedAnswers >= kMaxFailedAnswers) break;
@@ -310,24 +354,31 @@ Zyl::ResultCode AudioStream::RenderBlock(Velm::AudioBuffer& buffer, bool restart
   const std::size_t size = block->GetSize();
   if (size == 0) return Zyl::kResult_Success;
 
-  const std::size_t channels = source->GetAudioChannelLayout().size();
+  // The block is in the layout of the link source its stream renders, which a refresh
+  // may since have replaced by one of another layout.
+  const std::size_t channels = stream.source->GetAudioChannelLayout().size();
   // Without channels no frame can be told apart: nothing is written and the stream
   // stays where it was.
   if (channels == 0) return Zyl::kResult_Failure;
   const std::size_t frames = size / (sizeof(float) * channels);
   DeinterleaveInto(buffer, access.Data(), frames, channels);
 
-  const std::int64_t total = ClipSampleCount(*source);
+  const std::int64_t total = ClipSampleCount(*stream.source);
   {
-    boost::shared_ptr<veyra::AudioRenderer> ended;
+    Released ended;
     const nuvcore::threads::ScopedLock lock(mLink.Mutex());
-    // A block of a stream that another read has replaced meanwhile does not move the new one.
-    if (mRenderer == renderer) {
+    // A block of a stream that another read has replaced meanwhile does not move the new
+    // one. A block of the stream whose link source was replaced while it was rendered
+    // does: the new link source's stream goes on after it.
+    if (mRestarts == stream.restart && (mRenderer == stream.renderer || mResume)) {
       // Compared before adding, so that no index can overflow.
       const auto delivered =
           static_cast<std::int64_t>(std::min<std::size_t>(frames, std::numeric_limits<std::int32_t>::max()));
       if (mNextSampleIndex >= total - delivered) {
-        ended = std::move(mRenderer);
+        if (mRenderer == stream.renderer) {
+          ended.renderer = std::move(mRenderer);
+          ended.source = std::move(mStreamSource);
+        }
         mNextSampleIndex = total;
       } else {
         mNextSampleIndex += delivered;

@@ -7,10 +7,14 @@
 // the asked position. The last buffer handed out by a read at a position is kept, so
 // that the same position asked again is served without the server.
 //
-// When the link to the server was lost, the stream goes on where it stood: the clip is
-// opened again (SourceLink's heal), and a new stream, from the same start and with the
-// same blocks, is asked for the block at the kept position ("from"), so that the sound
-// continues sample for sample. A block lost with the link is asked for once more there.
+// When the link source is replaced, the stream goes on where it stood, in the new link
+// source: after the link to the server was lost (the clip opened again by SourceLink's
+// heal: the same content) and after a refresh that changed the content. The next block
+// comes from a new stream of the new link source, from the same start and with blocks of
+// as many frames, asked for the block at the kept position ("from"), so that the sound
+// continues sample for sample; in the new layout and, when the rate changed, from the
+// sample the kept position's time falls in. A block lost with the link is asked for once
+// more there. A refresh also drops the kept last block: it holds the old content.
 //
 // Locks: ReadAt holds the audio read lock for the whole read, waits for the server
 // included; the source lock (the SourceLink's) guards the renderer, the next sample
@@ -58,13 +62,27 @@ class AudioStream {
   // with restart. Answers 0, or 0xa00f0001 without a stream or when the block could not
   // be had (the buffer is then not written). Any thread; blocks; takes no read lock.
   Zyl::ResultCode ReadNext(Velm::AudioBuffer& ioBuffer, bool restart);
-  // Source lock held. The link source was replaced by the clip opened again after its
-  // link was lost: the open stream (of the lost link) goes, and the next block comes
-  // from a new stream at the kept position.
-  void LinkReplacedLocked();
+  using LastBlockMap = std::map<nuvmediatypes::TickTime, Velm::AudioBuffer>;
+  // What the stream let go under the source lock, for the caller to let go after it.
+  struct Released {
+    boost::shared_ptr<veyra::AudioRenderer> renderer;
+    boost::shared_ptr<veyra::Source> source;
+    LastBlockMap lastBlock;
+  };
+  // Source lock held, the new link source in place. The link source was replaced: by the
+  // clip opened again after its link was lost, or, with contentChanged, by a refresh.
+  // The open stream goes, and the next block comes from a new stream of the new link
+  // source at the kept position; with contentChanged the kept last block goes too.
+  [[nodiscard]] Released LinkReplacedLocked(bool contentChanged);
 
  private:
-  using LastBlockMap = std::map<nuvmediatypes::TickTime, Velm::AudioBuffer>;
+  // A stream's renderer, the link source it renders (its blocks are in that source's
+  // layout) and the restart it belongs to.
+  struct Stream {
+    boost::shared_ptr<veyra::AudioRenderer> renderer;
+    boost::shared_ptr<veyra::Source> source;
+    std::uint64_t restart = 0;
+  };
 
   // One block of the stream into buffer, opening a new stream at start first when
   // restart is set.
@@ -73,18 +91,25 @@ class AudioStream {
   // a lost link, once more on the clip opened again (`source` then becomes its link source).
   boost::shared_ptr<veyra::AudioRenderer> OpenStream(ReusedCallGate& gate, boost::shared_ptr<veyra::Source>& source,
                                                      nuvmediatypes::TickTime start, std::uint32_t count);
-  // The stream of a lost link opened again on the link source: from the same start, with
-  // the same blocks, going on at the kept position. Empty when none waits to go on.
-  boost::shared_ptr<veyra::AudioRenderer> ResumeStream(ReusedCallGate& gate, boost::shared_ptr<veyra::Source>& source);
+  // The open stream; when the link source was replaced, the stream opened again on the
+  // new one: from the same start, with blocks of as many frames, going on at the kept
+  // position. No renderer when there is no stream, or the new one could not be had.
+  Stream ContinuingStream(ReusedCallGate& gate);
 
   SourceLink& mLink;
   nuvcore::threads::RecursiveMutex mReadLock;
-  // Guarded by the source lock. The open stream's start and block size; whether the
-  // stream of a lost link waits to go on (mRenderer then empty).
+  // Guarded by the source lock. mNextSampleIndex counts samples at mStreamRate, the rate
+  // of the link source the stream was opened on. mRestarts counts the streams opened
+  // at a position; mContentChanges the refreshes that replaced the content. mResume:
+  // the stream of a replaced link source waits to go on (mRenderer then empty).
   boost::shared_ptr<veyra::AudioRenderer> mRenderer;
+  boost::shared_ptr<veyra::Source> mStreamSource;
   std::int64_t mNextSampleIndex = 0;
+  nuvmediatypes::FrameRate mStreamRate;
   nuvmediatypes::TickTime mStreamStart = nuvmediatypes::kTime_Zero;
-  std::uint32_t mStreamCount = 0;
+  std::uint32_t mStreamFrames = 0;
+  std::uint64_t mRestarts = 0;
+  std::uint64_t mContentChanges = 0;
   bool mResume = false;
   LastBlockMap mLastBlock;
 };

@@ -272,9 +272,12 @@ void VeyraSource::ReplaceLinkSource(boost::shared_ptr<veyra::Source> linkSource)
   NUV_REQUIRE(linkSource != nullptr, "VeyraMedia::VeyraSource::ReplaceLinkSource");
   // Declared before the lock so that the old source is let go after the lock is released.
   boost::shared_ptr<veyra::Source> previous;
+  AudioStream::Released sound;
   nuvcore::threads::ScopedLock lock(mLink.Mutex());
   previous = mLink.ExchangeLocked(std::move(linkSource));
   mSequence.MarkAllStaleLocked();
+  // The sound goes on where it stood, in the new content, from the next read on.
+  sound = mAudio.LinkReplacedLocked(true);
 }
 
 void VeyraSource::SetLinkHealer(std::shared_ptr<LinkHealer> healer) { mLink.SetHealer(std::move(healer)); }
@@ -283,11 +286,12 @@ void VeyraSource::TakeHealedLinkSource(const boost::shared_ptr<veyra::Source>& h
 
 void VeyraSource::OnLinkHealed() {
   boost::shared_ptr<veyra::Source> healed;
+  AudioStream::Released lostSound;
   {
     nuvcore::threads::ScopedLock lock(mLink.Mutex());
     healed = mLink.GetLocked();
     mSequence.MarkAllStaleLocked();
-    mAudio.LinkReplacedLocked();
+    lostSound = mAudio.LinkReplacedLocked(false);
   }
   mFrameRenders.DropRenderersNotOf(healed);
 }

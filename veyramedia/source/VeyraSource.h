@@ -216,8 +216,10 @@ class VeyraSource final : public Quor::ISource,
   // Stores a changed flag and marks the timeline data stale; an equal value changes
   // nothing. Any thread.
   void SetUsePreviewFiles(bool usePreviewFiles);
-  // The new link source replaces the old; still ranges and timeline data become stale.
-  // Renderers and pending renders are kept. An empty link source is an input contract
+  // The new link source (a refresh's changed content) replaces the old; still ranges and
+  // timeline data become stale; the sound stream goes on where it stood, in the new
+  // content, from the next read on, and the last sound block kept is dropped. Frame
+  // renderers and pending renders are kept. An empty link source is an input contract
   // violation (nuvcore::config::Error). Any thread.
   void ReplaceLinkSource(boost::shared_ptr<veyra::Source> linkSource);
   // The clip's healer, which opens the clip again when the link of the link source was

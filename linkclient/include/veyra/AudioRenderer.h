@@ -26,10 +26,11 @@ class AudioRenderer {
   // the source's end, and a block of size 0 after it. One callback, on a link-client
   // thread. Any thread.
   virtual void RenderAudio(RenderCallback callback, nuvcore::utility::Guid requestID) = 0;
-  // The next RenderAudio asks for the block that begins `frame` frames after the
-  // stream's start (kept within the stream), not for the one after the last block: a
-  // stream opened again, after the server that rendered the first one was lost, goes on
-  // where that one stood. Any thread.
+  // The next RenderAudio asks for the block that begins at sample `frame` of the source
+  // (counted from the source's start, as a block's firstFrame is; kept within the
+  // source's length), not for the one after the last block: a stream opened again, after
+  // the server that rendered the first one was lost or the source was refreshed, goes
+  // on where that one stood. Any thread.
   virtual void ContinueFrom(std::int64_t frame) { static_cast<void>(frame); }
 };
 

@@ -325,17 +325,23 @@ TEST_P(LinkRecoveryTest, ASoundBlockInFlightAtTheKillGoesOnSampleExactly) {
           return;
         }
   };
-  readAt(0);
-  readAt(kBlock);
-  // The third block's answer is held until the server is killed.
-  HoldAnswers(veyra::Operation::RenderAudio, 1);
-  std::jthread reader([&] { readAt(2 * kBlock); });
-  veyra::FaultInjection::WaitForHeld(1);
-  KillServer();
-  reader.join();
-  for (std::int64_t block = 3; block < 8; ++block) readAt(block * kBlock);
-  // The stream went on: one stream for the new server, opened once.
-  EXPECT_EQ(veyra::CallCounters::Get(veyra::Operation::GetAudioRenderer), 2u);
+  // A stream opened at the clip's start, and one opened by a jump: the new server's
+  // stream goes on at the same sample of the clip either way.
+  for (const std::int64_t start : {std::int64_t(0), std::int64_t(50'003)}) {
+    SCOPED_TRACE("a stream opened at sample " + std::to_string(start));
+    veyra::CallCounters::Reset();
+    readAt(start);
+    readAt(start + kBlock);
+    // The third block's answer is held until the server is killed.
+    HoldAnswers(veyra::Operation::RenderAudio, 1);
+    std::jthread reader([&] { readAt(start + 2 * kBlock); });
+    veyra::FaultInjection::WaitForHeld(1);
+    KillServer();
+    reader.join();
+    for (std::int64_t block = 3; block < 8; ++block) readAt(start + block * kBlock);
+    // The stream went on: one stream for the new server, opened once.
+    EXPECT_EQ(veyra::CallCounters::Get(veyra::Operation::GetAudioRenderer), 2u);
+  }
 }
 
 TEST_P(LinkRecoveryTest, ANamedRequestInFlightAtTheKillIsAnsweredRight) {

@@ -13,6 +13,7 @@
 #include "Velm/IAudioSource.h"
 #include "Velm/IAudioSourceFile.h"
 #include "Velm/ISequentialAudioSource.h"
+#include "WaitLimit.h"
 
 namespace {
 
@@ -185,6 +186,50 @@ TEST_F(RenderedAudioTest, ReadNextReadsTheWholeClipFromTheStart) {
     ExpectTones(buffer, block * kFrames);
   }
   EXPECT_EQ(sequential->ReadNext(nullptr, buffer, false), Zyl::kResult_Failure);
+}
+
+struct RefreshedSoundCase {
+  const char* name;
+  ToneAudio after;
+  std::int64_t start;     // where the stream opens, in samples of 48 kHz
+  std::int64_t expected;  // the sample of the new sound that the next block begins with
+};
+
+// The project's sound changes on disk while a host reads the clip in sequence; the
+// refresh that takes the new content makes the very next block the new sound's, at the
+// same position, sample for sample, however the rate and channels changed.
+TEST_F(RenderedAudioTest, ARefreshThatChangesTheSoundIsHeardFromTheNextBlockOnSampleExactly) {
+  const std::int64_t kPastTwoToThe31 = (std::int64_t(1) << 31) + 300;
+  const RefreshedSoundCase cases[] = {
+      {"new tones", ToneAudio{48000, {100, 101}, {880.0, 990.0}, 0.25}, 0, 3 * kFrames},
+      {"new tones after a jump", ToneAudio{48000, {100, 101}, {880.0, 990.0}, 0.25}, 50000, 50000 + 3 * kFrames},
+      {"new tones past 2^31 samples", ToneAudio{48000, {100, 101}, {880.0, 990.0}, 0.25}, kPastTwoToThe31,
+       kPastTwoToThe31 + 3 * kFrames},
+      // 53000 samples of 48 kHz are 48693.75 of 44.1 kHz: the sample that time falls in.
+      {"mono at 44.1 kHz after a jump", ToneAudio{44100, {0}, {1000.0}, 0.5}, 50000, 48693},
+      {"5.1 at 96 kHz", ToneAudio{96000, {100, 101, 102, 103, 104, 105}, Tones(6), 0.25}, 0, 6 * kFrames},
+  };
+  for (const RefreshedSoundCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    veyra::CallCounters::Reset();
+    OpenTones(ToneAudio{}, "100000");
+    for (std::int64_t block = 0; block < 3; ++block) ExpectBlockAt(c.start + block * kFrames);
+    const auto before = info->CopyLinkSource();
+    const auto path = Write("Tones.splx", audiotest::ToneProject(c.after, "100000"));
+    ASSERT_EQ(info->RefreshFile(path), 0);
+    ASSERT_TRUE(testwait::Until([&] { return info->CopyLinkSource() != before; }, "the refresh to take the new content"));
+
+    // The host reads on where it stood: at the continuation time, then in sequence.
+    const TickTime position = At(c.start + 3 * kFrames);
+    tones = c.after;
+    Velm::AudioBuffer buffer(static_cast<std::uint32_t>(c.after.channels.size()), kFrames);
+    ASSERT_EQ(clip->ReadAtPosition(nullptr, buffer, position), 0);
+    ExpectTones(buffer, c.expected);
+    ASSERT_EQ(sequential->ReadNext(nullptr, buffer, false), 0);
+    ExpectTones(buffer, c.expected + kFrames);
+    EXPECT_EQ(Calls(veyra::Operation::GetAudioRenderer), 2u) << "one stream of each content";
+    Close();
+  }
 }
 
 TEST_F(RenderedAudioTest, AFailedBlockLeavesTheStreamWhereItWas) {

@@ -445,6 +445,134 @@ TEST_F(SourceAudioTest, ABlockOfAReplacedStreamDoesNotMoveTheNewStreamsIndex) {
   ExpectTones(next, 2 * kFrames);
 }
 
+// ---- A refresh that replaces the content ----
+
+// Every channel of the buffer holds the tones of `d` from sample `first` on.
+::testing::AssertionResult HoldsTones(const Velm::AudioBuffer& buffer, const AudioDescription& d, std::int64_t first) {
+  for (std::uint32_t c = 0; c < buffer.GetNumChannels(); ++c)
+    for (std::uint32_t i = 0; i < buffer.GetBufferSize(); ++i)
+      if (buffer[c][i] != d.Tone(c, first + i))
+        return ::testing::AssertionFailure() << "channel " << c << " sample " << first + i << ": " << buffer[c][i]
+                                             << " instead of " << d.Tone(c, first + i);
+  return ::testing::AssertionSuccess();
+}
+
+AudioDescription Refreshed(nuvmediatypes::AudioChannelLayout layout, std::int64_t rate, std::vector<double> tones,
+                           nuvmediatypes::RatioTime duration = 2) {
+  AudioDescription d;
+  d.layout = std::move(layout);
+  d.samplesPerSecond = rate;
+  d.tones = std::move(tones);
+  d.duration = duration;
+  return d;
+}
+
+struct RefreshCase {
+  const char* name;
+  AudioDescription after;
+  std::int64_t start;     // where the stream was opened, in samples of the first content
+  bool sequential;        // read on by ReadNext, else by a read at the continuation time
+  std::int64_t expected;  // the new content's sample the next block begins with; -1: the stream has ended
+};
+
+// The stream read three blocks from `start`; then a refresh replaces the content. The
+// next read goes on at the same position in the new content, sample for sample, from a
+// new stream of it (same start, blocks of as many frames, in the new layout), and the one
+// after continues that stream.
+TEST_F(SourceAudioTest, AfterARefreshTheStreamGoesOnAtTheSamePositionInTheNewContent) {
+  const auto stereo = MakeChannelLayout({100, 101});
+  const auto mono = MakeChannelLayout({0});
+  const auto surround = MakeChannelLayout({100, 101, 102, 103, 104, 105});
+  const std::int64_t kept = 3 * kFrames;
+  const RefreshCase cases[] = {
+      {"new tones, read on by ReadNext", Refreshed(stereo, 48000, {880, 990}), 0, true, kept},
+      {"new tones, read on at the position", Refreshed(stereo, 48000, {880, 990}), 0, false, kept},
+      {"a stream opened after a jump", Refreshed(stereo, 48000, {880, 990}), 12345, false, 12345 + kept},
+      {"a stream opened after a jump, by ReadNext", Refreshed(stereo, 48000, {880, 990}), 12345, true, 12345 + kept},
+      {"mono", Refreshed(mono, 48000, {1000}), 0, false, kept},
+      {"5.1", Refreshed(surround, 48000, {110, 220, 330, 440, 550, 660}), 777, true, 777 + kept},
+      {"twice the rate", Refreshed(stereo, 96000, {880, 990}), 1000, false, 2 * (1000 + kept)},
+      // 3072 samples of 48 kHz are 2822.4 of 44.1 kHz: the sample that time falls in.
+      {"a rate that does not divide", Refreshed(stereo, 44100, {880, 990}), 0, true, 2822},
+      {"content that ends before the position", Refreshed(stereo, 48000, {880, 990}, {1, 20}), 0, true, -1},
+  };
+  for (const RefreshCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open();
+    const TraceCapture trace;
+    auto buffer = Filled(2, kFrames);
+    for (std::int64_t block = 0; block < 3; ++block) ASSERT_EQ(ReadAt(buffer, c.start + block * kFrames), 0);
+    const auto old = link;
+    const auto next = FakeAudioSource::Make(c.after);
+    source->ReplaceLinkSource(next);
+    EXPECT_EQ(old->LiveRenderers(), 0) << "the old content's stream is let go";
+
+    const auto channels = static_cast<std::uint32_t>(c.after.layout.size());
+    auto after = Filled(channels, kFrames);
+    const Zyl::ResultCode read =
+        c.sequential ? sequential->ReadNext(nullptr, after, false)
+                     : audio->ReadAtPosition(nullptr, after, nuvmediatypes::FrameToTime(c.start + kept, old->Description().Rate()));
+    if (c.expected < 0) {
+      EXPECT_EQ(read, c.sequential ? Zyl::kResult_Failure : Zyl::kResult_Success) << "the end of the sound";
+      EXPECT_TRUE(AllEqual(after, kSentinel)) << "nothing is written past the end";
+      EXPECT_TRUE(next->Acquisitions().empty());
+      continue;
+    }
+    ASSERT_EQ(read, 0);
+    EXPECT_TRUE(HoldsTones(after, c.after, c.expected));
+    ASSERT_EQ(next->Acquisitions().size(), 1u);
+    EXPECT_EQ(next->Acquisitions()[0].start, nuvmediatypes::TimeToRatioTime(At(c.start))) << "the stream's own start";
+    EXPECT_EQ(next->Acquisitions()[0].count, kFrames * channels);
+    EXPECT_EQ(next->Acquisitions()[0].options.GetAudioChannelLayout(), c.after.layout);
+    EXPECT_EQ(next->ContinuedFrom(), std::vector<std::int64_t>{c.expected});
+    EXPECT_EQ(trace.With("Audio reset to position: ").size(), 1u) << "only the first read reset the stream";
+
+    ASSERT_EQ(sequential->ReadNext(nullptr, after, false), 0);
+    EXPECT_TRUE(HoldsTones(after, c.after, c.expected + kFrames));
+    EXPECT_EQ(next->Acquisitions().size(), 1u) << "the new stream is continued";
+  }
+}
+
+// The block kept for its position was the old content's: the same position asked again
+// after the refresh is rendered from the new content.
+TEST_F(SourceAudioTest, AfterARefreshTheLastBlockKeptIsNotServedAgain) {
+  Open();
+  auto buffer = Filled(2, kFrames);
+  ASSERT_EQ(ReadAt(buffer, 5000), 0);
+  const AudioDescription after = Refreshed(MakeChannelLayout({100, 101}), 48000, {880, 990});
+  const auto next = FakeAudioSource::Make(after);
+  source->ReplaceLinkSource(next);
+  ASSERT_EQ(ReadAt(buffer, 5000), 0);
+  EXPECT_TRUE(HoldsTones(buffer, after, 5000));
+  EXPECT_EQ(next->Acquisitions().size(), 1u);
+}
+
+// A block of the old content in flight while the refresh replaces it is the read's (it
+// was asked for before), and the new content's stream goes on after it: nothing is
+// heard twice or skipped.
+TEST_F(SourceAudioTest, ABlockInFlightDuringARefreshIsHeardAndTheNewContentGoesOnAfterIt) {
+  Open();
+  auto buffer = Filled(2, kFrames);
+  ASSERT_EQ(ReadAt(buffer, 0), 0);
+  auto hold = std::make_shared<nuvcore::threads::Gate>(false);
+  link->HoldRendersOn(hold);
+  auto late = Filled(2, kFrames);
+  Zyl::ResultCode lateCode = Zyl::kResult_Failure;
+  std::jthread reader([&] { lateCode = sequential->ReadNext(nullptr, late, false); });
+  ASSERT_TRUE(link->WaitForHeldRenders(1));
+  const AudioDescription after = Refreshed(MakeChannelLayout({0}), 48000, {1000});
+  const auto next = FakeAudioSource::Make(after);
+  source->ReplaceLinkSource(next);
+  hold->Open();
+  reader.join();
+  ASSERT_EQ(lateCode, 0);
+  ExpectTones(late, kFrames);
+
+  auto mono = Filled(1, kFrames);
+  ASSERT_EQ(sequential->ReadNext(nullptr, mono, false), 0);
+  EXPECT_TRUE(HoldsTones(mono, after, 2 * kFrames));
+}
+
 TEST_F(SourceAudioTest, ReadNextWithoutAStreamFailsAndWritesNothing) {
   Open();
   auto buffer = Filled(2, kFrames);
