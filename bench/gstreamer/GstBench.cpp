@@ -7,10 +7,12 @@
 // the clip or for the fresh shared-memory blocks of a new connection. The frame cache
 // is held at 256 MiB for the run (unless VEYRA_FRAME_CACHE_MB says otherwise): enough
 // for the frames started ahead, too little for an iteration to find the previous one's
-// frames, so that both render every frame.
+// frames, so that both render every frame: "renders/frame", the RenderVideo calls of the
+// process's link client (both paths use the one plug-in), shows it.
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "FrameRun.h"
 #include "HostSession.h"
 #include "LinkedClip.h"
+#include "veyra/CallCounters.h"
 
 namespace {
 
@@ -25,6 +28,12 @@ namespace {
 const std::string kProject = std::string(VEYRA_EXAMPLES_DIR) + "/edit.splx";
 constexpr std::int64_t kFrames = 240;
 constexpr GstClockTime kWait = 120 * GST_SECOND;
+
+// RenderVideo calls since `before`, per frame played.
+void ReportRenders(benchmark::State& state, std::uint64_t before) {
+  const std::uint64_t renders = veyra::CallCounters::Get(veyra::Operation::RenderVideo) - before;
+  state.counters["renders/frame"] = double(renders) / double(std::max<std::int64_t>(1, kFrames * state.iterations()));
+}
 
 void InitGStreamer() {
   static const bool done = [] {
@@ -61,9 +70,11 @@ void BM_VeyraSrcToFakesink(benchmark::State& state) {
   gst_element_set_state(pipeline, GST_STATE_PAUSED);
   if (gst_element_get_state(pipeline, nullptr, nullptr, kWait) != GST_STATE_CHANGE_SUCCESS)
     state.SkipWithError("the pipeline did not preroll");
+  const std::uint64_t rendersBefore = veyra::CallCounters::Get(veyra::Operation::RenderVideo);
   for (auto _ : state) {
     if (!PlayFromTheStart(pipeline)) state.SkipWithError("the pipeline did not reach EOS");
   }
+  ReportRenders(state, rendersBefore);
   gst_element_set_state(pipeline, GST_STATE_NULL);
   gst_object_unref(pipeline);
   state.counters["frames/s"] =
@@ -79,12 +90,14 @@ void BM_HostFramesWithoutPng(benchmark::State& state) {
   for (std::int64_t i = 0; i < kFrames; ++i) frames.push_back(i);
   veyrahost::FrameRequest request;
   request.async = state.range(0) > 1;
+  const std::uint64_t rendersBefore = veyra::CallCounters::Get(veyra::Operation::RenderVideo);
   for (auto _ : state) {
     veyrahost::FrameRun::Render(clip, frames, request, "bench",
                                 [](std::size_t, std::int64_t, nuvmediatypes::TickTime, Quor::IVideoFrame& frame) {
                                   benchmark::DoNotOptimize(frame.GetPixels());
                                 });
   }
+  ReportRenders(state, rendersBefore);
   state.counters["frames/s"] =
       benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
