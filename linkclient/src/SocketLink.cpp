@@ -102,11 +102,28 @@ SocketLink::~SocketLink() {
   }
 }
 
+std::optional<wire::FramedSocket::Received> SocketLink::ExchangeHellos(std::chrono::steady_clock::time_point by) {
+  try {
+    mSocket.Send(wire::Message{0, std::string(wire::LinkHello::kName), wire::LinkHelloRequest{wire::kProtocolVersion}.ToVariant(), {}});
+  } catch (const wire::FramedSocketError&) {
+    // A server that cannot take the connection (no thread for it, its open-file limit)
+    // answers and closes at once, perhaps before the hello went out: its answer says
+    // why, the failed send does not.
+    std::optional<wire::FramedSocket::Received> refusal;
+    try {
+      refusal = mSocket.Receive(by);
+    } catch (const std::exception&) {
+    }
+    if (refusal) return refusal;
+    throw;
+  }
+  return mSocket.Receive(by);
+}
+
 void SocketLink::Greet(std::chrono::steady_clock::time_point by, std::chrono::milliseconds limit) {
   std::optional<wire::FramedSocket::Received> answer;
   try {
-    mSocket.Send(wire::Message{0, std::string(wire::LinkHello::kName), wire::LinkHelloRequest{wire::kProtocolVersion}.ToVariant(), {}});
-    answer = mSocket.Receive(by);
+    answer = ExchangeHellos(by);
   } catch (const wire::FramedSocketTimeout&) {
     throw std::runtime_error("the render server at " + mPath + " did not answer the link hello within " + std::to_string(limit.count()) +
                              " ms");

@@ -85,6 +85,9 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
   // Sends the hello and reads the answer, which must be whole by `by` (`limit` after
   // the connecting began); throws std::runtime_error with the reason.
   void Greet(std::chrono::steady_clock::time_point by, std::chrono::milliseconds limit);
+  // Sends the hello and reads the answer; a refusal that came before the hello could
+  // be sent is the answer too.
+  std::optional<wire::FramedSocket::Received> ExchangeHellos(std::chrono::steady_clock::time_point by);
   void Start();
   // A reader thread's entry point: stands by, reads when its turn comes, and runs the
   // completions it is left.

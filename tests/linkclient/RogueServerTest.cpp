@@ -98,6 +98,23 @@ TEST_F(RogueServerTest, AHelloAnswerThatStallsOrSpeaksAnotherVersionFailsTheCrea
   }
 }
 
+// A server that cannot take the connection answers with its reason and closes at once,
+// which on a loaded machine may be before the host's hello has gone out (the host's
+// send then fails): the host tells that reason in either order, not a failed send.
+TEST_F(RogueServerTest, ARefusalIsToldAlsoWhenItCameBeforeTheHelloWentOut) {
+  const RogueServer server(UniqueSocketPath("refuse"), [](RawSocket& client) {
+    client.Write(FrameBytes(MessageText(0, "LinkHello",
+                                        {{"version", 3},
+                                         {"status", static_cast<int>(veyra::kConnectionStatus_OutOfResources)},
+                                         {"message", "no thread for another connection"}})));
+    ::shutdown(client.Descriptor(), SHUT_RDWR);
+  });
+  const LinkSetting link("socket:" + server.Path());
+  TraceLines trace;
+  EXPECT_EQ(CreateStatus(), veyra::kConnectionStatus_TransportFailed);
+  EXPECT_TRUE(trace.Has("refused the connection: no thread for another connection")) << trace.Text();
+}
+
 // A reply that stops halfway, or would cost far more to read than its size, ends the
 // socket: the waiting call fails at once with the reason, not after a full read.
 TEST_F(RogueServerTest, AReplyThatStallsOrCostsTooMuchFailsTheWaitingCall) {

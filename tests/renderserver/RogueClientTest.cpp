@@ -404,7 +404,8 @@ TEST_F(RogueClientTest, AConnectionWithoutAThreadIsRefusedAndTheServerGoesOn) {
   });
   TraceLines trace({"VeyraRenderServer"});
   RogueClient refused(path);
-  ASSERT_TRUE(refused.SendHello());
+  // The refusal may come (and the connection close) before the hello has gone out.
+  refused.SendHello();
   const auto answer = refused.Expect("the refusal");
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->Op(), "LinkHello");

@@ -257,9 +257,10 @@ class RogueClient : public RawSocket {
   }
   // The hello a client sends first.
   bool SendHello(std::int64_t version = 3) { return Write(FrameBytes(MessageText(0, "LinkHello", {{"version", version}}))); }
-  // Sends the hello and reads the server's answer; its status, or nothing.
+  // Sends the hello and reads the server's answer; its status, or nothing. A server
+  // that refuses the connection may answer and close before the hello has gone out.
   std::optional<std::int64_t> Greet() {
-    if (!SendHello()) return std::nullopt;
+    SendHello();
     const auto answer = Expect("the server's hello answer");
     if (!answer || answer->Op() != "LinkHello") return std::nullopt;
     return answer->Body().value("status", std::int64_t(-1));
