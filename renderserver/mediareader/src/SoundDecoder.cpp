@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "MediaFailure.h"
+#include "ReaderTrace.h"
 
 extern "C" {
 #include <libavutil/samplefmt.h>
@@ -78,6 +79,7 @@ SoundDecoder::SoundDecoder(std::string path)
   mStart = mStream.Stream().start_time != AV_NOPTS_VALUE ? mStream.Stream().start_time : 0;
   const AVRational base = mStream.Stream().time_base;
   mTolerance = 1 + av_rescale_q_rnd(1, base, AVRational{1, int(mRate)}, AV_ROUND_UP);
+  mCountsSamples = av_cmp_q(base, AVRational{1, int(mRate)}) > 0;
 }
 
 std::int64_t SoundDecoder::PositionOf(std::int64_t pts) const {
@@ -125,11 +127,62 @@ void SoundDecoder::Seek(std::int64_t first) {
   mSeeked = true;
   const std::int64_t from = first - mRate * kPrerollTenths / 10;
   const std::int64_t pts = from <= 0 ? INT64_MIN + 1 : mStart + av_rescale_q(from, AVRational{1, int(mRate)}, mStream.Stream().time_base);
+  if (mCountsSamples && from > 0) CountPacketsTo(pts);
   if (!mStream.SeekBefore(pts)) mStream.Reopen();  // cannot seek: read again from the start
   mBuffer.clear();
   mHead = 0;
   mBufferStart = 0;
   mPositioned = mEnded = false;
+}
+
+void SoundDecoder::CountPacketsTo(std::int64_t pts) {
+  if (mCountedAll || (!mCounted.empty() && mCounted.back().pts > pts)) return;
+  // From the last packet counted, or from the start; packets counted before are passed over.
+  const std::optional<std::int64_t> after = mCounted.empty() ? std::nullopt : std::optional(mCounted.back().pts);
+  if (!after || !mStream.SeekBefore(*after)) mStream.Reopen();
+  bool passedOver = false;
+  mStream.ScanPackets([&](const AVPacket& packet) {
+    if (packet.pts == AV_NOPTS_VALUE) {
+      StopCounting("a packet has no time");
+      return false;
+    }
+    if (after && packet.pts <= *after && !passedOver) return true;
+    passedOver = true;
+    if (!mCounted.empty() && packet.pts <= mCounted.back().pts) {
+      StopCounting("its packets' times do not rise");
+      return false;
+    }
+    const int samples = av_get_audio_frame_duration2(mStream.Stream().codecpar, packet.size);
+    if (samples <= 0) {
+      StopCounting("a packet's samples cannot be told from its size");
+      return false;
+    }
+    if (mCounted.empty()) mCountedEnd = PositionOf(packet.pts);
+    // A count that strays from the packets' times further than their precision is not
+    // to be trusted (a codec whose blocks are not all of the size it declares).
+    if (std::abs(mCountedEnd - PositionOf(packet.pts)) > mTolerance) {
+      StopCounting("its packets' samples, counted, disagree with their times");
+      return false;
+    }
+    mCounted.push_back({packet.pts, mCountedEnd});
+    mCountedEnd += samples;
+    return packet.pts <= pts;
+  });
+  if (mCountsSamples && (mCounted.empty() || mCounted.back().pts <= pts)) mCountedAll = true;
+}
+
+std::optional<std::int64_t> SoundDecoder::CountedPosition(std::int64_t pts) const {
+  const auto at = std::lower_bound(mCounted.begin(), mCounted.end(), pts,
+                                   [](const CountedPacket& packet, std::int64_t time) { return packet.pts < time; });
+  if (at == mCounted.end() || at->pts != pts) return std::nullopt;
+  return at->position;
+}
+
+void SoundDecoder::StopCounting(const std::string& why) {
+  TraceMedia(3, mPath + ": its sound is placed after a jump by its packets' times, within " + std::to_string(mTolerance - 1) +
+                    " samples: " + why);
+  mCountsSamples = false;
+  mCounted = {};
 }
 
 bool SoundDecoder::DecodeMore() {
@@ -144,6 +197,7 @@ void SoundDecoder::Append(const AVFrame& frame) {
   const std::int64_t expected = mBufferStart + buffered;
   const std::int64_t pts = frame.best_effort_timestamp;
   std::int64_t position = pts != AV_NOPTS_VALUE ? PositionOf(pts) : expected;
+  if (!mPositioned && pts != AV_NOPTS_VALUE && mCountsSamples) position = CountedPosition(pts).value_or(position);
   if (!mPositioned) {
     mBufferStart = position;
     mPositioned = true;

@@ -4,8 +4,16 @@
 // stream's first presentation time; positions before it and past the end are silence.
 // Reading on from where the last read ended decodes on; any other position seeks a
 // little before it (so a decoder that needs to settle has done so) and decodes forward.
+// A seek places the first block decoded after it by its packet's time; where the
+// stream's time base is coarser than a sample (Matroska keeps milliseconds: 48 samples
+// at 48 kHz), that time cannot name the sample, so the packets up to the seek are first
+// counted from the stream's start, without decoding them (once: the count is kept),
+// and the block placed by its packet's counted position. Where a packet's samples cannot
+// be told from its size (codecs with blocks of varying length, Vorbis and Opus), the
+// block is placed by its time, within half a tick.
 // Not thread-safe: one thread uses it at a time (the pool lends it).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +43,19 @@ class SoundDecoder {
   void Append(const AVFrame& frame);
   void DropBefore(std::int64_t first);
   std::int64_t PositionOf(std::int64_t pts) const;
+  // Counts the packets on to the first one after `pts` (in the stream's time base), unless
+  // counted already; the file is left anywhere, for a seek to follow.
+  void CountPacketsTo(std::int64_t pts);
+  // The first sample of the packet at `pts` (in the stream's time base), counted from
+  // the stream's first packet, when that packet was counted.
+  std::optional<std::int64_t> CountedPosition(std::int64_t pts) const;
+  void StopCounting(const std::string& why);
+
+  // A packet whose place was counted: its time and its first sample.
+  struct CountedPacket {
+    std::int64_t pts;
+    std::int64_t position;
+  };
 
   std::string mPath;
   StreamDecoder mStream;
@@ -49,6 +70,12 @@ class SoundDecoder {
   bool mPositioned = false;          // the buffer's position is known (false after a seek until a frame comes)
   bool mSeeked = false;             // the decoder has left the stream's start
   bool mEnded = false;
+  // Packets are placed by counting their samples (see above); the ones counted so far, in
+  // order, the sample after the last, and whether the count reached the stream's end.
+  bool mCountsSamples = false;
+  std::vector<CountedPacket> mCounted;
+  std::int64_t mCountedEnd = 0;
+  bool mCountedAll = false;
 };
 
 }  // namespace veyra::mediareader

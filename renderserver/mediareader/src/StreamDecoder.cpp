@@ -38,12 +38,15 @@ StreamDecoder::Step StreamDecoder::Receive(AVFrame& frame) {
 }
 
 bool StreamDecoder::ReadPacket() {
+  if (ReadStreamPacket()) return true;
+  avcodec_send_packet(mInput.codec.get(), nullptr);
+  mDraining = true;
+  return false;
+}
+
+bool StreamDecoder::ReadStreamPacket() {
   for (;;) {
-    if (av_read_frame(mInput.format.get(), mPacket.get()) < 0) {
-      avcodec_send_packet(mInput.codec.get(), nullptr);
-      mDraining = true;
-      return false;
-    }
+    if (av_read_frame(mInput.format.get(), mPacket.get()) < 0) return false;
     if (mPacket->stream_index == mInput.stream->index) return true;
     av_packet_unref(mPacket.get());
   }

@@ -26,6 +26,12 @@ class StreamDecoder {
     return Next(frame, [](const AVPacket&) {});
   }
 
+  // Reads the stream's packets on from where the file stands without decoding them,
+  // handing each to `seen` until it answers false or none is left. The caller seeks (or
+  // opens the stream again) before it decodes on.
+  template <class Seen>
+  void ScanPackets(Seen&& seen);
+
   // Goes to the keyframe at or before `pts` (in the stream's time base), the decoder
   // emptied; false, with nothing changed, where the file cannot seek there.
   bool SeekBefore(std::int64_t pts);
@@ -43,6 +49,9 @@ class StreamDecoder {
   Step Receive(AVFrame& frame);
   // Reads the stream's next packet; false when none is left, and the decoder drains.
   bool ReadPacket();
+  // Reads the stream's next packet into mPacket, passing over other streams'; false when
+  // none is left.
+  bool ReadStreamPacket();
   void SendPacket();
   // One more refusal in a row; throws when there have been too many.
   void Refused(int error);
@@ -72,6 +81,15 @@ bool StreamDecoder::Next(AVFrame& frame, Sending&& sending) {
     const AVPacket& packet = *mPacket;
     sending(packet);
     SendPacket();
+  }
+}
+
+template <class Seen>
+void StreamDecoder::ScanPackets(Seen&& seen) {
+  while (ReadStreamPacket()) {
+    const bool goesOn = seen(static_cast<const AVPacket&>(*mPacket));
+    av_packet_unref(mPacket.get());
+    if (!goesOn) return;
   }
 }
 

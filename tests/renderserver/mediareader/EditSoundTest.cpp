@@ -169,6 +169,33 @@ TEST(EditSoundTest, AnOfflineClipIsSilentAndTheOthersSound) {
   EXPECT_EQ(lines, 1u);
 }
 
+// A jump lands on the media's own sample in every container, also where the container
+// keeps its packets' times in milliseconds (Matroska: 48 samples a tick at 48 kHz, and 1
+// tick is 44.1 samples at 44.1 kHz), not only where it counts them in samples (MOV, WAV).
+TEST(EditSoundTest, AJumpLandsOnTheSampleInEveryContainer) {
+  for (const char* container : {"wav", "mov", "mkv", "nut"}) {
+    for (const std::int32_t rate : {48000, 44100}) {
+      SCOPED_TRACE(std::string(container) + " at " + std::to_string(rate) + " Hz");
+      const std::string file = Tone("jumps-" + std::to_string(rate) + "." + container, rate, {500.0, 750.0}, RatioTime(3));
+      // Clip frame 0 of 25 is media sample 0: sequence sample s is media sample s.
+      const MediaEdit edit = SoundEdit(RatioTime(25), {{Clip(file, 0, 75, RatioTime(0), RatioTime(25))}});
+      MediaReader reader;
+      // Forward and back, far and near, none on a block of the media.
+      for (const std::int64_t first : {std::int64_t(70001), std::int64_t(1237), std::int64_t(130003), std::int64_t(64999),
+                                       std::int64_t(30011), std::int64_t(100)}) {
+        constexpr std::uint32_t kFrames = 700;
+        const std::vector<float> samples = Mix(reader, edit, first, kFrames, 2, rate);
+        for (std::uint32_t i = 0; i < kFrames; ++i)
+          for (int c = 0; c < 2; ++c) {
+            const double tone = 0.5 * std::sin(2.0 * std::numbers::pi * (c == 0 ? 500.0 : 750.0) * double(first + i) / double(rate));
+            ASSERT_EQ(samples[std::size_t(i) * 2 + std::size_t(c)], float(std::lround(tone * 32767.0)) / 32768.0f)
+                << "a jump to sample " << first << ": sample " << first + i << " channel " << c;
+          }
+      }
+    }
+  }
+}
+
 // A clip's span of more than 2^31 samples: positions stay exact far into it.
 TEST(EditSoundTest, PositionsStayExactPastTwoToThe31Samples) {
   const std::string file = Tone("tone-48000-long.wav", 48000, {250.0});
