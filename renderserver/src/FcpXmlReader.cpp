@@ -54,13 +54,30 @@ bool SameWord(std::string_view text, std::string_view word) {
          });
 }
 
-bool IsTrue(const std::string& text) { return SameWord(text, "true") || text == "1"; }
-
-// An item or track without <enabled>, or with any other value than FALSE (or 0), shows.
-bool IsEnabled(const pugi::xml_node& node) {
-  const std::string enabled = Text(node, "enabled");
-  return !(SameWord(enabled, "false") || enabled == "0");
+// A flag as exporters and people write it, in any case: TRUE, yes, on, 1 or FALSE, no,
+// off, 0. Empty for any other text.
+std::optional<bool> FlagValue(const std::string& text) {
+  for (const char* word : {"true", "yes", "on", "1"})
+    if (SameWord(text, word)) return true;
+  for (const char* word : {"false", "no", "off", "0"})
+    if (SameWord(text, word)) return false;
+  return std::nullopt;
 }
+
+// The flag of the element `child`: `absent` without it (or without text), and with a
+// warning on a value that is no flag.
+bool Flag(const pugi::xml_node& node, const char* child, bool absent, const std::string& where, Warnings& warnings) {
+  const std::string text = Text(node, child);
+  if (text.empty()) return absent;
+  if (const std::optional<bool> value = FlagValue(text)) return *value;
+  warnings.push_back(wire::MakeValidUTF8(where + "/" + child + ": \"" + text + "\" is not TRUE or FALSE; it is read as " +
+                                         (absent ? "TRUE" : "FALSE")));
+  return absent;
+}
+
+// An item or track without <enabled>, or with any other value than a false flag
+// (FALSE, no, off, 0), shows.
+bool IsEnabled(const pugi::xml_node& node) { return FlagValue(Text(node, "enabled")).value_or(true); }
 
 // A whole number as exporters write it: "1055", or "1055.0" with a fraction of zero.
 // A real fraction is rounded down, with a trace line; text that is no number throws.
@@ -94,7 +111,7 @@ RatioTime ReadRate(const pugi::xml_node& rate, const std::string& where, Warning
   if (!rate) ThrowModelError(where, "needs a <rate> with a <timebase>");
   const std::int64_t timebase = Number(rate.child("timebase"), where + "/timebase", 1, kMaxFrameRate, 0, warnings);
   if (timebase == 0) ThrowModelError(where, "needs a <timebase>");
-  return IsTrue(Text(rate, "ntsc")) ? RatioTime(timebase * 1000, 1001) : RatioTime(timebase);
+  return Flag(rate, "ntsc", false, where, warnings) ? RatioTime(timebase * 1000, 1001) : RatioTime(timebase);
 }
 
 std::int64_t FramesToTicks(const RatioTime& frames, const RatioTime& rate) { return ToTicks(frames / rate); }
@@ -161,7 +178,7 @@ bool IsPlainSpeed(const pugi::xml_node& effect) {
     double speed = 0;
     const auto [stop, error] = std::from_chars(value.data(), value.data() + value.size(), speed);
     if (SameWord(id, "speed")) plain = error == std::errc() && stop == value.data() + value.size() && speed == 100.0;
-    if (SameWord(id, "reverse") && IsTrue(value)) return false;
+    if (SameWord(id, "reverse") && FlagValue(value).value_or(false)) return false;
   }
   return plain;
 }

@@ -195,6 +195,52 @@ TEST(FcpXmlReaderTest, WhatIsReadOtherwiseOrLeftOutIsAWarning) {
   }
 }
 
+// A flag is read in the spellings exporters and people use, in any case and indented;
+// anything else is read as the flag's default, with a warning that says so.
+TEST(FcpXmlReaderTest, FlagsReadTheirUsualSpellingsAndWarnOnOthers) {
+  const struct {
+    const char* ntsc;
+    bool isNtsc;
+    const char* warning;  // none when empty
+  } cases[] = {
+      {"<ntsc>TRUE</ntsc>", true, ""},   {"<ntsc>yes</ntsc>", true, ""},     {"<ntsc>Yes</ntsc>", true, ""},
+      {"<ntsc>ON</ntsc>", true, ""},     {"<ntsc>1</ntsc>", true, ""},       {"<ntsc>\n   true\n  </ntsc>", true, ""},
+      {"<ntsc>FALSE</ntsc>", false, ""}, {"<ntsc>no</ntsc>", false, ""},     {"<ntsc>Off</ntsc>", false, ""},
+      {"<ntsc>0</ntsc>", false, ""},     {"<ntsc></ntsc>", false, ""},       {"", false, ""},
+      {"<ntsc>maybe</ntsc>", false, "sequence[0]/rate/ntsc: \"maybe\" is not TRUE or FALSE; it is read as FALSE"},
+      {"<ntsc>2</ntsc>", false, "\"2\" is not TRUE or FALSE"},
+      {"<ntsc>yess</ntsc>", false, "\"yess\" is not TRUE or FALSE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ntsc);
+    const std::string xml = "<xmeml version='4'><sequence><name>E</name><duration>30</duration><rate><timebase>30</timebase>" +
+                            std::string(c.ntsc) + "</rate><media><video><track><clipitem><start>0</start><end>30</end>" +
+                            "<rate><timebase>30</timebase>" + c.ntsc + "</rate></clipitem></track></video></media></sequence></xmeml>";
+    const ProjectReadResult result = ParseFcpXml(xml, "/p/edit.xml");
+    const SourceModel s = OnlySource(result);
+    const RatioTime rate = c.isNtsc ? kNtsc30 : RatioTime(30);
+    EXPECT_EQ(s.frameRate, rate);
+    ASSERT_EQ(s.videoItems.size(), 1u);
+    EXPECT_EQ(s.videoItems[0].rate, rate);
+    if (*c.warning == '\0') {
+      EXPECT_TRUE(result.warnings.empty()) << result.warnings[0];
+      continue;
+    }
+    ASSERT_EQ(result.warnings.size(), 2u) << "one for the sequence's rate, one for the item's";
+    EXPECT_NE(result.warnings[0].find(c.warning), std::string::npos) << result.warnings[0];
+    EXPECT_NE(result.warnings[1].find("clipitem[0]/rate/ntsc"), std::string::npos) << result.warnings[1];
+  }
+  // An item or track enabled "no" or "off" does not show; one with no flag there shows.
+  for (const auto& [enabled, shows] : std::vector<std::pair<std::string, bool>>{
+           {"no", false}, {"OFF", false}, {"FALSE", false}, {"yes", true}, {"perhaps", true}}) {
+    SCOPED_TRACE(enabled);
+    const ProjectReadResult result = ParseFcpXml(
+        Sequence("<video><track><clipitem><enabled>" + enabled + "</enabled><start>0</start><end>10</end></clipitem></track></video>"),
+        "/p/edit.xml");
+    EXPECT_EQ(OnlySource(result).videoItems.size(), shows ? 1u : 0u);
+  }
+}
+
 TEST(FcpXmlReaderTest, ANestedSequenceIsAClipItemWithoutMediaAndNoSourceOfItsOwn) {
   const std::string nested =
       "<sequence id='inner'><name>Inner</name><duration>50</duration><rate><timebase>25</timebase></rate>"
