@@ -19,6 +19,7 @@
 
 #include "FakeAudioLink.h"
 #include "Quor/MediaTypes.h"
+#include "ScratchFolder.h"
 #include "Velm/ISequentialAudioSource.h"
 #include "mediainfo/VeyraMediaInfo.h"
 #include "renderserver/RenderServer.h"
@@ -38,7 +39,7 @@ Zyl::InterfaceRef<Velm::ISequentialAudioSource> ServerSource(const char* link) {
   Zyl::InterfaceRef<VeyraMedia::VeyraMediaInfo>& info = infos[link];
   if (!info) {
     veyra::renderserver::RegisterInProcessRenderServer();
-    const auto path = std::filesystem::temp_directory_path() / "veyra-audio-bench.splx";
+    const auto path = scratch::ProcessScratchFolder("audio-bench") / "bench.splx";
     std::ofstream(path) << R"({"application": "Splica", "sources": [{"id": ")" << kID
                         << R"(", "name": "Bench", "duration": 3600, "frameRate": 25,
                             "audio": {"sampleRate": 48000, "channels": [100, 101], "tones": [440, 660]}}]})";

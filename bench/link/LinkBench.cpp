@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "renderserver/RenderServer.h"
 #include "veyra/LinkClient.h"
 #include "veyra/SplicaServer.h"
@@ -47,7 +48,7 @@ class Answer {
 boost::shared_ptr<veyra::VideoRenderer> Renderer() {
   static const boost::shared_ptr<veyra::VideoRenderer> renderer = [] {
     veyra::renderserver::RegisterInProcessRenderServer();
-    const auto path = std::filesystem::temp_directory_path() / "veyra-link-bench.splx";
+    const auto path = scratch::ProcessScratchFolder("link-bench") / "bench.splx";
     std::ofstream(path) << R"({"application": "Splica", "sources": [{"id": ")" << kID
                         << R"(", "duration": 3600, "frameRate": 25, "frame": {"x": 0, "y": 0, "width": 1920, "height": 1080}}]})";
     Answer<boost::shared_ptr<veyra::SplicaServer>> typed;

@@ -27,6 +27,7 @@
 
 #include "Pixa/SharedVideoFrameCache.h"
 #include "ProcessResources.h"
+#include "ScratchFolder.h"
 #include "Quor/IVideoFrame.h"
 #include "Quor/MediaTypes.h"
 #include "Zyl/StationUtils.h"
@@ -94,8 +95,7 @@ int main(int argc, char** argv) {
   // The host cache keeps about 64 frames: it fills early and evicts from then on.
   Pixa::SharedVideoFrameCache::Instance().SetBudget(std::size_t(settings.width) * settings.height * 4 * 64);
 
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("veyra-restart-soak-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const scratch::ScratchFolder folder("restart-soak");
   const std::filesystem::path project = folder / "soak.splx";
   const nuvcore::utility::Guid id{0x6f1c0c1e, 0x3a34, 0x4c8e, {0x9a, 0x55, 0x0d, 0x7c, 0x2b, 0x1e, 0x4f, 0x10}};
   std::ofstream(project) << R"({"application": "Splica", "sources": [{"id": ")" << id.AsStdString()
@@ -197,6 +197,5 @@ int main(int argc, char** argv) {
               processresources::OpenDescriptors());
   info.Reset();
   veyra::LinkClient::Shutdown();
-  std::filesystem::remove_all(folder);
   return total.failed == 0 && total.wrong == 0 ? 0 : 1;
 }

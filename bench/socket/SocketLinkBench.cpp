@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ProcessStat.h"
+#include "ScratchFolder.h"
 #include "renderserver/FramePainter.h"
 #include "renderserver/RenderServer.h"
 #include "veyra/LinkClient.h"
@@ -57,7 +58,7 @@ class Answer {
 boost::shared_ptr<veyra::VideoRenderer> MakeRenderer(const char* link, std::int32_t width, std::int32_t height) {
   ::setenv("VEYRA_LINK", link, 1);
   veyra::renderserver::RegisterInProcessRenderServer();
-  const auto path = std::filesystem::temp_directory_path() / ("veyra-socket-bench-" + std::to_string(::getpid()) + ".splx");
+  const auto path = scratch::ProcessScratchFolder("socket-bench") / "bench.splx";
   std::ofstream(path) << R"({"application": "Splica", "sources": [{"id": ")" << kID
                       << R"(", "duration": 3600, "frameRate": 25, "frame": {"x": 0, "y": 0, "width": 1920, "height": 1080}}]})";
   Answer<boost::shared_ptr<veyra::SplicaServer>> typed;

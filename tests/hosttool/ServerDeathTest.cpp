@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "HostRun.h"
+#include "ScratchFolder.h"
 #include "ServerProcess.h"
 
 namespace {
@@ -129,11 +130,9 @@ class ServerDeathTest : public ::testing::TestWithParam<DyingRun> {
 
 TEST_P(ServerDeathTest, OverASocketWithNoServerBackTheFailureSaysTheLinkBroke) {
   const DyingRun& run = GetParam();
-  // The socket in a short folder of its own: the test folder's path may be too long for one.
-  const std::filesystem::path socketFolder = std::filesystem::temp_directory_path() /
-                                             ("veyra-death-" + std::to_string(::getpid()) + "-" + run.command);
-  std::filesystem::create_directories(socketFolder);
-  std::filesystem::permissions(socketFolder, std::filesystem::perms::owner_all);
+  // The socket in a short private folder of its own: the test folder's path may be too
+  // long for one.
+  const scratch::ScratchFolder socketFolder("death");
   const std::string socketPath = (socketFolder / "s").string();
   ServerProcess server(socketPath);
   ASSERT_TRUE(server.Ready()) << "the render server did not start";
@@ -148,7 +147,6 @@ TEST_P(ServerDeathTest, OverASocketWithNoServerBackTheFailureSaysTheLinkBroke) {
   server.Kill();
   int status = 0;
   ::waitpid(host, &status, 0);
-  std::filesystem::remove_all(socketFolder);
   const std::string err = ReadFile(ErrPath());
   ASSERT_TRUE(reached) << "veyra-host did not open the clip in 30 s:\n" << err;
 

@@ -22,6 +22,7 @@
 
 #include "GstTestSupport.h"
 #include "ProcessResources.h"
+#include "ScratchFolder.h"
 #include "ServerProcess.h"
 
 namespace {
@@ -224,10 +225,8 @@ TEST_F(GstZeroCopyTest, PastMaxLentFramesFramesAreCopiedAndWrappedAgainOnceLetGo
 
 TEST_F(GstZeroCopyTest, AWrappedBufferOutlivesTheRenderServerAndTheBrokenLinkIsNamed) {
   // Over the socket link to a render server of the test's own, whichever link the run has.
-  const std::filesystem::path socketFolder =
-      std::filesystem::temp_directory_path() / ("veyra-gst-death-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(socketFolder);
-  std::filesystem::permissions(socketFolder, std::filesystem::perms::owner_all);
+  // The socket in a short private folder of its own, removed also when the test fails.
+  const scratch::ScratchFolder socketFolder("gst-death");
   const std::string socketPath = (socketFolder / "s").string();
   serverprocess::ServerProcess server(socketPath);
   ASSERT_TRUE(server.Ready()) << "the render server did not start";
@@ -264,7 +263,6 @@ TEST_F(GstZeroCopyTest, AWrappedBufferOutlivesTheRenderServerAndTheBrokenLinkIsN
   EXPECT_NE(text.find(socketPath), std::string::npos) << text;
   EXPECT_NE(text.find("error 0xa00f0001: Frame "), std::string::npos) << text;
   EXPECT_NE(text.find(" of \"Clip\" could not be rendered: "), std::string::npos) << "the reason follows: " << text;
-  std::filesystem::remove_all(socketFolder);
 }
 
 // Over the spawned server the element goes on through the server's death: the plug-in

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "nuvcore/threads/UsableProcessors.h"
 
 namespace {
@@ -20,25 +21,14 @@ using nuvcore::threads::CgroupCpuQuota;
 // A cgroup hierarchy in a folder of its own, removed at the end.
 class CgroupTree {
  public:
-  CgroupTree() {
-    mRoot = std::filesystem::temp_directory_path() /
-            ("veyra-cgroup-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(mRoot);
-    std::filesystem::create_directories(mRoot);
-  }
-  ~CgroupTree() {
-    std::error_code ignored;
-    std::filesystem::remove_all(mRoot, ignored);
-  }
   void Write(const std::string& folder, const std::string& file, const std::string& text) const {
-    std::filesystem::create_directories(mRoot / folder);
-    std::ofstream(mRoot / folder / file) << text << "\n";
+    std::filesystem::create_directories(Root() / folder);
+    std::ofstream(Root() / folder / file) << text << "\n";
   }
-  const std::filesystem::path& Root() const { return mRoot; }
+  const std::filesystem::path& Root() const { return mFolder.Path(); }
 
  private:
-  std::filesystem::path mRoot;
+  scratch::ScratchFolder mFolder{"cgroup"};
 };
 
 struct QuotaCase {

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "Pixa/FrameCacheBudget.h"
+#include "ScratchFolder.h"
 #include "Pixa/SharedVideoFrameCache.h"
 
 namespace {
@@ -73,12 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
 // A cgroup tree in a folder of the test's own.
 class CgroupTreeTest : public ::testing::Test {
  protected:
-  void TearDown() override { std::filesystem::remove_all(mRoot); }
   void Limit(const std::string& folder, const char* file, const std::string& value) const {
     std::filesystem::create_directories(mRoot / folder);
     std::ofstream(mRoot / folder / file) << value << "\n";
   }
-  std::filesystem::path mRoot = std::filesystem::temp_directory_path() / ("veyra-cgroup-" + std::to_string(::getpid()));
+  const scratch::ScratchFolder mFolder{"cgroup"};
+  const std::filesystem::path mRoot = mFolder.Path();
 };
 
 TEST_F(CgroupTreeTest, TheLeastLimitOnTheWayToTheRootCounts) {

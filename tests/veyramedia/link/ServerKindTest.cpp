@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 #include <fstream>
 
+#include "ScratchFolder.h"
 #include "link/ServerKind.h"
 #include "nuvcore/utility/Strings.h"
 
@@ -14,9 +14,7 @@ namespace {
 using VeyraMedia::ServerKind;
 
 std::filesystem::path WriteFile(const std::string& name, const std::string& text) {
-  const auto path = std::filesystem::path(testing::TempDir()) / ("serverkind-" + std::to_string(::getpid()) + "-" + name);
-  std::ofstream(path) << text;
-  return path;
+  return scratch::ProcessScratchFolder("serverkind").Write(name, text);
 }
 
 ServerKind KindOf(const std::filesystem::path& path) {

@@ -147,6 +147,11 @@ class LinkRecoveryTest : public InfoTest::LinkTest, public testing::WithParamInt
     veyra::LinkClient::Shutdown();
     veyra::LinkClient::SetRestartLimits({});
     mServer.reset();
+    // A killed server leaves its socket file behind.
+    if (!mSocketPath.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove(mSocketPath, ignored);
+    }
     mLink.reset();
     InfoTest::LinkTest::TearDown();
   }
@@ -461,10 +466,13 @@ TEST_P(LinkRecoveryTest, WithoutAServerCallsFailAtOnceNamingItUntilOneIsBack) {
   EXPECT_EQ(FrameAt(3), -1);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "the calls waited for the missing server";
   bool named = false;
-  for (const std::string& line : trace.Lines())
+  std::string traced;
+  for (const std::string& line : trace.Lines()) {
     named = named || (line.find("RenderVideo failed because: the link to the render server broke") != std::string::npos &&
                       line.find(mSocketPath) != std::string::npos);
-  EXPECT_TRUE(named) << "no failure names the server at " << mSocketPath;
+    traced += line + "\n";
+  }
+  EXPECT_TRUE(named) << "no failure names the server at " << mSocketPath << "; traced:\n" << traced;
 
   mServer = std::make_unique<serverprocess::ServerProcess>(mSocketPath);
   ASSERT_TRUE(mServer->Ready());
