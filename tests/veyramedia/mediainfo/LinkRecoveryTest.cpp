@@ -465,14 +465,20 @@ TEST_P(LinkRecoveryTest, WithoutAServerCallsFailAtOnceNamingItUntilOneIsBack) {
   EXPECT_EQ(FrameAt(2), -1);
   EXPECT_EQ(FrameAt(3), -1);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "the calls waited for the missing server";
-  bool named = false;
-  std::string traced;
-  for (const std::string& line : trace.Lines()) {
-    named = named || (line.find("RenderVideo failed because: the link to the render server broke") != std::string::npos &&
-                      line.find(mSocketPath) != std::string::npos);
-    traced += line + "\n";
+  // A failed render's reason is traced after its waiters were let go (on the thread that
+  // ended it): wait for the line.
+  const auto named = [&] {
+    for (const std::string& line : trace.Lines())
+      if (line.find("RenderVideo failed because: the link to the render server broke") != std::string::npos &&
+          line.find(mSocketPath) != std::string::npos)
+        return true;
+    return false;
+  };
+  if (!testwait::Until(named, "a failure that names the server at " + mSocketPath)) {
+    std::string traced;
+    for (const std::string& line : trace.Lines()) traced += line;
+    ADD_FAILURE() << "traced:\n" << traced;
   }
-  EXPECT_TRUE(named) << "no failure names the server at " << mSocketPath << "; traced:\n" << traced;
 
   mServer = std::make_unique<serverprocess::ServerProcess>(mSocketPath);
   ASSERT_TRUE(mServer->Ready());
