@@ -32,11 +32,17 @@ constexpr std::int64_t kRate = 48000;
 constexpr std::uint32_t kChannels = 2;
 constexpr const char* kID = "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10";
 
+// The media infos opened, per link. main lets go of them before it returns: at exit the
+// platform's statics they unregister from may be gone already.
+std::map<std::string, Zyl::InterfaceRef<VeyraMedia::VeyraMediaInfo>>& OpenedInfos() {
+  static std::map<std::string, Zyl::InterfaceRef<VeyraMedia::VeyraMediaInfo>> infos;
+  return infos;
+}
+
 // A stereo tone clip of one hour, opened once per link (VEYRA_LINK: "spawn" or
 // "inproc") through a media info.
 Zyl::InterfaceRef<Velm::ISequentialAudioSource> ServerSource(const char* link) {
-  static std::map<std::string, Zyl::InterfaceRef<VeyraMedia::VeyraMediaInfo>> infos;
-  Zyl::InterfaceRef<VeyraMedia::VeyraMediaInfo>& info = infos[link];
+  Zyl::InterfaceRef<VeyraMedia::VeyraMediaInfo>& info = OpenedInfos()[link];
   if (!info) {
     veyra::renderserver::RegisterInProcessRenderServer();
     const auto path = scratch::ProcessScratchFolder("audio-bench") / "bench.splx";
@@ -183,4 +189,11 @@ BENCHMARK(BM_ServerToneSynthesis)->Arg(1024)->Arg(4096)->Arg(16384)->UseRealTime
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  OpenedInfos().clear();
+  return 0;
+}
