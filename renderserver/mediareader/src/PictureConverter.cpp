@@ -37,6 +37,16 @@ int ComponentDepth(AVPixelFormat format) {
   return descriptor ? descriptor->comp[0].depth : 8;
 }
 
+// A damaged stream can leave a number outside FFmpeg's enumeration in a picture's colour fields;
+// they are read as the int they are stored as, never as the enumeration.
+template <typename Enum>
+int StoredNumber(const Enum& field) {
+  static_assert(sizeof(Enum) == sizeof(int));
+  int number = 0;
+  std::memcpy(&number, &field, sizeof number);
+  return number;
+}
+
 bool IsYuv(AVPixelFormat format) {
   const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
   return descriptor && !(descriptor->flags & AV_PIX_FMT_FLAG_RGB) && descriptor->nb_components >= 3;
@@ -145,7 +155,8 @@ SwsContext* PictureConverter::Scaler(const AVFrame& picture, std::int32_t source
   if (!sws_isSupportedInput(source))
     throw MediaFailure(file, std::string("its pixel format ") + (av_get_pix_fmt_name(source) ? av_get_pix_fmt_name(source) : "(unknown)") +
                                  " cannot be converted");
-  const Made wanted{picture.width, sourceHeight, width, height, source, output, picture.colorspace, picture.color_range};
+  const Made wanted{picture.width, sourceHeight, width, height, source, output, StoredNumber(picture.colorspace),
+                    StoredNumber(picture.color_range)};
   const bool same = mScaler && mMade.sourceWidth == wanted.sourceWidth && mMade.sourceHeight == wanted.sourceHeight &&
                     mMade.width == wanted.width && mMade.height == wanted.height && mMade.source == wanted.source &&
                     mMade.output == wanted.output;
@@ -157,10 +168,10 @@ SwsContext* PictureConverter::Scaler(const AVFrame& picture, std::int32_t source
   }
   if (IsYuv(source) && (mMade.colorspace != wanted.colorspace || mMade.range != wanted.range)) {
     // Pictures that do not say: BT.709 from 720 lines up, BT.601 below.
-    int colorspace = picture.colorspace;
+    int colorspace = wanted.colorspace;
     if (colorspace == AVCOL_SPC_UNSPECIFIED || colorspace == AVCOL_SPC_RGB)
       colorspace = picture.height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
-    const int fullRange = picture.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+    const int fullRange = wanted.range == AVCOL_RANGE_JPEG ? 1 : 0;
     sws_setColorspaceDetails(mScaler.get(), sws_getCoefficients(colorspace), fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
                              1 << 16, 1 << 16);
     mMade.colorspace = wanted.colorspace;
