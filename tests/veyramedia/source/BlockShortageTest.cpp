@@ -190,6 +190,11 @@ TEST_P(CachedFrameShortageTest, TheCacheGivesBackFramesBeforeTheFrameFails) {
     ASSERT_EQ(Get(index, frame), Zyl::kResult_Success) << "frame " << index;
   }
   ASSERT_EQ(cache.GetStats().entries, kCachedFrames);
+  // An answer's callback lets its waiters go before it returns, and holds the frame's
+  // block until then: once the callbacks have run, the cache alone holds the blocks
+  // (a block let go only after the cache gave back its frames would be lent again
+  // still mapped, and the retry would need no new mapping).
+  veyra::LinkClient::WaitForIdle();
   const TraceCapture trace({{"VeyraLink", 0}, {"VeyraMedia", 0}}, TraceCapture::StandardError::Silence);
   veyra::FaultInjection::LimitBlockMappings(c.mappedLimit, c.error);
   Frame frame;
