@@ -26,6 +26,7 @@
 #include "LinkTestSupport.h"
 #include "ProcessResources.h"
 #include "RoguePeer.h"
+#include "ScratchFolder.h"
 #include "ServerProcess.h"
 #include "SocketTestSupport.h"
 #include "renderserver/SocketServer.h"
@@ -421,7 +422,9 @@ TEST_F(RogueClientTest, AConnectionWithoutAThreadIsRefusedAndTheServerGoesOn) {
 // their descriptors back at once, and the next host is served as soon as there is room.
 TEST_F(RogueClientTest, TheServerProgramSurvivesItsOpenFileLimit) {
   if (const char* reason = processresources::DescriptorLimit::Unavailable()) GTEST_SKIP() << reason;
-  const std::string programPath = UniqueSocketPath("nofile");
+  // In a folder of its own: the server is killed at the end and leaves its socket file.
+  const scratch::ScratchFolder socketFolder("nofile");
+  const std::string programPath = (socketFolder / "s").string();
   serverprocess::ServerProcess program(programPath);
   ASSERT_TRUE(program.Ready());
   // Room for four connections beyond what the idle server holds: the limit bounds
