@@ -9,6 +9,8 @@
 #include "HostError.h"
 #include "Interruption.h"
 #include "ManifestWriter.h"
+#include "OutputFile.h"
+#include "PendingOutputs.h"
 #include "PixelHash.h"
 #include "PngFile.h"
 #include "RgbaImage.h"
@@ -39,11 +41,17 @@ class Outputs {
   }
 
   // A frame is complete, and counted, once its file has its name; its manifest line
-  // follows at once, so that the manifest names exactly the files written.
+  // follows at once, so that the manifest names exactly the files written (also when an
+  // ending that cannot wait comes meanwhile: it waits for the two).
   void Deliver(std::size_t position, std::int64_t index, nuvmediatypes::TickTime time, Quor::IVideoFrame& frame) {
     const RgbaImage image = RgbaImage::FromFrame(frame);
-    WritePngFile((mJob.outDir / FrameFileName(index)).string(), image);
-    if (mManifest) mManifest->Add(position, LineOf(index, time, frame));
+    OutputFile file(mJob.outDir / FrameFileName(index));
+    WritePng(file, image);
+    {
+      const auto ending = PendingOutputs::HoldEnding();
+      file.Commit();
+      if (mManifest) mManifest->Add(position, LineOf(index, time, frame));
+    }
     if (mJob.sheet) mSheet.Add(std::int64_t(position), image);
     std::lock_guard lock(mMutex);
     ++mResult.frames;

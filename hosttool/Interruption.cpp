@@ -55,7 +55,7 @@ int Next(int milliseconds) {
 }
 
 [[noreturn]] void EndNow(int signal, const char* why) {
-  PendingOutputs::RemoveAll();
+  PendingOutputs::EndNow();
   const std::string line = "veyra-host " + gCommand + ": interrupted by " + Interruption::Name(signal) + "; " + why +
                            ": the files it had not finished were removed, those it had finished kept\n";
   std::fputs(line.c_str(), stderr);

@@ -4,13 +4,17 @@
 #include <cstring>
 
 #include "HostError.h"
+#include "PendingOutputs.h"
 
 namespace veyrahost {
 
 ManifestWriter::ManifestWriter(std::filesystem::path path)
     : mOutput(path, "the manifest " + path.string()), mFile(mOutput.TemporaryPath(), std::ios::binary | std::ios::trunc) {
   if (!mFile) Fail();
+  PendingOutputs::FinishAtEnding(this, [this] { FinishAtEnding(); });
 }
+
+ManifestWriter::~ManifestWriter() { PendingOutputs::Forget(this); }
 
 void ManifestWriter::Add(std::size_t position, const ManifestLine& line) {
   std::string text = FrameManifest::Write(line) + "\n";
@@ -27,11 +31,26 @@ std::size_t ManifestWriter::Lines() const {
 
 void ManifestWriter::Finish() {
   std::lock_guard lock(mMutex);
+  FinishLocked();
+}
+
+void ManifestWriter::FinishLocked() {
+  mFinished = true;
   for (const auto& [position, text] : mWaiting) mFile << text;
   mWaiting.clear();
   mFile.close();
   if (!mFile) Fail();
   mOutput.Commit();
+}
+
+void ManifestWriter::FinishAtEnding() noexcept {
+  std::lock_guard lock(mMutex);
+  if (mFinished || mLines == 0) return;
+  try {
+    FinishLocked();
+  } catch (...) {
+    // The file cannot be completed: the ending removes it with the other temporary files.
+  }
 }
 
 void ManifestWriter::WriteReadyLocked() {

@@ -4,7 +4,9 @@
 // soon as every line before it is written. Finish writes the lines still waiting for an
 // earlier frame that never came (a run stopped early), still in list order, and gives
 // the file its name, so that the manifest lists exactly the frames delivered. A writer
-// destroyed before Finish leaves no file. Add may be called from any thread.
+// destroyed before Finish leaves no file. Add may be called from any thread. An ending
+// that cannot wait for the run (PendingOutputs::EndNow) finishes it the same way when it
+// holds a line, so that the frames kept are never left without their manifest.
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,9 @@ class ManifestWriter {
  public:
   // Claims the temporary file. Throws HostError when it cannot be written.
   explicit ManifestWriter(std::filesystem::path path);
+  ~ManifestWriter();
+  ManifestWriter(const ManifestWriter&) = delete;
+  ManifestWriter& operator=(const ManifestWriter&) = delete;
 
   // The line of the frame at this list place. Throws HostError when the file cannot be
   // written.
@@ -32,6 +37,8 @@ class ManifestWriter {
   void Finish();
 
  private:
+  void FinishLocked();
+  void FinishAtEnding() noexcept;
   void WriteReadyLocked();
   [[noreturn]] void Fail() const;
 
@@ -40,6 +47,7 @@ class ManifestWriter {
   std::ofstream mFile;
   std::size_t mNext = 0;                        // list place of the next line in order
   std::size_t mLines = 0;
+  bool mFinished = false;
   std::map<std::size_t, std::string> mWaiting;  // lines that came before their turn
 };
 

@@ -11,6 +11,13 @@
 namespace veyrahost {
 
 void WritePngFile(const std::string& path, const RgbaImage& image) {
+  OutputFile file(path);
+  WritePng(file, image);
+  file.Commit();
+}
+
+void WritePng(OutputFile& file, const RgbaImage& image) {
+  const std::string path = file.Path().string();
   if (image.width <= 0 || image.height <= 0)
     throw HostError(Zyl::kResult_Failure, "An empty picture cannot be written to " + path + ".");
   png_image description;
@@ -19,7 +26,6 @@ void WritePngFile(const std::string& path, const RgbaImage& image) {
   description.width = static_cast<png_uint_32>(image.width);
   description.height = static_cast<png_uint_32>(image.height);
   description.format = PNG_FORMAT_RGBA;
-  OutputFile file(path);
   errno = 0;
   const int written =
       png_image_write_to_file(&description, file.TemporaryPath().c_str(), 0, image.pixels.data(), 0, nullptr);
@@ -30,7 +36,6 @@ void WritePngFile(const std::string& path, const RgbaImage& image) {
   if (!written && error != 0 && reason.find(std::strerror(error)) == std::string::npos)
     reason += " (" + std::string(std::strerror(error)) + ")";
   if (!written) throw HostError(Zyl::kResult_Failure, "Could not write " + path + ": " + reason + ".");
-  file.Commit();
 }
 
 }  // namespace veyrahost

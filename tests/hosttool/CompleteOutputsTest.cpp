@@ -271,6 +271,39 @@ TEST(InterruptedTwice, ASecondSignalEndsARunThatCannotStop) {
   EXPECT_EQ(Leftovers(folder.Path()), std::vector<std::string>());
 }
 
+// The frames a run that cannot stop had completed stay with a manifest of exactly them,
+// though its ending does not wait for the run: the frames in flight never come.
+TEST(InterruptedTwice, TheFramesKeptByARunThatCannotStopKeepTheirManifest) {
+  hostrun::TestFolder folder;
+  const std::string project = folder.Write("stuck.splx", R"({"application": "Splica", "sources": [
+    {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "name": "Stuck", "duration": 20, "frameRate": 24,
+     "frame": {"width": 64, "height": 36}}], "faults": {"RenderVideo": {"delayMs": 60000, "skip": 3}}})");
+  const fs::path frames = folder.Path() / "frames", manifest = folder.Path() / "m.jsonl";
+  Running tool("frames " + project + " --frames 0:40 --threads 1 --manifest '" + manifest.string() + "' --out '" +
+                   frames.string() + "'",
+               folder.Path() / "stderr");
+  ASSERT_TRUE(tool.Started());
+  const auto written = [&] {
+    std::error_code error;
+    return fs::exists(frames / "frame-000002.png", error);
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!written() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(written()) << "the first three frames were not written within 10 s";
+  const auto first = std::chrono::steady_clock::now();
+  tool.Signal(SIGINT, false);
+  std::this_thread::sleep_until(first + std::chrono::milliseconds(1200));
+  tool.Signal(SIGINT, false);
+  const Finished finished = tool.Wait();
+  fs::remove(folder.Path() / "stderr");
+  EXPECT_EQ(finished.status, 130) << finished.err;
+  EXPECT_NE(finished.err.find("a second signal ends it now"), std::string::npos) << finished.err;
+  EXPECT_EQ(CompleteFrames(frames), (std::set<std::int64_t>{0, 1, 2}));
+  EXPECT_EQ(ManifestFrames(manifest), (std::vector<std::int64_t>{0, 1, 2})) << "the manifest lists the frames kept";
+  EXPECT_EQ(Leftovers(folder.Path()), std::vector<std::string>());
+}
+
 // A file system of `kilobytes` at `mount` for the command line `inside`; the files it
 // leaves are copied to `copy`. Empty when no such file system can be made here (no mount
 // namespace for this user).
