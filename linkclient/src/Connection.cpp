@@ -196,10 +196,22 @@ std::uint64_t Connection::CallEncoded(std::optional<Operation> counted, std::uin
     // The link itself broke (its socket, or the engine went): every call on it would
     // fail the same way, so the connection ends now rather than when its reader sees it.
     const std::string reason = std::string("sending ") + std::string(name) + " failed: " + error.what();
-    TraceFailure(reason);
+    TraceUnlessClosed(reason);
     Close(kConnectionStatus_ServerLost, reason);
   }
   return callID;
+}
+
+void Connection::TraceUnlessClosed(const std::string& reason) const {
+  // A send that fails because another thread closed the connection meanwhile (its reader
+  // saw the server go) is no news: the break was traced when it came, and a later line
+  // would stand as the link's reason in place of what came after the break (the clip
+  // that could not be opened again).
+  {
+    std::lock_guard lock(mMutex);
+    if (mClosedStatus != kConnectionStatus_Success) return;
+  }
+  TraceFailure(reason);
 }
 
 void Connection::SendEncoded(std::string_view name, ns::Variant body) {
@@ -210,7 +222,7 @@ void Connection::SendEncoded(std::string_view name, ns::Variant body) {
   try {
     mTransport->Send(wire::Message{0, std::string(name), std::move(body), {}});
   } catch (const std::exception& error) {
-    TraceFailure(std::string("sending ") + std::string(name) + " failed: " + error.what());
+    TraceUnlessClosed(std::string("sending ") + std::string(name) + " failed: " + error.what());
   }
 }
 

@@ -103,6 +103,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::uint64_t CallEncoded(std::optional<Operation> counted, std::uint64_t owner, std::string_view name, nuvcore::serialization::Variant body,
                             Completion done, std::string_view requestName, bool lendsBlock);
   void SendEncoded(std::string_view name, nuvcore::serialization::Variant body);
+  // Traces a failed send's reason unless the connection was closed already.
+  void TraceUnlessClosed(const std::string& reason) const;
   // Runs `done` on a link-client thread; behind `after`'s earlier reports when given.
   // Never throws: when the hand-off cannot be had (no memory), `done` runs here.
   static void Post(Completion done, Answer answer, const std::shared_ptr<ProgressReceiver>& after = nullptr) noexcept;
