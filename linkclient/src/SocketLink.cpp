@@ -399,14 +399,14 @@ void SocketLink::Serve() {
 bool SocketLink::AwaitTurn() {
   std::unique_lock lock(mTurnMutex);
   ++mStandingBy;
-  bool ranLong = false;
+  bool fired = false;
   for (;;) {
     if (mReadingOver) {
       --mStandingBy;
       return false;
     }
     if (!mReading) break;
-    if (mInCompletion && ranLong) {
+    if (fired && CompletionRanLongLocked()) {
       // The reading thread's completion may block: this thread reads on meanwhile.
       mTakenOver = true;
       mInCompletion = false;
@@ -420,29 +420,50 @@ bool SocketLink::AwaitTurn() {
     if (watched[0].revents != 0) {
       [[maybe_unused]] const auto woken = ::read(mWake.Get(), &count, sizeof count);
     }
-    ranLong = watched[1].revents != 0 && ::read(mTakeOverTimer.Get(), &count, sizeof count) == ssize_t(sizeof count);
     lock.lock();
+    // Read under the lock, so that the timer's state and mTimerArmed agree (a timer set
+    // meanwhile has no expiry to read).
+    fired = watched[1].revents != 0 && ::read(mTakeOverTimer.Get(), &count, sizeof count) == ssize_t(sizeof count);
+    if (fired) mTimerArmed = false;
   }
   --mStandingBy;
   mReading = true;
   return true;
 }
 
+bool SocketLink::CompletionRanLongLocked() {
+  if (!mInCompletion) return false;
+  const auto ranFor = std::chrono::steady_clock::now() - mCompletionStart;
+  if (ranFor >= kTakeOverAfter) return true;
+  // Armed by an earlier completion: this one gets its whole time.
+  SetTakeOverTimerLocked(kTakeOverAfter - ranFor);
+  return false;
+}
+
+void SocketLink::SetTakeOverTimerLocked(std::chrono::nanoseconds after) {
+  itimerspec due{};
+  due.it_value.tv_sec = std::chrono::duration_cast<std::chrono::seconds>(after).count();
+  due.it_value.tv_nsec = (after - std::chrono::seconds(due.it_value.tv_sec)).count();
+  ::timerfd_settime(mTakeOverTimer.Get(), 0, &due, nullptr);
+  mTimerArmed = after.count() > 0;
+}
+
 bool SocketLink::RunCompletion(std::function<void()> completion) {
+  const auto start = std::chrono::steady_clock::now();
+  bool keepTimer = false;
   {
     std::lock_guard lock(mTurnMutex);
+    keepTimer = start - mCompletionStart < kKeepTimerWithin;
+    mCompletionStart = start;
     mInCompletion = true;
+    // The thread standing by wakes only if the completion runs long.
+    if (!mTimerArmed) SetTakeOverTimerLocked(kTakeOverAfter);
   }
-  // The thread standing by wakes only if the completion runs long.
-  itimerspec due{};
-  due.it_value.tv_nsec = std::chrono::nanoseconds(kTakeOverAfter).count();
-  ::timerfd_settime(mTakeOverTimer.Get(), 0, &due, nullptr);
   CallbackThreads().RunHere(std::move(completion));
-  const itimerspec off{};
-  ::timerfd_settime(mTakeOverTimer.Get(), 0, &off, nullptr);
   std::lock_guard lock(mTurnMutex);
   if (std::exchange(mTakenOver, false)) return false;
   mInCompletion = false;
+  if (mTimerArmed && !keepTimer) SetTakeOverTimerLocked({});
   return true;
 }
 

@@ -47,6 +47,11 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
   static constexpr std::chrono::milliseconds kReturnsWait{50};
   // How long the reading thread may run a completion before the other reads instead.
   static constexpr std::chrono::microseconds kTakeOverAfter{1000};
+  // Completions that start within this of the one before leave the take-over timer
+  // armed when they return: arming and disarming it cost two system calls a completion
+  // (about 2 us here), while a timer left armed wakes the thread standing by at most
+  // once per kTakeOverAfter, less than a tenth of a wake-up a completion at this pace.
+  static constexpr std::chrono::microseconds kKeepTimerWithin{100};
 
   // Connects to the server at `path`, checks that it runs as this user, greets it and
   // starts the reader. Throws std::runtime_error with the reason (path, errno text,
@@ -95,6 +100,11 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
   // Waits for the turn at reading: free, or taken over from a thread whose completion
   // has run longer than kTakeOverAfter. False once the reading is over.
   bool AwaitTurn();
+  // The take-over timer fired (mTurnMutex held): whether the completion running now has
+  // run kTakeOverAfter; when it has not, the timer is armed again for the rest.
+  bool CompletionRanLongLocked();
+  // Arms the take-over timer `after` from now, or disarms it (zero); mTurnMutex held.
+  void SetTakeOverTimerLocked(std::chrono::nanoseconds after);
   // Runs a completion on the reading thread, the other standing by to take over;
   // answers whether this thread still has the turn afterwards.
   bool RunCompletion(std::function<void()> completion);
@@ -142,13 +152,19 @@ class SocketLink : public std::enable_shared_from_this<SocketLink> {
   // from a completion that ran too long (`mTakenOver`, seen by that completion's thread
   // when it returns), and whether the reading is over (the socket ended). A thread
   // standing by waits on `mWake` (written when the turn is free or over) and on
-  // `mTakeOverTimer` (armed while a completion runs).
+  // `mTakeOverTimer`, armed while a completion runs (and, while completions come within
+  // kKeepTimerWithin of each other, left armed between them: when it fires early the
+  // thread standing by arms it for the rest of the running completion's time, or
+  // leaves it off when none runs). `mCompletionStart`: when the running (or last)
+  // completion began.
   std::mutex mTurnMutex;
   bool mReading = false;
   bool mInCompletion = false;
   bool mTakenOver = false;
   int mStandingBy = 0;
   bool mReadingOver = false;
+  bool mTimerArmed = false;
+  std::chrono::steady_clock::time_point mCompletionStart;
   wire::UniqueFd mWake;
   wire::UniqueFd mTakeOverTimer;
 };
