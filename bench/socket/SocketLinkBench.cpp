@@ -5,13 +5,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sys/socket.h>
+#include <stop_token>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -180,7 +183,56 @@ void BM_Frames1080p_Direct(benchmark::State& state) {
   }
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
+// Direct painting handed to another thread, one frame at a time: a painter thread
+// sleeps until it is asked for a frame, paints it and wakes the asking thread, which
+// waits meanwhile. The least a blocking frame over any link costs (two wake-ups beside
+// the paint, no messages), and the like-with-like baseline of the links' one-at-a-time
+// rates: `paint_us/frame`, the time inside the painting alone, shows what a paint costs
+// on a thread just woken against BM_Frames1080p_Direct's back-to-back paints.
+void BM_Frames1080p_DirectHandedOff(benchmark::State& state) {
+  std::vector<std::uint8_t> pixels(std::size_t(1920) * 1080 * 4);
+  std::mutex mutex;
+  std::condition_variable_any asked;
+  std::condition_variable painted;
+  std::optional<std::int64_t> wanted;
+  bool done = false;
+  std::chrono::nanoseconds painting{0};
+  std::jthread painter([&](std::stop_token stop) {
+    std::unique_lock lock(mutex);
+    while (asked.wait(lock, stop, [&] { return wanted.has_value(); })) {
+      const std::int64_t frame = *std::exchange(wanted, std::nullopt);
+      lock.unlock();
+      const auto began = std::chrono::steady_clock::now();
+      veyra::renderserver::PaintFrame(frame, 1920, 1080, nuvmediatypes::kPixelFormat_BGRA_8u, pixels.data(), 1920 * 4);
+      const auto took = std::chrono::steady_clock::now() - began;
+      lock.lock();
+      painting += took;
+      done = true;
+      lock.unlock();
+      painted.notify_one();
+      lock.lock();
+    }
+  });
+  std::int64_t frame = 0;
+  for (auto _ : state) {
+    {
+      std::lock_guard lock(mutex);
+      wanted = frame++ % 90000;
+      done = false;
+    }
+    asked.notify_one();
+    std::unique_lock lock(mutex);
+    painted.wait(lock, [&] { return done; });
+    benchmark::DoNotOptimize(pixels[0]);
+  }
+  painter.request_stop();
+  painter.join();
+  const double frames = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["paint_us/frame"] = std::chrono::duration<double, std::micro>(painting).count() / frames;
+  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
 BENCHMARK(BM_Frames1080p_Direct)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frames1080p_DirectHandedOff)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frames1080p_InProcess)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frames1080p_Socket)->UseRealTime()->Unit(benchmark::kMillisecond);
 // Four frames in flight.
