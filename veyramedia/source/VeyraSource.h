@@ -264,13 +264,17 @@ class VeyraSource final : public Quor::ISource,
                                const Hulm::RenderParameters* parameters, const Quor::BinaryData& prefs,
                                Zyl::InterfaceRef<Quor::IVideoFrame>& outFrame);
   nuvcore::utility::UTF16String RenderOptionsTextFor(const Quor::BinaryData& prefs);
+  // The renderer for the record and options (made when `mayCreate`, the clip opened again
+  // first when its link was lost); empty when none can be had, with the reason the clip
+  // could not be opened again in `why` when given.
   boost::shared_ptr<veyra::VideoRenderer> AcquireVideoRenderer(const Hulm::RenderParameters& parameters,
                                                                const nuvcore::utility::UTF16String& optionsText,
-                                                               bool mayCreate);
+                                                               bool mayCreate, std::string* why = nullptr);
   // The render's own renderer: the one its first send obtained. Without one yet, a send
   // that may acquire gets one through AcquireVideoRenderer (waiting for the server) and
-  // keeps it in the render; one that may not answers empty.
-  boost::shared_ptr<veyra::VideoRenderer> RendererForRender(PendingRender& render, bool mayAcquire);
+  // keeps it in the render; one that may not answers empty (`why` as there).
+  boost::shared_ptr<veyra::VideoRenderer> RendererForRender(PendingRender& render, bool mayAcquire,
+                                                            std::string* why = nullptr);
   // Sends the render to its renderer. mayAcquire is false on link-client threads (a
   // retry), which must never wait for the link client; a send without a renderer ends
   // the render as failed.

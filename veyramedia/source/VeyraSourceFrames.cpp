@@ -129,7 +129,8 @@ std::optional<veyra::VideoRenderOptions> VeyraSource::RendererOptions(const Hulm
 }
 
 boost::shared_ptr<veyra::VideoRenderer> VeyraSource::AcquireVideoRenderer(
-    const Hulm::RenderParameters& parameters, const nuvcore::utility::UTF16String& optionsText, bool mayCreate) {
+    const Hulm::RenderParameters& parameters, const nuvcore::utility::UTF16String& optionsText, bool mayCreate,
+    std::string* why) {
   const std::optional<veyra::VideoRenderOptions> options = RendererOptions(parameters, optionsText);
   if (!options) return {};
   boost::shared_ptr<veyra::Source> linkSource = CopyLinkSource();
@@ -142,7 +143,7 @@ boost::shared_ptr<veyra::VideoRenderer> VeyraSource::AcquireVideoRenderer(
   };
   if (Zyl::Failed(ask()) || !created) {
     // A lost link: the clip is opened again, and the renderer asked for once more there.
-    linkSource = mLink.HealAfterLoss(linkSource);
+    linkSource = mLink.HealAfterLoss(linkSource, why);
     if (!linkSource) return {};
     if (boost::shared_ptr<veyra::VideoRenderer> renderer = mFrameRenders.FindRenderer(*options, linkSource)) return renderer;
     if (Zyl::Failed(ask()) || !created) return {};
@@ -151,10 +152,12 @@ boost::shared_ptr<veyra::VideoRenderer> VeyraSource::AcquireVideoRenderer(
   return mFrameRenders.AddRenderer(*options, linkSource, std::move(created));
 }
 
-boost::shared_ptr<veyra::VideoRenderer> VeyraSource::RendererForRender(PendingRender& render, bool mayAcquire) {
+boost::shared_ptr<veyra::VideoRenderer> VeyraSource::RendererForRender(PendingRender& render, bool mayAcquire,
+                                                                        std::string* why) {
   if (boost::shared_ptr<veyra::VideoRenderer> renderer = mFrameRenders.RendererOf(render); renderer || !mayAcquire)
     return renderer;
-  boost::shared_ptr<veyra::VideoRenderer> acquired = AcquireVideoRenderer(render.Parameters(), render.OptionsText(), true);
+  boost::shared_ptr<veyra::VideoRenderer> acquired =
+      AcquireVideoRenderer(render.Parameters(), render.OptionsText(), true, why);
   if (!acquired) return {};
   return mFrameRenders.KeepRenderer(render, std::move(acquired));
 }
@@ -162,11 +165,12 @@ boost::shared_ptr<veyra::VideoRenderer> VeyraSource::RendererForRender(PendingRe
 void VeyraSource::SendFrameRender(const boost::shared_ptr<PendingRender>& render,
                                   const nuvcore::utility::Guid& frameID, bool mayAcquire) {
   try {
-    const boost::shared_ptr<veyra::VideoRenderer> renderer = RendererForRender(*render, mayAcquire);
+    std::string why;
+    const boost::shared_ptr<veyra::VideoRenderer> renderer = RendererForRender(*render, mayAcquire, &why);
     // Without a renderer nothing can ever answer this render: end it as failed now, so
     // that no request waits for it and later requests start afresh.
     if (!renderer) {
-      EndRenderWithoutFrame(render, frameID);
+      EndRenderWithoutFrame(render, frameID, why);
       return;
     }
     SendToRenderer(render, frameID, *renderer);

@@ -189,13 +189,14 @@ class LinkRecoveryTest : public InfoTest::LinkTest, public testing::WithParamInt
   // The frame index that frame `index` of the clip shows, or -1 when it failed.
   std::int64_t FrameAt(std::int64_t index) { return FrameOf(*mClip, index).first; }
 
-  // The frame index and the clip identifier that frame `index` of `video` shows;
-  // (-1, 0) when it failed.
-  static std::pair<std::int64_t, std::uint32_t> FrameOf(Hulm::IVideoSource& video, std::int64_t index) {
+  // The frame index and the clip identifier that frame `index` of `video` shows, asked
+  // for at `width` x `height`; (-1, 0) when it failed.
+  static std::pair<std::int64_t, std::uint32_t> FrameOf(Hulm::IVideoSource& video, std::int64_t index,
+                                                        std::int32_t width = 64, std::int32_t height = 36) {
     Hulm::RenderParameters record;
     record.pixelFormat = nuvmediatypes::kPixelFormat_BGRA_8u;
-    record.right = 64;
-    record.bottom = 36;
+    record.right = width;
+    record.bottom = height;
     Zyl::InterfaceRef<Quor::IVideoFrame> frame;
     if (Zyl::Failed(video.GetFrame(TickTime(index * kTicksPerFrame), &record, Quor::BinaryData(), false, frame)) || !frame)
       return {-1, 0};
@@ -459,7 +460,7 @@ TEST_P(LinkRecoveryTest, WithoutAServerCallsFailAtOnceNamingItUntilOneIsBack) {
   if (GetParam() == Transport::kSpawn) GTEST_SKIP() << "the link client starts the spawned server again itself";
   ASSERT_NO_FATAL_FAILURE(Open(Project()));
   ASSERT_EQ(FrameAt(1), 1);
-  const testtrace::TraceCapture trace({{"VeyraMedia", 0}}, testtrace::TraceCapture::StandardError::Silence);
+  testtrace::TraceCapture trace({{"VeyraMedia", 0}}, testtrace::TraceCapture::StandardError::Silence);
   KillServer(false);
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(FrameAt(2), -1);
@@ -474,11 +475,18 @@ TEST_P(LinkRecoveryTest, WithoutAServerCallsFailAtOnceNamingItUntilOneIsBack) {
         return true;
     return false;
   };
-  if (!testwait::Until(named, "a failure that names the server at " + mSocketPath)) {
+  const auto expectNamed = [&](const std::string& which) {
+    if (testwait::Until(named, "a failure of " + which + " that names the server at " + mSocketPath)) return;
     std::string traced;
     for (const std::string& line : trace.Lines()) traced += line;
     ADD_FAILURE() << "traced:\n" << traced;
-  }
+  };
+  expectNamed("frames 2 and 3");
+  // A size not asked for before needs a renderer of its own, asked for on the lost link:
+  // that failure names the server too.
+  trace.Clear();
+  EXPECT_EQ(FrameOf(*mClip, 2, 32, 18).first, -1);
+  expectNamed("frame 2 at 32 x 18");
 
   mServer = std::make_unique<serverprocess::ServerProcess>(mSocketPath);
   ASSERT_TRUE(mServer->Ready());
