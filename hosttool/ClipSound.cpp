@@ -159,7 +159,7 @@ SoundWritten WriteClipSound(const LinkedClip& clip, const SoundRequest& request,
     // also stopped the render server is the interruption.
     if (const int signal = Interruption::Signal(); signal != 0) throw Interrupted(signal, removed);
     const std::string sentence = error.what();
-    throw HostError(error.Code(), sentence + (sentence.ends_with(".") ? " " : ". ") + "The run stopped: " + removed + ".");
+    throw HostError(error.Code(), sentence.ends_with(".") ? sentence : sentence + ".", "The run stopped: " + removed + ".");
   }
 }
 

@@ -123,7 +123,7 @@ class Outputs {
   try {
     std::rethrow_exception(failure);
   } catch (const HostError& error) {
-    throw HostError(error.Code(), std::string(error.what()) + " The run stopped: " + kept + ".");
+    throw HostError(error.Code(), error.what(), "The run stopped: " + kept + ".");
   }
 }
 

@@ -116,7 +116,9 @@ int RunCommand(const veyrahost::Command& command, const std::vector<std::string>
     return 2;
   } catch (const veyrahost::HostError& e) {
     if (const int signal = veyrahost::Interruption::Signal(); signal != 0) return interrupted(signal, "");
-    PrintFailure(command.name, e.Code(), veyrahost::WithReason(e.what(), linkBreaks.Last()).c_str());
+    // The reason belongs to the failure's own sentence, before what became of the run.
+    const std::string sentence = veyrahost::WithReason(e.Sentence(), linkBreaks.Last());
+    PrintFailure(command.name, e.Code(), (e.Aftermath().empty() ? sentence : sentence + " " + e.Aftermath()).c_str());
     return 1;
   } catch (const std::exception& e) {
     if (const int signal = veyrahost::Interruption::Signal(); signal != 0) return interrupted(signal, "");

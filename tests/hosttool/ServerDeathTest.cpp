@@ -160,6 +160,12 @@ TEST_P(ServerDeathTest, OverASocketWithNoServerBackTheFailureSaysTheLinkBroke) {
   EXPECT_TRUE(namesTheLink) << err;
   EXPECT_NE(err.find(socketPath), std::string::npos) << err;
   EXPECT_EQ(err.find("was restarted"), std::string::npos) << err;
+  // The reason belongs to the failure's own sentence, before what the run kept or removed.
+  const std::size_t errorAt = err.find(": error 0x");
+  const std::string errorLine = err.substr(errorAt == std::string::npos ? 0 : errorAt);
+  if (const std::size_t stopped = errorLine.find("The run stopped"); stopped != std::string::npos) {
+    EXPECT_LT(errorLine.find(socketPath), stopped) << err;
+  }
 }
 
 TEST_P(ServerDeathTest, OverTheSpawnedServerTheRunGoesOnAndSaysTheServerWasRestarted) {
