@@ -55,7 +55,8 @@ std::optional<TimeSpan> TimeSpanOptions(const Arguments& arguments, const std::s
   if (!from && !to) return std::nullopt;
   if (from != to) throw UsageError(command + " needs both --from and --to, or neither");
   const TimeSpan span{SecondsOption(arguments, "from"), SecondsOption(arguments, "to")};
-  if (span.to < span.from) throw UsageError(command + ": --to lies before --from");
+  if (span.to < span.from)
+    throw UsageError("--to " + *arguments.Value("to") + " lies before --from " + *arguments.Value("from"));
   return span;
 }
 

@@ -132,6 +132,9 @@ TEST_F(HostSequenceCommands, BadSpansAreUsageErrors) {
     EXPECT_EQ(result.status, 2) << result.err;
     EXPECT_TRUE(result.out.empty()) << result.out;
   }
+  // The reason follows the tool's "veyra-host COMMAND: " once, naming what was typed.
+  const RunResult reversed = RunHost("stills " + project + " --from 2 --to 1/2");
+  EXPECT_NE(reversed.err.find("veyra-host stills: --to 1/2 lies before --from 2\n"), std::string::npos) << reversed.err;
 }
 
 }  // namespace
