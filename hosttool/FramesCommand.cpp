@@ -71,12 +71,19 @@ std::int32_t ParseThreads(const Arguments& arguments) {
   return arguments.Integer("threads", 1, kMaxThreads).value_or(DefaultThreads());
 }
 
-// The --frames text, or the text of the file an "@FILE" value names.
+// The --frames text, or the text of the file an "@FILE" value names: UTF-8 or ASCII, with
+// or without the byte order mark some editors begin a UTF-8 file with.
 std::string FrameListText(const std::string& value) {
   if (value.empty() || value[0] != '@') return value;
-  std::ifstream file(value.substr(1), std::ios::binary);
-  if (!file) throw UsageError("--frames @FILE: there is no readable list at " + value.substr(1));
-  return std::string(std::istreambuf_iterator<char>(file), {});
+  const std::string path = value.substr(1);
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw UsageError("--frames @FILE: there is no readable list at " + path);
+  std::string text(std::istreambuf_iterator<char>(file), {});
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
+    throw UsageError("--frames @FILE: the list " + path + " is UTF-16 (starting with " +
+                     (text[0] == '\xFF' ? "FF FE" : "FE FF") + "); write it as UTF-8 or ASCII");
+  return text;
 }
 
 struct FramesOptions {

@@ -163,6 +163,24 @@ TEST_F(HostFrameListTest, AListOfAMillionEntriesFromAFileIsReadWhole) {
   EXPECT_NE(run.err.find("0 (100000 times)"), std::string::npos) << run.err;
 }
 
+// A list saved by an editor that begins UTF-8 with a byte order mark and ends lines in
+// CR LF is read as typed; one saved as UTF-16 is refused, saying so.
+TEST_F(HostFrameListTest, AListFileIsReadAsUTF8WithOrWithoutAByteOrderMark) {
+  mFolder.Write("marked.txt", "\xEF\xBB\xBF" "2,0:2\r\n");
+  const auto run = Frames("--frames @" + mFolder.Quoted("marked.txt") + " --size 16x16 --manifest " +
+                          mFolder.Quoted("m.jsonl") + " --out " + mFolder.Quoted("out"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Indices(ReadManifest(mFolder / "m.jsonl")), (std::vector<std::int64_t>{2, 0, 1}));
+
+  mFolder.Write("wide.txt", std::string("\xFF\xFE" "2\0,\0" "0\0", 8));
+  const auto wide = Frames("--frames @" + mFolder.Quoted("wide.txt") + " --out " + mFolder.Quoted("none"));
+  EXPECT_EQ(wide.status, 2);
+  EXPECT_NE(wide.err.find("the list " + (mFolder / "wide.txt").string() + " is UTF-16 (starting with FF FE); write it as UTF-8 or ASCII"),
+            std::string::npos)
+      << wide.err;
+  EXPECT_FALSE(fs::exists(mFolder / "none"));
+}
+
 struct BadListCase {
   const char* name;
   const char* arguments;  // after "frames PROJECT"
