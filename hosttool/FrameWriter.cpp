@@ -50,13 +50,10 @@ class Outputs {
     {
       const auto ending = PendingOutputs::HoldEnding();
       file.Commit();
+      Count(image);
       if (mManifest) mManifest->Add(position, LineOf(index, time, frame));
     }
     if (mJob.sheet) mSheet.Add(std::int64_t(position), image);
-    std::lock_guard lock(mMutex);
-    ++mResult.frames;
-    mResult.width = image.width;
-    mResult.height = image.height;
   }
 
   // After a complete run: the sheet and the manifest get their names.
@@ -77,7 +74,9 @@ class Outputs {
         mManifest->Finish();
         kept += ", listed in the manifest " + mJob.manifest->string();
       } catch (const HostError& error) {
-        kept += "; the manifest was not written: " + std::string(error.what());
+        std::string reason = error.what();
+        if (reason.ends_with(".")) reason.pop_back();
+        kept += "; the manifest was not written: " + reason;
       }
     } else if (mManifest) {
       kept += "; no manifest was written";
@@ -92,6 +91,14 @@ class Outputs {
   }
 
  private:
+  // A frame whose file has its name: counted, whether or not its manifest line can follow.
+  void Count(const RgbaImage& image) {
+    std::lock_guard lock(mMutex);
+    ++mResult.frames;
+    mResult.width = image.width;
+    mResult.height = image.height;
+  }
+
   ManifestLine LineOf(std::int64_t index, nuvmediatypes::TickTime time, Quor::IVideoFrame& frame) const {
     ManifestLine line;
     line.source = mClip.SourceID();

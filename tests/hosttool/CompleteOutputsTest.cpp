@@ -354,6 +354,30 @@ TEST(FullFileSystem, AFramesRunKeepsTheCompleteFramesAndSaysWhyItStopped) {
   }
 }
 
+// A manifest that runs out of room stops the run; the frames it had named files for stay,
+// and the count said is the count on disk.
+TEST(FullFileSystem, AManifestWithoutRoomStopsTheRunAndTheCountSaidIsTheCountOnDisk) {
+  hostrun::TestFolder folder;
+  const std::string project = folder.Write("small.splx", R"({"application": "Splica", "sources": [
+    {"id": "6f1c0c1e-3a34-4c8e-9a55-0d7c2b1e4f10", "name": "Small", "duration": 100, "frameRate": 24,
+     "frame": {"width": 64, "height": 36}}]})");
+  const fs::path mount = folder.Path() / "small";
+  const fs::path frames = folder.Path() / "frames";
+  const auto result = OnASmallFileSystem(mount, 16,
+                                         HostLine("frames " + project + " --frames 0:2000 --threads 4 --manifest \"" +
+                                                  (mount / "m.jsonl").string() + "\" --out \"" + frames.string() + "\""),
+                                         folder.Path() / "left");
+  if (!result) GTEST_SKIP() << "no small file system can be mounted here (unshare -r -m and tmpfs)";
+  EXPECT_EQ(result->status, 1) << result->err;
+  const std::set<std::int64_t> onDisk = CompleteFrames(frames);
+  EXPECT_NE(result->err.find("kept the " + std::to_string(onDisk.size()) + " frames that were complete (of 2000) in " +
+                             frames.string() + "; the manifest was not written: "),
+            std::string::npos)
+      << result->err;
+  EXPECT_EQ(result->err.find(".."), std::string::npos) << result->err;
+  EXPECT_EQ(Leftovers(folder.Path()), std::vector<std::string>());
+}
+
 TEST(FullFileSystem, ASoundRunLeavesNoFileAndSaysWhy) {
   hostrun::TestFolder folder;
   const std::string project = folder.Write("long.splx", kProject);
