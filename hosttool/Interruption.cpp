@@ -22,8 +22,10 @@ constexpr int kRunDone = 0;
 // A signal this soon after the first is the same request to stop.
 constexpr auto kSameSignal = std::chrono::milliseconds(500);
 
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores the signal");
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the signal handler stores the signal");
 std::atomic<int> gSignal{0};
+std::atomic<bool> gCame{false};  // never forgotten, unlike gSignal
 int gPipe[2] = {-1, -1};
 std::string gCommand;
 // The watcher runs on a small stack of its own: it only waits and, at worst, removes files
@@ -36,6 +38,7 @@ void OnStop(int signal) {
   const int saved = errno;
   int none = 0;
   gSignal.compare_exchange_strong(none, signal);
+  gCame.store(true);
   [[maybe_unused]] const ssize_t written = ::write(gPipe[1], &signal, sizeof signal);
   errno = saved;
 }
@@ -124,6 +127,8 @@ void Interruption::Done() {
   pthread_join(*gWatcher, nullptr);
   gWatcher.reset();
 }
+
+bool Interruption::Came() { return gCame.load(); }
 
 bool Interruption::AcceptInterrupt() {
   int interrupt = SIGINT;

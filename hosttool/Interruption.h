@@ -36,6 +36,8 @@ class Interruption {
   static int Signal();
   // Throws Interrupted (saying `kept`) when a signal came. Any thread.
   static void Check(const std::string& kept = "nothing was written");
+  // A signal came, even one the run took as its way to end. Any thread.
+  static bool Came();
   // The run has ended (however): an ending that does not wait for it is no longer due.
   static void Done();
   // Forgets a SIGINT that the run took as its way to end (watch ends on Ctrl-C with

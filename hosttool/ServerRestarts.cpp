@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Interruption.h"
 #include "nuvcore/debug/Trace.h"
 
 namespace veyrahost {
@@ -34,6 +35,9 @@ void ServerRestarts::Hear(std::string_view line) {
   bool restart = false;
   for (const std::string_view start : kStarts) restart = restart || line.starts_with(start);
   if (!restart) return;
+  // Ctrl-C reaches the whole process group, the spawned server too, which stops on it as
+  // the tool does: a server started again while the tool itself is stopping is no news.
+  if (Interruption::Came()) return;
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   const std::string text = "veyra-host: " + std::string(line) + "\n";
   const std::lock_guard lock(mMutex);

@@ -5,7 +5,8 @@
 // socket:PATH "veyra-host: the link to the render server at PATH had broken; a new link
 // was made". Both are the link client's level-0 VeyraLink trace lines; the category is
 // switched on at level 0 when the user's VEYRA_TRACE does not, and when the user's trace
-// output goes to standard error the trace line itself says it.
+// output goes to standard error the trace line itself says it. Once the tool was asked to
+// stop by a signal, restarts are not said.
 #include <mutex>
 #include <string_view>
 

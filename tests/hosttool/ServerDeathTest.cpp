@@ -231,4 +231,39 @@ TEST(ServerDeathSoundTest, ASoundRunThroughAKillWritesTheSameFile) {
   EXPECT_TRUE(a == b) << "the sound of the killed run differs (" << a.size() << " and " << b.size() << " bytes)";
 }
 
+// Ctrl-C in a terminal reaches the whole process group: the spawned server stops on it
+// as the tool does. The tool stops as interrupted and says nothing of a restart, though
+// the link client may start a server again while the tool is stopping.
+TEST(ServerDeathSignalTest, ACtrlCThatStopsTheSpawnedServerTooSaysNothingOfARestart) {
+  hostrun::TestFolder folder;
+  const std::string project = folder.Write("paced.splx", kPacedProject);
+  const std::string err = (folder / "stderr").string();
+  const std::string line = "VEYRA_LINK=spawn exec env -u VEYRA_TRACE -u VEYRA_TRACE_STDERR '" VEYRA_HOST_BINARY "' frames '" +
+                           project + "' --frames 0:47 --out '" + (folder / "out").string() + "' 2>'" + err + "'";
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
+  pid_t host = -1;
+  const int spawned = ::posix_spawn(&host, "/bin/sh", nullptr, &attributes, const_cast<char**>(argv), environ);
+  posix_spawnattr_destroy(&attributes);
+  ASSERT_EQ(spawned, 0);
+  // Frames are under way (each takes a moment on the server) when the signal comes.
+  const auto limit = std::chrono::steady_clock::now() + 30s;
+  while (ReadFile(err).find("progress: Read ") == std::string::npos && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(10ms);
+  const pid_t server = ServerBelow(host);
+  std::this_thread::sleep_for(300ms);
+  ::kill(-host, SIGINT);
+  int status = 0;
+  ::waitpid(host, &status, 0);
+  ::kill(-host, SIGKILL);  // a server started again while the tool stopped
+  ASSERT_GT(server, 0) << ReadFile(err);
+  ASSERT_TRUE(WIFEXITED(status)) << ReadFile(err);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT) << ReadFile(err);
+  EXPECT_NE(ReadFile(err).find("veyra-host frames: interrupted by SIGINT"), std::string::npos) << ReadFile(err);
+  EXPECT_EQ(ReadFile(err).find("was restarted"), std::string::npos) << ReadFile(err);
+}
+
 }  // namespace
