@@ -30,6 +30,7 @@ struct Failure {
   std::string reason;
   bool said = false;     // the server gave the reason of the last failed step
   bool refused = false;  // the server said why it cannot open the project or file
+  bool linkLost = false;  // the last failed step failed because the link to the server broke
 };
 
 // The servers a host can tell apart by the file's path, in the plug-in's order: a
@@ -55,6 +56,7 @@ Kind KindOf(const std::string& projectPath) {
 // Why a step failed, in the server's words when it gave them.
 void Unanswered(const std::string& step, veyra::ConnectionStatus status, const std::string& reason, Failure& failure) {
   failure.said = !reason.empty();
+  failure.linkLost = status == veyra::kConnectionStatus_ServerLost;
   failure.reason = failure.said ? reason
                                 : "the render server could not " + step + " (link status " + std::to_string(status) + ").";
 }
@@ -108,7 +110,7 @@ Items ProjectItems(const boost::shared_ptr<veyra::GenericServer>& server, const 
   const auto project =
       AskFor<veyra::Project>([&](auto callback) { session->OpenProject(callback, file); }, "open the project", failure);
   if (!project) {
-    failure.refused = failure.said;
+    failure.refused = failure.said && !failure.linkLost;
     return std::nullopt;
   }
   LinkAnswer<veyra::ConnectionStatus, nuvcore::utility::UTF8String> listed;
@@ -139,7 +141,7 @@ Items FirstItem(const boost::shared_ptr<veyra::FileServer>& fileServer, const Fi
   auto& [status, source, name, count, application] = *got;
   if (status != veyra::kConnectionStatus_Success || !source) {
     Unanswered("open the file", status, opened.Reason(), failure);
-    failure.refused = failure.said;
+    failure.refused = failure.said && !failure.linkLost;
     return std::nullopt;
   }
   if (count <= 0) return std::vector<LinkProjectItems::Item>();
@@ -202,11 +204,17 @@ LinkProjectItems LinkProjectItems::List(const std::string& path) {
     return listed;
   }
   Failure failure;
-  try {
-    listed.mItems = ListOnServer(KindOf(path), File(nuvcore::utility::ToUTF16(path)), failure);
-  } catch (const std::exception& error) {
-    listed.mItems.reset();
-    failure = {std::string("the link failed: ") + error.what(), false, false};
+  // A server that died while it answered refused nothing: the list is asked once more, of
+  // the server the link reaches next (a new one when spawned), as the plug-in asks again
+  // what was in flight at a death.
+  for (int attempt = 0; attempt < 2 && !listed.mItems && (attempt == 0 || failure.linkLost); ++attempt) {
+    failure = {};
+    try {
+      listed.mItems = ListOnServer(KindOf(path), File(nuvcore::utility::ToUTF16(path)), failure);
+    } catch (const std::exception& error) {
+      listed.mItems.reset();
+      failure = {std::string("the link failed: ") + error.what(), false, false, false};
+    }
   }
   if (!listed.mItems) {
     listed.mError = failure.reason;

@@ -5,7 +5,8 @@
 // project is opened on its server and answers its items XML; Final Cut Pro 7 XML and a
 // Rastel document (.rzd) are opened through a file server, which tells only the file's
 // first item. A step that fails is told in the server's words when it gives them
-// (LinkClient::CallFailureReason). Blocks the calling thread until the link has answered every step (the
+// (LinkClient::CallFailureReason); one that failed because the link broke (the server
+// died) is no refusal, and the whole list is asked once more of the next server. Blocks the calling thread until the link has answered every step (the
 // link answers each call once, also on failure); not on a link-client thread.
 #include <optional>
 #include <string>
