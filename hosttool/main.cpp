@@ -1,4 +1,6 @@
 // veyra-host: a command-line host that loads the plug-in the way a media host does.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -165,5 +167,14 @@ int main(int argc, char** argv) {
   veyrahost::Interruption::Install(std::string(command->name));
   const int status = RunCommand(*command, std::vector<std::string>(args.begin() + 1, args.end()));
   veyrahost::Interruption::Done();
+  // A run stopped by a signal ends here, its outputs settled, without the process's static
+  // objects being destroyed: link-client threads may still be at work (a clip healing after
+  // the server stopped on the same Ctrl-C) and would meet them gone.
+  if (veyrahost::Interruption::Came()) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    ::_exit(status);
+  }
   return status;
 }

@@ -257,8 +257,13 @@ TEST(ServerDeathSignalTest, ACtrlCThatStopsTheSpawnedServerTooSaysNothingOfARest
   std::this_thread::sleep_for(300ms);
   ::kill(-host, SIGINT);
   int status = 0;
-  ::waitpid(host, &status, 0);
-  ::kill(-host, SIGKILL);  // a server started again while the tool stopped
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  pid_t reaped = 0;
+  while ((reaped = ::waitpid(host, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(10ms);
+  ::kill(-host, SIGKILL);  // a server started again while the tool stopped, or a tool that hangs
+  if (reaped == 0) ::waitpid(host, &status, 0);
+  ASSERT_NE(reaped, 0) << "veyra-host did not end within 30 s of the signal:\n" << ReadFile(err);
   ASSERT_GT(server, 0) << ReadFile(err);
   ASSERT_TRUE(WIFEXITED(status)) << ReadFile(err);
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT) << ReadFile(err);
