@@ -1,6 +1,4 @@
 // veyra-host: a command-line host that loads the plug-in the way a media host does.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -18,6 +16,7 @@
 #include "ServerRestarts.h"
 #include "ServerWarnings.h"
 #include "nuvcore/utility/NearestNames.h"
+#include "veyra/LinkClient.h"
 
 namespace {
 
@@ -166,15 +165,15 @@ int main(int argc, char** argv) {
   }
   veyrahost::Interruption::Install(std::string(command->name));
   const int status = RunCommand(*command, std::vector<std::string>(args.begin() + 1, args.end()));
-  veyrahost::Interruption::Done();
-  // A run stopped by a signal ends here, its outputs settled, without the process's static
-  // objects being destroyed: link-client threads may still be at work (a clip healing after
-  // the server stopped on the same Ctrl-C) and would meet them gone.
+  // A run stopped by a signal ends its links before the process's objects go: a clip may be
+  // healing on a link-client thread (the server stopped on the same Ctrl-C) and would meet
+  // them gone. After the first shutdown calls fail without a loss, so nothing heals again;
+  // the second ends a link that a heal under way made meanwhile. Still under the 5 s limit.
   if (veyrahost::Interruption::Came()) {
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
-    ::_exit(status);
+    veyra::LinkClient::Shutdown();
+    veyra::LinkClient::WaitForIdle();
+    veyra::LinkClient::Shutdown();
   }
+  veyrahost::Interruption::Done();
   return status;
 }
