@@ -18,9 +18,14 @@ void WorkLane::Post(std::function<void()> task) {
 
 void WorkLane::HandTurn() {
   if (mPost([self = shared_from_this()] { self->RunNext(); })) return;
-  // The pool is gone: what waits goes with the lane.
-  std::lock_guard lock(mMutex);
-  --mTurns;
+  // The pool is gone: what waits is let go now, not with the lane, since a task may hold
+  // what holds the lane (a connection's calls hold the connection).
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(mMutex);
+    --mTurns;
+    dropped.swap(mTasks);
+  }
 }
 
 void WorkLane::RunNext() {

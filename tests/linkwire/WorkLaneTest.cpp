@@ -129,6 +129,10 @@ TEST(WorkLaneTest, ALaneWhosePoolIsGoneDropsItsTasks) {
   lane->Post([&ran] { ran = true; });
   lane->Post([&ran] { ran = true; });
   EXPECT_FALSE(ran);
+  // What a dropped task holds goes at once: a task may hold what holds the lane.
+  const auto held = std::make_shared<int>(0);
+  lane->Post([held] {});
+  EXPECT_EQ(held.use_count(), 1);
 }
 
 }  // namespace
